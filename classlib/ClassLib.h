@@ -1,0 +1,6 @@
+#pragma once
+// The class library in one include.
+#include "AfxCore.h"
+#include "CByteArray.h"
+#include "CPtrList.h"
+#include "CString.h"

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up and runs every test: installs what is missing, builds both trees,
+# makes a fresh wine prefix and runs ctest under Xvfb through wine.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/build.sh"
+build="$root/build/x86_64"
+export WINEPREFIX="$build/wineprefix"
+bash "$root/scripts/prepare-prefix.sh" "$WINEPREFIX" "$build"
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/ctest-in-wine.sh" "$@"
