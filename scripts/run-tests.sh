@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: installs what is missing, builds both trees,
 # makes a fresh wine prefix and runs ctest under Xvfb through wine.
+# Arguments go to ctest (for example -R CString). TX_BUILD_DIR and TX_ARCHES
+# as in build.sh; TX_SKIP_DEPS=1 skips the package check.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh"
+[ "${TX_SKIP_DEPS:-0}" = 1 ] || bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
-build="$root/build/x86_64"
+build="${TX_BUILD_DIR:-$root/build}/x86_64"
 export WINEPREFIX="$build/wineprefix"
 bash "$root/scripts/prepare-prefix.sh" "$WINEPREFIX" "$build"
 cd "$build"
