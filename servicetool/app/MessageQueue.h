@@ -1,0 +1,40 @@
+#pragma once
+// List of CMessage records passed between threads. Posting and taking are
+// guarded by a spin word; a waiting take polls every millisecond.
+#include "CByteArray.h"
+#include "CPtrList.h"
+#include "Message.h"
+
+class CMessageQueue : public CPtrList {
+public:
+    explicit CMessageQueue(BOOL bOwnsMessages);
+    ~CMessageQueue() override;
+
+    // Appends the record (the queue owns it until it is taken) and returns
+    // its position; a null record is not queued and gives null.
+    POSITION AddTail(CMessage* pMsg);
+    POSITION Post(CMessage* pMsg) { return AddTail(pMsg); }
+    // The first record, taken out; null when the queue is empty and bWait is
+    // FALSE. With bWait TRUE it returns only when a record arrived.
+    CMessage* RemoveHead(BOOL bWait);
+    // Takes and deletes records until the queue is empty.
+    void RemoveAllMessages();
+    // Takes and deletes records, waiting for each, up to and including the
+    // first one of the given type.
+    void SkipUntilType(int nType);
+    // The record at the index, left in the queue; null past the end.
+    CMessage* GetAt(INT_PTR nIndex);
+    // Bytes of the type-5 records queued now.
+    INT_PTR GetDataSize();
+    // Joins the bytes of the type-5 records queued now, in order, taking and
+    // deleting them and any other record met on the way. Must be the queue's
+    // only taker while it runs.
+    BOOL ConcatData(CByteArray& out);
+    // ConcatData, of which at most nCount bytes are copied to pDest.
+    BOOL ConcatDataTo(void* pDest, INT_PTR nCount);
+    void PostStatusText(const char* pszText);
+
+private:
+    volatile LONG m_lock = 0; // 0 free, 1 taken
+    BOOL m_bOwnsMessages;
+};
