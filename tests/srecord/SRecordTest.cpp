@@ -1,0 +1,453 @@
+#include "AddressData.h"
+#include "AddressDataList.h"
+#include <gtest/gtest.h>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The fixtures sit beside the test program (made by srec_cat at build time).
+std::string FixturePath(const char* name)
+{
+    char exe[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string path(exe, n);
+    return path.substr(0, path.find_last_of("\\/") + 1) + name;
+}
+
+std::vector<BYTE> ReadBinary(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(f, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string TempPath(const char* name)
+{
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + name;
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << text;
+}
+
+// The one 16-byte S1 data record that srec_cat wrote.
+std::string Record16Line()
+{
+    for (const std::string& line : ReadLines(FixturePath("record16.mot")))
+        if (line.compare(0, 2, "S1") == 0)
+            return line;
+    return std::string();
+}
+
+// Decode, reporting what was thrown: "ok", "int:<v>" or "other".
+std::string DecodeOutcome(CAddressData& block)
+{
+    try {
+        block.Decode();
+        return "ok";
+    } catch (int v) {
+        return "int:" + std::to_string(v);
+    } catch (...) {
+        return "other";
+    }
+}
+
+CAddressDataEx ParsedLine(const std::string& line)
+{
+    CAddressDataEx block(FALSE);
+    block.Parse(line.c_str());
+    return block;
+}
+
+void ExpectEmpty(const CAddressData& block, const std::string& what)
+{
+    EXPECT_EQ(0u, block.GetAddress()) << what;
+    EXPECT_EQ(0, block.GetLength()) << what;
+    EXPECT_EQ(0, block.GetHexLength()) << what;
+    EXPECT_TRUE(block.GetHexText().IsEmpty()) << what;
+}
+
+} // namespace
+
+struct SRecordForm {
+    const char* file;
+    DWORD base;
+};
+
+class SRecordFileTest : public ::testing::TestWithParam<SRecordForm> {};
+
+TEST_P(SRecordFileTest, BlocksEqualTheBinaryTheToolConverted)
+{
+    const std::vector<BYTE> binary = ReadBinary(FixturePath("firmware.bin"));
+    ASSERT_EQ(777u, binary.size());
+
+    CAddressDataList list;
+    const DWORD total = list.Load(FixturePath(GetParam().file).c_str());
+    EXPECT_EQ(binary.size(), total);
+
+    std::vector<BYTE> image;
+    DWORD next = GetParam().base;
+    int dataBlocks = 0, emptyBlocks = 0;
+    for (POSITION pos = list.GetHeadPosition(); pos;) {
+        CAddressDataEx* block = list.GetNextBlock(pos);
+        EXPECT_EQ(MSGTYPE_ADDRESS, block->GetType());
+        EXPECT_FALSE(block->IsDecoded());  // loading converts nothing
+        ASSERT_EQ("ok", DecodeOutcome(*block));
+        if (block->GetLength() == 0) {
+            ExpectEmpty(*block, "header or count record");
+            ++emptyBlocks;
+            continue;
+        }
+        ++dataBlocks;
+        EXPECT_EQ(next, block->GetAddress());
+        EXPECT_EQ(block->GetHexLength() / 2, block->GetLength());
+        image.insert(image.end(), block->GetData(), block->GetData() + block->GetLength());
+        next += (DWORD)block->GetLength();
+    }
+    EXPECT_EQ(binary, image);
+    EXPECT_GT(dataBlocks, 1);
+    EXPECT_EQ(2, emptyBlocks);  // S0 header and S5 count from srec_cat
+    EXPECT_EQ((INT_PTR)(dataBlocks + emptyBlocks), list.GetCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SRecordFileTest,
+                         ::testing::Values(SRecordForm{"firmware_s1.mot", 0x1000},
+                                           SRecordForm{"firmware_s2.mot", 0x21000},
+                                           SRecordForm{"firmware_s3.mot", 0x10080000}),
+                         [](const auto& info) { return std::string(info.param.file).substr(9, 2); });
+
+TEST(SRecordLoad, CrLfLinesCtrlZAndMissingLastNewlineLoadTheSame)
+{
+    std::string text;
+    for (const std::string& line : ReadLines(FixturePath("firmware_s3.mot")))
+        text += line + "\r\n";
+    text.resize(text.size() - 2);  // no newline after the last line
+    text += "\x1A" "S1130000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEC\r\n";  // after end of file
+    const std::string path = TempPath("srecord_crlf.mot");
+    WriteFile(path, text);
+
+    CAddressDataList crlf, plain;
+    EXPECT_EQ(plain.Load(FixturePath("firmware_s3.mot").c_str()), crlf.Load(path.c_str()));
+    ASSERT_EQ(plain.GetCount(), crlf.GetCount());
+    for (POSITION a = plain.GetHeadPosition(), b = crlf.GetHeadPosition(); a;) {
+        CAddressDataEx* x = plain.GetNextBlock(a);
+        CAddressDataEx* y = crlf.GetNextBlock(b);
+        EXPECT_EQ(x->GetAddress(), y->GetAddress());
+        EXPECT_STREQ(x->GetHexText(), y->GetHexText());
+        EXPECT_EQ(x->GetCheckByte(), y->GetCheckByte());
+    }
+    DeleteFileA(path.c_str());
+}
+
+TEST(SRecordLoad, MissingFileThrowsItsSystemErrorCode)
+{
+    CAddressDataList list;
+    const std::string path = TempPath("no_such_firmware_tx.mot");
+    DeleteFileA(path.c_str());
+    try {
+        list.Load(path.c_str());
+        FAIL() << "no exception";
+    } catch (unsigned long code) {
+        EXPECT_EQ((unsigned long)ERROR_FILE_NOT_FOUND, code);
+    } catch (...) {
+        FAIL() << "wrong exception type";
+    }
+    EXPECT_EQ(0, list.GetCount());
+}
+
+TEST(SRecordLoad, FileOpenForWritingElsewhereStillLoads)
+{
+    const std::string path = TempPath("srecord_shared.mot");
+    WriteFile(path, Record16Line() + "\n");
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    CAddressDataList list;
+    EXPECT_EQ(16u, list.Load(path.c_str()));
+    CloseHandle(h);
+    DeleteFileA(path.c_str());
+}
+
+TEST(SRecordLoad, EveryLineBecomesABlockWhateverItsParse)
+{
+    const std::string path = TempPath("srecord_mixed.mot");
+    const std::string rec = Record16Line();
+    std::string lower = rec;
+    for (char& c : lower)
+        c = (char)tolower((unsigned char)c);
+    lower[0] = 'S';
+    // header, data, junk, short, lower-case data, S9 end
+    WriteFile(path, "S00600004844521B\n" + rec + "\nhello world\nS1\n" + lower + "\nS9030000FC\n");
+    CAddressDataList list;
+    EXPECT_EQ(32u, list.Load(path.c_str()));  // the two data records declare 16 each
+    ASSERT_EQ(6, list.GetCount());
+    POSITION pos = list.GetHeadPosition();
+    ExpectEmpty(*list.GetNextBlock(pos), "S0");
+    EXPECT_EQ(0x2340u, list.GetNextBlock(pos)->GetAddress());
+    ExpectEmpty(*list.GetNextBlock(pos), "junk");
+    ExpectEmpty(*list.GetNextBlock(pos), "short");
+    EXPECT_EQ(0x2340u, list.GetNextBlock(pos)->GetAddress());
+    ExpectEmpty(*list.GetNextBlock(pos), "S9");
+    DeleteFileA(path.c_str());
+}
+
+TEST(SRecordDecode, SixteenByteRecordDecodesAndOneChangedCharacterFails)
+{
+    const std::vector<BYTE> binary = ReadBinary(FixturePath("record16.bin"));
+    const std::string rec = Record16Line();
+    ASSERT_EQ(4u + 4 + 32 + 2, rec.size());
+
+    CAddressDataEx good = ParsedLine(rec);
+    EXPECT_EQ(0x2340u, good.GetAddress());
+    EXPECT_EQ(32, good.GetHexLength());
+    ASSERT_EQ("ok", DecodeOutcome(good));
+    ASSERT_EQ(16, good.GetLength());
+    EXPECT_EQ(binary, std::vector<BYTE>(good.GetData(), good.GetData() + 16));
+    EXPECT_EQ("ok", DecodeOutcome(good));  // already decoded: nothing happens
+    EXPECT_EQ(16, good.GetLength());
+
+    // Every single changed data character is caught by the checksum.
+    for (size_t i = 8; i < 8 + 32; ++i) {
+        std::string bad = rec;
+        bad[i] = bad[i] == '7' ? '8' : '7';
+        CAddressDataEx block = ParsedLine(bad);
+        EXPECT_EQ("int:0", DecodeOutcome(block)) << bad;
+        EXPECT_TRUE(block.IsDecoded());
+        EXPECT_EQ(0x2340u, block.GetAddress());
+    }
+}
+
+TEST(SRecordDecode, CorruptedChecksumThrowsZeroAndKeepsConvertedBytes)
+{
+    const std::string rec = Record16Line();
+    std::string bad = rec;
+    bad[bad.size() - 1] = bad.back() == '0' ? '1' : '0';
+    CAddressDataEx block = ParsedLine(bad);
+    EXPECT_EQ(0x2340u, block.GetAddress());
+    EXPECT_EQ(32, block.GetHexLength());
+    EXPECT_EQ("int:0", DecodeOutcome(block));
+    EXPECT_TRUE(block.IsDecoded());
+    EXPECT_EQ(ReadBinary(FixturePath("record16.bin")),
+              std::vector<BYTE>(block.GetData(), block.GetData() + block.GetLength()));
+    EXPECT_EQ("ok", DecodeOutcome(block));  // marked decoded: not tried again
+}
+
+TEST(SRecordDecode, LowerCaseParsesLikeUpperCaseButFailsToDecode)
+{
+    const std::string rec = Record16Line();
+    std::string lower = rec;
+    for (size_t i = 2; i < lower.size(); ++i)
+        lower[i] = (char)tolower((unsigned char)lower[i]);
+    ASSERT_NE(rec, lower);
+    CAddressDataEx up = ParsedLine(rec), low = ParsedLine(lower);
+    EXPECT_EQ(up.GetAddress(), low.GetAddress());
+    EXPECT_EQ(up.GetCheckByte(), low.GetCheckByte());
+    EXPECT_EQ(up.GetHexLength(), low.GetHexLength());
+    EXPECT_EQ("int:0", DecodeOutcome(low));
+    EXPECT_TRUE(low.IsDecoded());
+
+    // Record types are case-sensitive: "s1" is no data record.
+    std::string s1 = rec;
+    s1[0] = 's';
+    ExpectEmpty(ParsedLine(s1), "s1");
+}
+
+TEST(SRecordDecode, TruncatedLinesNeverReadPastTheirEnd)
+{
+    // Each cut of the record ends exactly at a page that may not be read,
+    // so reading one character too far faults.
+    const std::string rec = Record16Line();
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    const size_t page = si.dwPageSize;
+    BYTE* mem = static_cast<BYTE*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(nullptr, mem);
+    DWORD old;
+    ASSERT_TRUE(VirtualProtect(mem + page, page, PAGE_NOACCESS, &old));
+
+    for (size_t len = 0; len < rec.size(); ++len) {
+        char* line = reinterpret_cast<char*>(mem + page - len);
+        memcpy(line, rec.data(), len);
+        CAddressDataEx block(FALSE);
+        const BOOL isData = block.Parse(line, (int)len);
+        const std::string what = "cut to " + std::to_string(len);
+        if (len < 4 + 4 + 2) {
+            EXPECT_FALSE(isData) << what;
+            ExpectEmpty(block, what);
+            EXPECT_EQ("ok", DecodeOutcome(block)) << what;
+            continue;
+        }
+        EXPECT_TRUE(isData) << what;
+        EXPECT_EQ(0x2340u, block.GetAddress()) << what;
+        EXPECT_EQ((int)len - 10, block.GetHexLength()) << what;
+        const std::string outcome = DecodeOutcome(block);
+        if (len == 10)
+            EXPECT_EQ("ok", outcome) << what;  // no data characters left
+        else
+            EXPECT_EQ("int:0", outcome) << what;
+    }
+    VirtualFree(mem, 0, MEM_RELEASE);
+}
+
+TEST(SRecordParse, AddressFormsAndMalformedAddresses)
+{
+    struct Case {
+        const char* line;
+        BOOL data;
+        DWORD address;
+        int hexLength;
+    } cases[] = {
+        {"S1051234AABB", TRUE, 0x1234, 2},
+        {"S206abcdef00AA", TRUE, 0xABCDEF, 2},        // either case in the address
+        {"S3071008000001FF", TRUE, 0x10080000, 2},
+        {"S307100G000001FF", FALSE, 0, 0},            // non-hex S3 address
+        {"S1051Z34AABB", FALSE, 0, 0},                // nor any other
+        {"S30710080000", FALSE, 0, 0},                // too short for its address
+        {"S0030000FC", FALSE, 0, 0},
+        {"S7051000000000EA", FALSE, 0, 0},
+        {"S8", FALSE, 0, 0},
+        {"", FALSE, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CAddressDataEx block(FALSE);
+        EXPECT_EQ(c.data, block.Parse(c.line)) << c.line;
+        EXPECT_EQ(c.address, block.GetAddress()) << c.line;
+        EXPECT_EQ(c.hexLength, block.GetHexLength()) << c.line;
+    }
+}
+
+TEST(SRecordParse, CheckByteFollowsTheRecordFrame)
+{
+    // count 0x05 + checksum 0xBB + address bytes 0x12 0x34.
+    CAddressDataEx block = ParsedLine("S1051234AABB");
+    EXPECT_EQ((BYTE)(0x05 + 0xBB + 0x12 + 0x34), block.GetCheckByte());
+    EXPECT_STREQ("AA", block.GetHexText());
+}
+
+TEST(SRecordDecode, OddTextAndBadFrameThrowZero)
+{
+    struct Case {
+        const char* line;
+        const char* why;
+    } cases[] = {
+        {"S1061234AAB0B", "odd number of data characters"},
+        {"S1G51234AABB", "count is not hexadecimal"},
+        {"S1051234AAZZ", "checksum is not hexadecimal"},
+        {"S1051234A-BB", "bad data character"},
+    };
+    for (const Case& c : cases) {
+        CAddressDataEx block = ParsedLine(c.line);
+        EXPECT_EQ("int:0", DecodeOutcome(block)) << c.why;
+        EXPECT_TRUE(block.IsDecoded()) << c.why;
+        EXPECT_EQ(0, block.GetLength()) << c.why;
+    }
+}
+
+TEST(AddressBlock, ConstructionFromBytesOrErasedFlash)
+{
+    const BYTE bytes[] = {1, 2, 3};
+    CAddressData filled(0x100, bytes, 3);
+    EXPECT_TRUE(filled.IsDecoded());
+    EXPECT_EQ(3, filled.GetLength());
+    EXPECT_EQ(2, filled.GetData()[1]);
+    EXPECT_EQ(0x10, filled.OffsetOf(0x110));
+
+    CAddressData erased(0x200, nullptr, 4);
+    EXPECT_FALSE(erased.IsDecoded());
+    ASSERT_EQ(4, erased.GetLength());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(0xFF, erased.GetData()[i]);
+
+    EXPECT_FALSE(CAddressData(0x300, bytes, 0).IsDecoded());
+    EXPECT_TRUE(CAddressData(TRUE).IsDecoded());
+
+    CAddressData copy(filled);
+    filled.GetData()[0] = 9;
+    EXPECT_EQ(0x100u, copy.GetAddress());
+    EXPECT_EQ(3, copy.GetLength());
+    EXPECT_EQ(1, copy.GetData()[0]);
+}
+
+TEST(AddressBlock, OverlapAndCopyOverlap)
+{
+    std::vector<BYTE> srcBytes(0x20);
+    for (size_t i = 0; i < srcBytes.size(); ++i)
+        srcBytes[i] = (BYTE)(0x80 + i);
+    CAddressData dest(0x1000, nullptr, 0x100);
+    CAddressData src(0x10F0, srcBytes.data(), 0x20);
+    EXPECT_EQ(0x10, OverlapLength(dest, src));
+    EXPECT_EQ(0x10, OverlapLength(src, dest));
+    CopyOverlap(dest, src);
+    for (int i = 0; i < 0x100; ++i) {
+        const BYTE want = i >= 0xF0 ? (BYTE)(0x80 + i - 0xF0) : 0xFF;
+        ASSERT_EQ(want, dest.GetData()[i]) << i;
+    }
+
+    CAddressData after(0x1100, srcBytes.data(), 4);    // touches, shares nothing
+    CAddressData inside(0x1010, srcBytes.data(), 4);
+    CAddressData empty(TRUE);
+    EXPECT_EQ(0, OverlapLength(dest, after));
+    EXPECT_EQ(4, OverlapLength(dest, inside));
+    EXPECT_EQ(0, OverlapLength(dest, empty));
+    CopyOverlap(dest, after);
+    EXPECT_EQ(0xFF, dest.GetData()[0xEF]);
+
+    // Ranges that end at the top of the 32-bit address space.
+    CAddressData top(0xFFFFFF00, nullptr, 0x100);
+    CAddressData high(0xFFFFFFF0, srcBytes.data(), 0x10);
+    EXPECT_EQ(0x10, OverlapLength(top, high));
+    CopyOverlap(top, high);
+    EXPECT_EQ(0x80, top.GetData()[0xF0]);
+}
+
+TEST(AddressBlock, IsEqualComparesTheShorterLength)
+{
+    const BYTE a[] = {1, 2, 3, 4};
+    const BYTE b[] = {1, 2, 3, 4, 9, 9, 9, 9};
+    const BYTE c[] = {1, 2, 3, 5, 9, 9, 9, 9};
+    EXPECT_TRUE(CAddressData(0, a, 4).IsEqual(CAddressData(0, b, 8)));
+    EXPECT_TRUE(CAddressData(0, b, 8).IsEqual(CAddressData(0, a, 4)));
+    EXPECT_FALSE(CAddressData(0, a, 4).IsEqual(CAddressData(0, c, 8)));
+}
+
+namespace {
+int g_deleted = 0;
+struct CountedBlock : CAddressDataEx {
+    CountedBlock() : CAddressDataEx(FALSE) {}
+    ~CountedBlock() override { ++g_deleted; }
+};
+} // namespace
+
+TEST(AddressList, OwnsItsBlocks)
+{
+    g_deleted = 0;
+    {
+        CAddressDataList list;
+        for (int i = 0; i < 3; ++i)
+            list.AddTail(new CountedBlock);
+        list.DeleteAt(list.FindIndex(1));
+        EXPECT_EQ(1, g_deleted);
+        EXPECT_EQ(2, list.GetCount());
+    }
+    EXPECT_EQ(3, g_deleted);
+}
