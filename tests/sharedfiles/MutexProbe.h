@@ -1,0 +1,28 @@
+#pragma once
+// How a named mutex looks from another thread of this process.
+#include <windows.h>
+#include <string>
+
+enum class MutexSeen { Absent, HeldByOther, Free };
+
+MutexSeen SeenFromAnotherThread(const std::wstring& name);
+
+// Holds a named mutex on a thread of its own until destroyed.
+class OtherHolder {
+public:
+    explicit OtherHolder(const std::wstring& name);
+    ~OtherHolder();
+    bool Holds() const { return m_holds; }
+
+private:
+    HANDLE m_hStop;
+    HANDLE m_hReady;
+    HANDLE m_hThread;
+    std::wstring m_name;
+    bool m_holds = false;
+    static DWORD WINAPI Run(void* self);
+};
+
+// A mutex name of this process only: both test programs and every test case
+// run at the same time.
+std::wstring PrivateMutexName(const std::wstring& base);
