@@ -1,0 +1,134 @@
+#pragma once
+// Test control of the emulated scanner: extra exports of the sti.dll
+// stand-in. CEmuControl binds them from the sti.dll of the calling process
+// (loading it from the system folder by full path when nobody has yet), and
+// keeps a reference so that the device and its log outlive the tool's own
+// loads and unloads of the library.
+#include <windows.h>
+
+enum {
+    EMU_LOG_ESCAPE = 1,
+    EMU_LOG_CREATE = 2,   // CreateDevice; result = its HRESULT
+    EMU_LOG_RELEASE = 3,  // last Release of a device object
+    EMU_LOG_LOCK = 4,     // LockDevice; value = time-out in ms
+    EMU_LOG_UNLOCK = 5,
+};
+
+enum {
+    EMU_FORM_NONE = 0,
+    EMU_FORM_PACKED = 1,
+    EMU_FORM_BYREF = 2,
+};
+
+// Data fields of a log entry, for EmuGetLogData.
+enum {
+    EMU_DATA_OUT = 0,       // bytes the block sent (mode 2)
+    EMU_DATA_REPLY_IN = 1,  // data area of the reply as the host handed it in (mode 1)
+};
+
+#define EMU_ANY_OPCODE (-1)
+
+struct EmuLogEntry {
+    DWORD kind;
+    DWORD escapeCode;
+    DWORD form;
+    DWORD inputSize;    // escape input size as passed
+    DWORD outputSize;   // escape output size as passed
+    DWORD value;        // escape 3 value; lock time-out
+    LONG result;        // HRESULT the caller got
+    DWORD threadId;     // thread that made the call
+    BYTE cdb[16];       // escape 1
+    DWORD cdbLength;
+    DWORD mode;         // 0 none, 1 in, 2 out
+    DWORD dataLength;   // as the request announced it
+    DWORD dataOutLength;   // bytes kept of each data field (at most 64 KiB)
+    DWORD replyInLength;
+    BOOL good;          // the device accepted the command
+    BYTE senseKey;      // sense of a failed command
+    BYTE asc;
+    BYTE ascq;
+    BYTE reserved;
+};
+
+extern "C" {
+typedef void(__cdecl* PFN_EmuReset)(void);
+typedef void(__cdecl* PFN_EmuSetPresent)(BOOL present);
+typedef void(__cdecl* PFN_EmuInjectSense)(int opcode, BYTE key, BYTE asc, BYTE ascq, DWORD count);
+typedef void(__cdecl* PFN_EmuClearFaults)(void);
+typedef void(__cdecl* PFN_EmuSetDeviceStatus)(DWORD status);
+typedef void(__cdecl* PFN_EmuSetInterfaceType)(DWORD type);
+typedef BOOL(__cdecl* PFN_EmuSetIdentity)(const char* vendor, const char* product, const char* revision);
+typedef DWORD(__cdecl* PFN_EmuGetLogCount)(void);
+typedef BOOL(__cdecl* PFN_EmuGetLogEntry)(DWORD index, EmuLogEntry* entry);
+typedef DWORD(__cdecl* PFN_EmuGetLogData)(DWORD index, DWORD which, BYTE* buffer, DWORD size);
+typedef void(__cdecl* PFN_EmuClearLog)(void);
+}
+
+class CEmuControl {
+public:
+    // Device back to factory state: present, identity "TARVO" "TX-K480II"
+    // "1.00", no planned faults, empty log.
+    PFN_EmuReset Reset = nullptr;
+    // Absent: not listed, CreateDevice fails and every escape of an open
+    // device object fails.
+    PFN_EmuSetPresent SetPresent = nullptr;
+    // The next `count` blocks with this operation code (EMU_ANY_OPCODE: any)
+    // fail with this sense; the REQUEST SENSE that follows answers it.
+    PFN_EmuInjectSense InjectSense = nullptr;
+    PFN_EmuClearFaults ClearFaults = nullptr;
+    PFN_EmuSetDeviceStatus SetDeviceStatus = nullptr;
+    PFN_EmuSetInterfaceType SetInterfaceType = nullptr;
+    PFN_EmuSetIdentity SetIdentity = nullptr;
+    // Every escape, open, lock and release in order.
+    PFN_EmuGetLogCount GetLogCount = nullptr;
+    PFN_EmuGetLogEntry GetLogEntry = nullptr;
+    // Copies up to size bytes; answers the number of bytes kept.
+    PFN_EmuGetLogData GetLogData = nullptr;
+    PFN_EmuClearLog ClearLog = nullptr;
+
+    CEmuControl() = default;
+    CEmuControl(const CEmuControl&) = delete;
+    CEmuControl& operator=(const CEmuControl&) = delete;
+    ~CEmuControl()
+    {
+        if (m_hSti)
+            FreeLibrary(m_hSti);
+    }
+
+    // False when the process has no stand-in sti.dll.
+    bool Load()
+    {
+        if (m_hSti)
+            return true;
+        WCHAR path[MAX_PATH];
+        UINT n = GetSystemDirectoryW(path, MAX_PATH);
+        if (n == 0 || n + 9 >= MAX_PATH)
+            return false;
+        lstrcatW(path, L"\\sti.dll");
+        HMODULE h = LoadLibraryW(path);
+        if (!h)
+            return false;
+        bool ok = Bind(h, Reset, "EmuReset") && Bind(h, SetPresent, "EmuSetPresent") &&
+                  Bind(h, InjectSense, "EmuInjectSense") && Bind(h, ClearFaults, "EmuClearFaults") &&
+                  Bind(h, SetDeviceStatus, "EmuSetDeviceStatus") &&
+                  Bind(h, SetInterfaceType, "EmuSetInterfaceType") && Bind(h, SetIdentity, "EmuSetIdentity") &&
+                  Bind(h, GetLogCount, "EmuGetLogCount") && Bind(h, GetLogEntry, "EmuGetLogEntry") &&
+                  Bind(h, GetLogData, "EmuGetLogData") && Bind(h, ClearLog, "EmuClearLog");
+        if (!ok) {
+            FreeLibrary(h);
+            return false;
+        }
+        m_hSti = h;
+        return true;
+    }
+
+private:
+    template <class F>
+    static bool Bind(HMODULE h, F& fn, const char* name)
+    {
+        fn = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(h, name)));
+        return fn != nullptr;
+    }
+
+    HMODULE m_hSti = nullptr;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// Command handlers of the device, keyed by operation code, and for the
+// vendor families (0xFF) by the sub-code in byte 2 as well.
+#include "ScannerState.h"
+#include "ScsiTypes.h"
+
+#include <cstdint>
+#include <map>
+
+namespace txemu {
+
+using CommandHandler = ScsiResponse (*)(DeviceState& device, const ScsiCommand& cmd);
+
+struct CommandEntry {
+    CommandHandler handler = nullptr;
+    uint8_t cdbLength = 6;
+    DataDirection direction = DataDirection::None;
+};
+
+class CommandTable {
+public:
+    void Add(uint8_t opcode, const CommandEntry& entry);
+    // A vendor family: the sub-code is byte 2 of the block.
+    void AddVendor(uint8_t opcode, uint8_t subcode, const CommandEntry& entry);
+
+    // Runs the command's handler, or answers the sense a device gives for a
+    // block it does not know or cannot take.
+    ScsiResponse Dispatch(DeviceState& device, const ScsiCommand& cmd) const;
+
+private:
+    std::map<uint8_t, CommandEntry> m_plain;
+    std::map<uint16_t, CommandEntry> m_vendor;  // opcode << 8 | subcode
+    std::map<uint8_t, bool> m_families;
+};
+
+}  // namespace txemu

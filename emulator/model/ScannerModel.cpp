@@ -1,0 +1,92 @@
+#include "ScannerModel.h"
+#include "StandardCommands.h"
+
+#include <algorithm>
+
+namespace txemu {
+
+namespace {
+
+// The first planned fault for this operation code, used up by one.
+bool TakeFault(ScannerState& state, uint8_t opcode, SenseData* sense)
+{
+    for (auto it = state.faults.begin(); it != state.faults.end(); ++it) {
+        if (it->opcode >= 0 && it->opcode != opcode)
+            continue;
+        *sense = it->sense;
+        if (--it->count == 0)
+            state.faults.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void Trim(std::vector<uint8_t>& v)
+{
+    if (v.size() > MaxLoggedData)
+        v.resize(MaxLoggedData);
+}
+
+}  // namespace
+
+ScsiResponse ExecuteCommand(const CommandTable& table, ScannerState& state, const ScsiCommand& cmd)
+{
+    ScsiResponse r;
+    SenseData planned;
+    if (TakeFault(state, cmd.Opcode(), &planned)) {
+        r.good = false;
+        r.sense = planned;
+    } else {
+        r = table.Dispatch(state.device, cmd);
+    }
+    if (!r.good) {
+        r.dataIn.clear();
+        state.device.pendingSense = r.sense;
+    } else if (cmd.Opcode() != 0x03) {
+        state.device.pendingSense = SenseData();
+    }
+    return r;
+}
+
+void AppendLog(ScannerState& state, LogRecord record)
+{
+    Trim(record.dataOut);
+    Trim(record.replyIn);
+    if (state.log.size() >= MaxLogRecords)
+        state.log.pop_front();
+    state.log.push_back(std::move(record));
+}
+
+ScannerModel::ScannerModel(StateStore& store) : m_store(store)
+{
+    AddStandardCommands(m_table);
+}
+
+ScsiResponse ScannerModel::Execute(const ScsiCommand& cmd, LogRecord record)
+{
+    ScsiResponse r = ScsiResponse::Check(4, 0x44, 0x00);  // state unreachable: internal target failure
+    m_store.Transact([&](ScannerState& state) {
+        r = ExecuteCommand(m_table, state, cmd);
+        record.good = r.good;
+        record.sense = r.good ? SenseData() : r.sense;
+        AppendLog(state, std::move(record));
+    });
+    return r;
+}
+
+void ScannerModel::Log(LogRecord record)
+{
+    m_store.Transact([&](ScannerState& state) { AppendLog(state, std::move(record)); });
+}
+
+bool ScannerModel::WithState(const std::function<void(ScannerState&)>& fn)
+{
+    return m_store.Transact(fn);
+}
+
+void ScannerModel::Reset()
+{
+    m_store.Transact([](ScannerState& state) { state = ScannerState(); });
+}
+
+}  // namespace txemu

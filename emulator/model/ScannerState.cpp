@@ -1,0 +1,132 @@
+#include "ScannerState.h"
+#include "ByteStream.h"
+
+namespace txemu {
+
+namespace {
+
+const uint32_t StateMagic = 0x53584B54;  // "TKXS"
+const uint32_t StateVersion = 2;
+
+void PutSense(ByteWriter& w, const SenseData& s)
+{
+    w.U8(s.key);
+    w.U8(s.asc);
+    w.U8(s.ascq);
+    w.U8(s.ili ? 1 : 0);
+    w.U32(s.info);
+}
+
+SenseData GetSense(ByteReader& r)
+{
+    SenseData s;
+    s.key = r.U8();
+    s.asc = r.U8();
+    s.ascq = r.U8();
+    s.ili = r.U8() != 0;
+    s.info = r.U32();
+    return s;
+}
+
+}  // namespace
+
+std::vector<uint8_t> SerializeState(const ScannerState& st)
+{
+    ByteWriter w;
+    w.U32(StateMagic);
+    w.U32(StateVersion);
+    const DeviceState& d = st.device;
+    w.Text(d.identity.vendor);
+    w.Text(d.identity.product);
+    w.Text(d.identity.revision);
+    w.U8(d.present ? 1 : 0);
+    PutSense(w, d.pendingSense);
+    w.U32(d.interfaceType);
+    w.U32(d.usbCommandSequence);
+    w.U32(d.deviceStatus);
+
+    w.U32((uint32_t)st.faults.size());
+    for (const InjectedFault& f : st.faults) {
+        w.U32((uint32_t)f.opcode);
+        PutSense(w, f.sense);
+        w.U32(f.count);
+    }
+
+    w.U32((uint32_t)st.log.size());
+    for (const LogRecord& e : st.log) {
+        w.U32((uint32_t)e.kind);
+        w.U32(e.escapeCode);
+        w.U32((uint32_t)e.form);
+        w.U32(e.inputSize);
+        w.U32(e.outputSize);
+        w.U32(e.value);
+        w.U32((uint32_t)e.result);
+        w.U32(e.threadId);
+        w.Bytes(e.cdb, sizeof e.cdb);
+        w.U32(e.cdbLength);
+        w.U32(e.mode);
+        w.U32(e.dataLength);
+        w.Blob(e.dataOut);
+        w.Blob(e.replyIn);
+        w.U8(e.good ? 1 : 0);
+        PutSense(w, e.sense);
+    }
+    return std::move(w.Result());
+}
+
+bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* out)
+{
+    ByteReader r(bytes);
+    if (r.U32() != StateMagic || r.U32() != StateVersion)
+        return false;
+    ScannerState st;
+    DeviceState& d = st.device;
+    d.identity.vendor = r.Text();
+    d.identity.product = r.Text();
+    d.identity.revision = r.Text();
+    d.present = r.U8() != 0;
+    d.pendingSense = GetSense(r);
+    d.interfaceType = r.U32();
+    d.usbCommandSequence = r.U32();
+    d.deviceStatus = r.U32();
+
+    uint32_t n = r.U32();
+    for (uint32_t i = 0; i < n && r.Ok(); ++i) {
+        InjectedFault f;
+        f.opcode = (int)(int32_t)r.U32();
+        f.sense = GetSense(r);
+        f.count = r.U32();
+        st.faults.push_back(f);
+    }
+
+    n = r.U32();
+    for (uint32_t i = 0; i < n && r.Ok(); ++i) {
+        LogRecord e;
+        e.kind = (LogKind)r.U32();
+        e.escapeCode = r.U32();
+        e.form = (RecordForm)r.U32();
+        e.inputSize = r.U32();
+        e.outputSize = r.U32();
+        e.value = r.U32();
+        e.result = (int32_t)r.U32();
+        e.threadId = r.U32();
+        std::vector<uint8_t> cdb = r.Blob();
+        if (cdb.size() != sizeof e.cdb)
+            return false;
+        std::memcpy(e.cdb, cdb.data(), sizeof e.cdb);
+        e.cdbLength = r.U32();
+        e.mode = r.U32();
+        e.dataLength = r.U32();
+        e.dataOut = r.Blob();
+        e.replyIn = r.Blob();
+        e.good = r.U8() != 0;
+        e.sense = GetSense(r);
+        st.log.push_back(std::move(e));
+    }
+    if (!r.Ok() || !r.AtEnd())
+        return false;
+    *out = std::move(st);
+    return true;
+}
+
+}  // namespace txemu

@@ -1,0 +1,87 @@
+#pragma once
+// Everything the emulated scanner remembers, in one object that can be
+// written to bytes and read back: the device itself, the faults tests have
+// planned for it and the log of what reached it. Every process that talks to
+// "the" scanner must see the same object, so it is only ever changed inside
+// a StateStore transaction.
+#include "ScsiTypes.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace txemu {
+
+struct DeviceIdentity {
+    std::string vendor = "TARVO";       // INQUIRY bytes 8-15
+    std::string product = "TX-K480II";  // INQUIRY bytes 16-31
+    std::string revision = "1.00";      // INQUIRY bytes 32-35; "B" last = boot program
+};
+
+struct DeviceState {
+    DeviceIdentity identity;
+    bool present = true;               // on the bus: listed and openable
+    SenseData pendingSense;            // answered by the next REQUEST SENSE
+    uint32_t interfaceType = 1;        // escape 2; 1 is USB
+    uint32_t usbCommandSequence = 0;   // last value of escape 3
+    uint32_t deviceStatus = 0;         // escape 0x8001
+};
+
+// A planned failure: the next `count` commands with this operation code (or
+// any code when opcode < 0) end with this sense instead of running.
+struct InjectedFault {
+    int opcode = -1;
+    SenseData sense;
+    uint32_t count = 1;
+};
+
+// What happened at the device's door.
+enum class LogKind : uint32_t {
+    Escape = 1,
+    CreateDevice = 2,
+    ReleaseDevice = 3,
+    Lock = 4,
+    Unlock = 5,
+};
+
+// Escape record forms.
+enum class RecordForm : uint32_t { None = 0, Packed = 1, ByReference = 2 };
+
+struct LogRecord {
+    LogKind kind = LogKind::Escape;
+    uint32_t escapeCode = 0;
+    RecordForm form = RecordForm::None;
+    uint32_t inputSize = 0;   // escape input size as passed
+    uint32_t outputSize = 0;  // escape output size as passed
+    uint32_t value = 0;       // escape 3 value, lock time-out
+    int32_t result = 0;       // HRESULT answered to the caller
+    uint32_t threadId = 0;    // the caller's thread
+    // Escape 1 only:
+    uint8_t cdb[16] = {};
+    uint32_t cdbLength = 0;
+    uint32_t mode = 0;
+    uint32_t dataLength = 0;
+    std::vector<uint8_t> dataOut;     // bytes sent (mode 2)
+    std::vector<uint8_t> replyIn;     // data area of the reply as it arrived (mode 1)
+    bool good = true;
+    SenseData sense;                  // of a failed command
+};
+
+struct ScannerState {
+    DeviceState device;
+    std::vector<InjectedFault> faults;
+    std::deque<LogRecord> log;
+};
+
+// Log entries kept, oldest dropped first.
+const size_t MaxLogRecords = 20000;
+// Bytes kept per data field of a log entry.
+const size_t MaxLoggedData = 64 * 1024;
+
+// Bytes of a state, and back. Deserialize leaves the state untouched and
+// answers false for bytes it does not understand.
+std::vector<uint8_t> SerializeState(const ScannerState& state);
+bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* state);
+
+}  // namespace txemu

@@ -1,0 +1,68 @@
+#include "StandardCommands.h"
+
+#include <algorithm>
+
+namespace txemu {
+
+namespace {
+
+const size_t InquiryLength = 36;
+
+void PutPadded(std::vector<uint8_t>& out, size_t at, size_t width, const std::string& text)
+{
+    for (size_t i = 0; i < width; ++i)
+        out[at + i] = i < text.size() ? (uint8_t)text[i] : ' ';
+}
+
+// Allocation length of a 6-byte block.
+size_t Allocation6(const ScsiCommand& cmd)
+{
+    return cmd.cdb[4];
+}
+
+ScsiResponse TestUnitReady(DeviceState&, const ScsiCommand&)
+{
+    return ScsiResponse::Good();
+}
+
+ScsiResponse RequestSense(DeviceState& device, const ScsiCommand& cmd)
+{
+    std::vector<uint8_t> data = BuildFixedSense(device.pendingSense);
+    data.resize(std::min(data.size(), Allocation6(cmd)));
+    device.pendingSense = SenseData();
+    return ScsiResponse::Data(std::move(data));
+}
+
+ScsiResponse Inquiry(DeviceState& device, const ScsiCommand& cmd)
+{
+    // Vital product data pages and the obsolete page-code-without-EVPD form.
+    if ((cmd.cdb[1] & 0x01) || cmd.cdb[2] != 0)
+        return sense::InvalidCdbField();
+    std::vector<uint8_t> data = BuildInquiryData(device.identity);
+    data.resize(std::min(data.size(), Allocation6(cmd)));
+    return ScsiResponse::Data(std::move(data));
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildInquiryData(const DeviceIdentity& id)
+{
+    std::vector<uint8_t> d(InquiryLength, 0);
+    d[0] = 0x06;  // scanner device
+    d[2] = 0x02;  // SCSI-2
+    d[3] = 0x02;  // response data format
+    d[4] = (uint8_t)(InquiryLength - 5);
+    PutPadded(d, 8, 8, id.vendor);
+    PutPadded(d, 16, 16, id.product);
+    PutPadded(d, 32, 4, id.revision);
+    return d;
+}
+
+void AddStandardCommands(CommandTable& table)
+{
+    table.Add(0x00, {TestUnitReady, 6, DataDirection::None});
+    table.Add(0x03, {RequestSense, 6, DataDirection::In});
+    table.Add(0x12, {Inquiry, 6, DataDirection::In});
+}
+
+}  // namespace txemu

@@ -1,0 +1,35 @@
+#include "EmuScanner.h"
+
+const WCHAR EmuInternalName[] = L"{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000";
+const WCHAR EmuLocalName[] = L"TARVO TX-K480II USB";
+const WCHAR EmuVendorDescription[] = L"Tarvo Electronics Inc.";
+const WCHAR EmuPortName[] = L"\\\\.\\Usbscan0";
+
+namespace {
+
+// The device outlives the tool's unloads of sti.dll, as hardware does: the
+// library stays in the process once the device has been reached.
+void PinThisModule()
+{
+    HMODULE self = NULL;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&PinThisModule), &self);
+}
+
+}  // namespace
+
+txemu::ScannerModel& EmuScanner()
+{
+    static txemu::MemoryStateStore store;
+    static txemu::ScannerModel model(store);
+    static bool pinned = (PinThisModule(), true);
+    (void)pinned;
+    return model;
+}
+
+bool EmuIsPresent()
+{
+    bool present = false;
+    EmuScanner().WithState([&](txemu::ScannerState& s) { present = s.device.present; });
+    return present;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// One opened still-image device, every call of which runs on the worker.
+// Executes command blocks through escape code 1 and keeps the sense data of
+// the last failure.
+#include "StiWorker.h"
+
+class CStiDeviceProxy {
+public:
+    // Takes over the reference of pDevice; starts with one reference.
+    CStiDeviceProxy(IStiDevice* pDevice, CStiWorker* pWorker);
+
+    LONG AddRef();
+    // The last reference releases the device on the worker and frees the
+    // proxy.
+    HRESULT Release();
+
+    HRESULT LockDevice(DWORD dwTimeOut);
+    HRESULT UnLockDevice();
+    HRESULT Escape(DWORD dwCode, LPVOID pIn, DWORD cbIn, LPVOID pOut, DWORD cbOut, LPDWORD pcbReturned);
+
+    HRESULT GetInterfaceType(DWORD* pdwType);
+    HRESULT SetUsbCommandSequence(DWORD dwValue);
+    HRESULT GetDeviceStatus(DWORD* pdwStatus);
+
+    // S_OK, or E_FAIL with the device's sense data in the sense block.
+    HRESULT ExecNoData(const BYTE* pCdb, UINT nCdbLength);
+    HRESULT ExecDataOut(const BYTE* pCdb, UINT nCdbLength, const BYTE* pData, DWORD dwLength);
+    HRESULT ExecDataIn(const BYTE* pCdb, UINT nCdbLength, BYTE* pData, DWORD dwLength);
+
+    // Copies min(n, 64) bytes of the sense block.
+    int GetSense(BYTE* pBuffer, UINT n) const;
+
+    IStiDevice* GetDevice() const { return m_pDevice; }
+
+private:
+    ~CStiDeviceProxy() = default;
+    CStiDeviceProxy(const CStiDeviceProxy&) = delete;
+    CStiDeviceProxy& operator=(const CStiDeviceProxy&) = delete;
+
+    HRESULT Call(DWORD dwKind, ULONG_PTR a0 = 0);
+    // Codes 2 and 0x8001: a word from the driver.
+    HRESULT QueryWord(DWORD dwCode, DWORD* pdwValue);
+
+    volatile LONG m_lRef;
+    IStiDevice* m_pDevice;
+    CStiWorker* m_pWorker;
+    BYTE m_Sense[64];
+};

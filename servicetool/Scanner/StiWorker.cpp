@@ -1,0 +1,314 @@
+#include "StiWorker.h"
+
+#include "PassThrough.h"
+
+#include <process.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+// What a caller posts with STIWM_REQUEST; lives on the caller's stack until
+// the worker sets the event.
+struct StiEnvelope {
+    tagSTIREQUEST* pRequest;
+    HANDLE hDone;
+    HRESULT hrResult;
+};
+
+struct StiStartParam {
+    CStiWorker* pWorker;
+    HANDLE hStarted;
+};
+
+typedef HRESULT(WINAPI* PFN_StiCreateInstanceW)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
+typedef BOOL(WINAPI* PFN_IsWow64Process)(HANDLE, PBOOL);
+
+// Set while the automatic REQUEST SENSE runs, so that its own failure does
+// not ask for sense again.
+volatile LONG s_bAutoSense = 0;
+
+const BYTE s_RequestSense[6] = {0x03, 0x00, 0x00, 0x00, 0x0E, 0x00};
+const DWORD SenseLength = 14;
+
+HMODULE LoadSystemSti()
+{
+    // Full path: a bare name would also search the current folder.
+    WCHAR path[MAX_PATH];
+    UINT n = GetSystemDirectoryW(path, MAX_PATH);
+    if (n == 0 || n + 9 >= MAX_PATH)
+        return NULL;
+    lstrcatW(path, L"\\sti.dll");
+    return LoadLibraryW(path);
+}
+
+}  // namespace
+
+bool StiUsePackedForm()
+{
+#if defined(_WIN64)
+    return true;
+#else
+    HMODULE hKernel = GetModuleHandleA("kernel32");
+    if (!hKernel)
+        return false;
+    PFN_IsWow64Process pfn =
+        reinterpret_cast<PFN_IsWow64Process>(reinterpret_cast<void*>(GetProcAddress(hKernel, "IsWow64Process")));
+    BOOL bWow64 = FALSE;
+    return pfn && pfn(GetCurrentProcess(), &bWow64) && bWow64;
+#endif
+}
+
+void StiPresetReadArea(BYTE* area, DWORD length)
+{
+    if (length < 512)
+        return;
+    area[0] = 0x62;
+    area[length - 1] = 0x62;
+    for (DWORD off = 256; off < length - 256; off += 512)
+        area[off] = 0x62;
+}
+
+CStiWorker::CStiWorker() : m_hSti(NULL), m_hThread(NULL), m_dwThreadId(0), m_pSti(NULL) {}
+
+CStiWorker::~CStiWorker()
+{
+    Stop();
+}
+
+bool CStiWorker::Start()
+{
+    if (m_hThread)
+        return true;
+    if (!m_hSti) {
+        m_hSti = LoadSystemSti();
+        if (!m_hSti)
+            return false;
+    }
+    HANDLE hStarted = CreateEventW(NULL, TRUE, FALSE, NULL);
+    if (!hStarted)
+        return false;
+    StiStartParam start = {this, hStarted};
+    unsigned id = 0;
+    HANDLE hThread = (HANDLE)_beginthreadex(NULL, 0, ThreadProc, &start, 0, &id);
+    if (!hThread) {
+        CloseHandle(hStarted);
+        return false;
+    }
+    WaitForSingleObject(hStarted, INFINITE);
+    CloseHandle(hStarted);
+    m_hThread = hThread;
+    m_dwThreadId = id;
+    return true;
+}
+
+unsigned __stdcall CStiWorker::ThreadProc(void* param)
+{
+    StiStartParam* start = static_cast<StiStartParam*>(param);
+    CStiWorker* self = start->pWorker;
+    MSG msg;
+    // Makes the queue exist before the starter may post to it.
+    PeekMessageW(&msg, NULL, WM_USER, WM_USER, PM_NOREMOVE);
+    CoInitialize(NULL);
+    SetEvent(start->hStarted);  // `start` is gone after this
+
+    while (GetMessageW(&msg, NULL, 0, 0) > 0) {
+        if (msg.hwnd == NULL && msg.message == STIWM_QUIT) {
+            PostQuitMessage(0);
+            continue;
+        }
+        if (msg.hwnd == NULL && msg.message == STIWM_REQUEST) {
+            StiEnvelope* env = reinterpret_cast<StiEnvelope*>(msg.lParam);
+            env->hrResult = self->Dispatch(*env->pRequest);
+            SetEvent(env->hDone);
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    CoUninitialize();
+    return 0;
+}
+
+HRESULT CStiWorker::Execute(tagSTIREQUEST& request)
+{
+    HANDLE hDone = CreateEventW(NULL, TRUE, FALSE, NULL);
+    if (!hDone)
+        return E_FAIL;
+    StiEnvelope env = {&request, hDone, E_FAIL};
+    if (m_dwThreadId && PostThreadMessageW(m_dwThreadId, STIWM_REQUEST, 0, reinterpret_cast<LPARAM>(&env)))
+        WaitForSingleObject(hDone, INFINITE);
+    CloseHandle(hDone);
+    return env.hrResult;
+}
+
+void CStiWorker::Stop()
+{
+    if (m_hThread) {
+        if (PostThreadMessageW(m_dwThreadId, STIWM_QUIT, 0, 0)) {
+            WaitForSingleObject(m_hThread, INFINITE);
+        } else {
+            TerminateThread(m_hThread, (DWORD)-1);
+            Sleep(1000);
+        }
+        CloseHandle(m_hThread);
+    }
+    if (m_hSti)
+        FreeLibrary(m_hSti);
+    m_hSti = NULL;
+    m_hThread = NULL;
+    m_dwThreadId = 0;
+    m_pSti = NULL;
+}
+
+HRESULT CStiWorker::Dispatch(tagSTIREQUEST& r)
+{
+    switch (r.dwKind) {
+    case STIREQ_CREATE_INSTANCE: {
+        if (!m_hSti)
+            return STIREQ_E_CANTLOADLIBRARY;
+        PFN_StiCreateInstanceW pfn = reinterpret_cast<PFN_StiCreateInstanceW>(
+            reinterpret_cast<void*>(GetProcAddress(m_hSti, "StiCreateInstanceW")));
+        if (!pfn)
+            return STIREQ_E_FUNCNOTFOUND;
+        IStillImageW* pSti = NULL;
+        HRESULT hr = pfn(reinterpret_cast<HINSTANCE>(r.args[0]), STI_VERSION_REAL, &pSti, NULL);
+        m_pSti = pSti;
+        if (IStillImageW** ppOut = reinterpret_cast<IStillImageW**>(r.args[1]))
+            *ppOut = pSti;
+        return hr;
+    }
+    case STIREQ_RELEASE_INSTANCE:
+        if (!m_pSti)
+            return E_FAIL;
+        m_pSti->Release();
+        m_pSti = NULL;
+        return S_OK;
+    case STIREQ_GET_DEVICE_LIST:
+        if (!m_pSti)
+            return E_FAIL;
+        return m_pSti->GetDeviceList(0, 0, reinterpret_cast<DWORD*>(r.args[0]), reinterpret_cast<LPVOID*>(r.args[1]));
+    case STIREQ_CREATE_DEVICE:
+        if (!m_pSti)
+            return E_FAIL;
+        if (!r.args[1])
+            return STIREQ_E_INVALIDPARAM;
+        return m_pSti->CreateDevice(reinterpret_cast<LPWSTR>(r.args[0]), STI_DEVICE_CREATE_BOTH,
+                                    reinterpret_cast<PSTIDEVICE*>(r.args[1]), NULL);
+    case STIREQ_RELEASE_DEVICE:
+    case STIREQ_LOCK_DEVICE:
+    case STIREQ_UNLOCK_DEVICE:
+    case STIREQ_ESCAPE:
+        if (!r.pDevice)
+            return E_FAIL;
+        break;
+    default:
+        return E_FAIL;
+    }
+    switch (r.dwKind) {
+    case STIREQ_RELEASE_DEVICE:
+        r.pDevice->Release();
+        return S_OK;
+    case STIREQ_LOCK_DEVICE:
+        return r.pDevice->LockDevice((DWORD)r.args[0]);
+    case STIREQ_UNLOCK_DEVICE:
+        return r.pDevice->UnLockDevice();
+    default:
+        return r.pDevice->Escape((STI_RAW_CONTROL_CODE)r.args[0], reinterpret_cast<LPVOID>(r.args[1]),
+                                 (DWORD)r.args[2], reinterpret_cast<LPVOID>(r.args[3]), (DWORD)r.args[4],
+                                 reinterpret_cast<LPDWORD>(r.args[5]));
+    }
+}
+
+HRESULT CStiWorker::PassThroughPacked(IStiDevice* pDevice, DWORD mode, const BYTE* cdb, UINT cdbLength, BYTE* data,
+                                      DWORD length, BYTE* status)
+{
+    DWORD readLength = mode == PassThroughDataIn ? length : 0;
+    size_t requestSize = PassThroughRequestSize(mode, length);
+    size_t replySize = PassThroughReplySize(mode, readLength);
+    if (requestSize == 0 || replySize == 0)
+        return E_FAIL;
+    BYTE* request = static_cast<BYTE*>(calloc(1, requestSize));
+    BYTE* reply = static_cast<BYTE*>(calloc(1, replySize));
+    if (!request || !reply) {
+        free(request);
+        free(reply);
+        return E_FAIL;
+    }
+    BuildPassThroughRequest(request, requestSize, mode, cdb, cdbLength, data, length);
+    if (mode == PassThroughDataIn)
+        StiPresetReadArea(reply + PassThroughReplyHeader, length);
+
+    DWORD returned = 0;
+    tagSTIREQUEST r = {};
+    r.dwKind = STIREQ_ESCAPE;
+    r.pDevice = pDevice;
+    r.args[0] = EscapePassThrough;
+    r.args[1] = reinterpret_cast<ULONG_PTR>(request);
+    r.args[2] = (DWORD)requestSize;
+    r.args[3] = reinterpret_cast<ULONG_PTR>(reply);
+    r.args[4] = (DWORD)replySize;
+    r.args[5] = reinterpret_cast<ULONG_PTR>(&returned);
+    Execute(r);  // the driver's verdict is the status word, not the result
+
+    memcpy(status, reply, sizeof(PassThroughStatus));
+    if (mode == PassThroughDataIn && length > 0)
+        memcpy(data, reply + PassThroughReplyHeader, length);
+    free(request);
+    free(reply);
+    return S_OK;
+}
+
+#if !defined(_WIN64)
+HRESULT CStiWorker::PassThroughByRef(IStiDevice* pDevice, DWORD mode, const BYTE* cdb, UINT cdbLength, BYTE* data,
+                                     DWORD length, BYTE* status)
+{
+    PassThroughRequestByRef req = {};
+    req.dwMode = mode;
+    memcpy(req.cdb, cdb, cdbLength);
+    req.wCdbLength = (WORD)cdbLength;
+    req.dwDataLength = length;
+    req.pData = data;
+    req.pStatus = reinterpret_cast<PassThroughStatus*>(status);
+
+    tagSTIREQUEST r = {};
+    r.dwKind = STIREQ_ESCAPE;
+    r.pDevice = pDevice;
+    r.args[0] = EscapePassThrough;
+    r.args[1] = reinterpret_cast<ULONG_PTR>(&req);
+    Execute(r);
+    return S_OK;
+}
+#endif
+
+HRESULT CStiWorker::ScsiPassThrough(IStiDevice* pDevice, const BYTE* cdb, UINT cdbLength, BYTE* data, DWORD length,
+                                    BYTE* sense, int direction)
+{
+    if (!cdb || cdbLength == 0 || cdbLength > PassThroughMaxCdb)
+        return E_FAIL;
+    DWORD mode = PassThroughModeFor(data, direction == STI_DIR_OUT);
+    BYTE status[sizeof(PassThroughStatus)] = {};
+
+    HRESULT hr;
+#if defined(_WIN64)
+    hr = PassThroughPacked(pDevice, mode, cdb, cdbLength, data, length, status);
+#else
+    if (StiUsePackedForm())
+        hr = PassThroughPacked(pDevice, mode, cdb, cdbLength, data, length, status);
+    else
+        hr = PassThroughByRef(pDevice, mode, cdb, cdbLength, data, length, status);
+#endif
+    if (FAILED(hr))
+        return hr;
+
+    if (PassThroughStatusWord(status) == PassThroughStatusGood)
+        return S_OK;
+    if (s_bAutoSense)
+        return S_OK;
+    if (!sense)
+        return E_FAIL;  // a failure stays a failure, with or without sense to fetch
+    s_bAutoSense = 1;
+    ScsiPassThrough(pDevice, s_RequestSense, sizeof s_RequestSense, sense, SenseLength, NULL, STI_DIR_IN);
+    s_bAutoSense = 0;
+    return E_FAIL;
+}
