@@ -41,4 +41,19 @@ ScsiResponse CommandTable::Dispatch(DeviceState& device, const ScsiCommand& cmd)
     return entry->handler(device, cmd);
 }
 
+const CommandEntry* CommandTable::Find(const uint8_t* cdb, size_t cdbLength) const
+{
+    if (!cdb || cdbLength == 0)
+        return nullptr;
+    uint8_t op = cdb[0];
+    if (m_families.count(op)) {
+        if (cdbLength < 3)
+            return nullptr;
+        auto it = m_vendor.find((uint16_t)(op << 8 | cdb[2]));
+        return it == m_vendor.end() ? nullptr : &it->second;
+    }
+    auto it = m_plain.find(op);
+    return it == m_plain.end() ? nullptr : &it->second;
+}
+
 }  // namespace txemu

@@ -27,6 +27,10 @@ public:
     // block it does not know or cannot take.
     ScsiResponse Dispatch(DeviceState& device, const ScsiCommand& cmd) const;
 
+    // The entry a block would run, or null; lets a channel that carries no
+    // direction of its own (the removable drive) learn it from the device.
+    const CommandEntry* Find(const uint8_t* cdb, size_t cdbLength) const;
+
 private:
     std::map<uint8_t, CommandEntry> m_plain;
     std::map<uint16_t, CommandEntry> m_vendor;  // opcode << 8 | subcode
