@@ -28,6 +28,14 @@ enum {
 
 #define EMU_ANY_OPCODE (-1)
 
+// Still-image bus: flags of EmuAddDevice.
+enum {
+    EMU_DEVICE_CREATE_FAILS = 1,  // listed, but CreateDevice refuses it
+};
+// EMU_LOG_CREATE: value = the device's place in the list, or this when the
+// name was not listed.
+#define EMU_NO_DEVICE 0xFFFFFFFFu
+
 struct EmuLogEntry {
     DWORD kind;
     DWORD escapeCode;
@@ -62,6 +70,19 @@ typedef DWORD(__cdecl* PFN_EmuGetLogCount)(void);
 typedef BOOL(__cdecl* PFN_EmuGetLogEntry)(DWORD index, EmuLogEntry* entry);
 typedef DWORD(__cdecl* PFN_EmuGetLogData)(DWORD index, DWORD which, BYTE* buffer, DWORD size);
 typedef void(__cdecl* PFN_EmuClearLog)(void);
+// Still-image bus.
+typedef void(__cdecl* PFN_EmuClearDevices)(void);
+typedef BOOL(__cdecl* PFN_EmuAddDevice)(const WCHAR* internalName, const WCHAR* localName, DWORD flags);
+typedef void(__cdecl* PFN_EmuSetInterfaceTypeFails)(BOOL fails);
+typedef DWORD(__cdecl* PFN_EmuGetListingCount)(void);
+}
+
+// Device pages.
+extern "C" {
+typedef void(__cdecl* PFN_EmuFeedDocuments)(DWORD count, BOOL throughCardSlot);
+typedef DWORD(__cdecl* PFN_EmuGetPage)(BYTE type, BYTE qualifier, BYTE* buffer, DWORD size);
+typedef BOOL(__cdecl* PFN_EmuSetPage)(BYTE type, BYTE qualifier, const BYTE* data, DWORD size);
+typedef void(__cdecl* PFN_EmuQueueKeyEvent)(BYTE eventBits);
 }
 
 class CEmuControl {
@@ -85,6 +106,28 @@ public:
     // Copies up to size bytes; answers the number of bytes kept.
     PFN_EmuGetLogData GetLogData = nullptr;
     PFN_EmuClearLog ClearLog = nullptr;
+    // Device pages (READ(10) data type and qualifier: 0x8C/0 counters,
+    // 0x8C/1 settings, 0x84 key buffer, 0x8B card slot byte, 0x99 double
+    // feed). FeedDocuments moves the counts on as documents pass; GetPage
+    // answers the page size and copies up to size bytes; SetPage takes a
+    // whole page; QueueKeyEvent adds a press that the next key-buffer READ
+    // answers in its event bits.
+    PFN_EmuFeedDocuments FeedDocuments = nullptr;
+    PFN_EmuGetPage GetPage = nullptr;
+    PFN_EmuSetPage SetPage = nullptr;
+    PFN_EmuQueueKeyEvent QueueKeyEvent = nullptr;
+
+    // Still-image bus of this process; Reset brings back the one emulated
+    // scanner. Every listed device opens onto the same device model.
+    // An empty bus: GetDeviceList names nothing.
+    PFN_EmuClearDevices ClearDevices = nullptr;
+    // Appends a device (the first call after Reset replaces the scanner's
+    // entry); FALSE for a missing or too long name.
+    PFN_EmuAddDevice AddDevice = nullptr;
+    // Escape 2 (interface type) fails with E_FAIL while set.
+    PFN_EmuSetInterfaceTypeFails SetInterfaceTypeFails = nullptr;
+    // GetDeviceList calls since Reset.
+    PFN_EmuGetListingCount GetListingCount = nullptr;
 
     CEmuControl() = default;
     CEmuControl(const CEmuControl&) = delete;
@@ -95,11 +138,15 @@ public:
             FreeLibrary(m_hSti);
     }
 
-    // False when the process has no stand-in sti.dll.
+    // False when the process has no stand-in sti.dll. A process without
+    // TX_EMU_STATE gets a scanner of its own first, so that tests running
+    // side by side in one prefix do not share one device; children started
+    // afterwards inherit it and see the same device.
     bool Load()
     {
         if (m_hSti)
             return true;
+        UsePrivateStateUnlessSet();
         WCHAR path[MAX_PATH];
         UINT n = GetSystemDirectoryW(path, MAX_PATH);
         if (n == 0 || n + 9 >= MAX_PATH)
@@ -113,13 +160,37 @@ public:
                   Bind(h, SetDeviceStatus, "EmuSetDeviceStatus") &&
                   Bind(h, SetInterfaceType, "EmuSetInterfaceType") && Bind(h, SetIdentity, "EmuSetIdentity") &&
                   Bind(h, GetLogCount, "EmuGetLogCount") && Bind(h, GetLogEntry, "EmuGetLogEntry") &&
-                  Bind(h, GetLogData, "EmuGetLogData") && Bind(h, ClearLog, "EmuClearLog");
+                  Bind(h, GetLogData, "EmuGetLogData") && Bind(h, ClearLog, "EmuClearLog") &&
+                  Bind(h, FeedDocuments, "EmuFeedDocuments") && Bind(h, GetPage, "EmuGetPage") &&
+                  Bind(h, SetPage, "EmuSetPage") && Bind(h, QueueKeyEvent, "EmuQueueKeyEvent");
+        ok = ok && Bind(h, ClearDevices, "EmuClearDevices") && Bind(h, AddDevice, "EmuAddDevice") &&
+             Bind(h, SetInterfaceTypeFails, "EmuSetInterfaceTypeFails") &&
+             Bind(h, GetListingCount, "EmuGetListingCount");
         if (!ok) {
             FreeLibrary(h);
             return false;
         }
         m_hSti = h;
         return true;
+    }
+
+    // Points the emulated scanner of this process (and of its children) at
+    // the state file `path`; takes effect before the stand-in's first use.
+    static bool SetStatePath(LPCWSTR path) { return SetEnvironmentVariableW(L"TX_EMU_STATE", path) != FALSE; }
+
+    static void UsePrivateStateUnlessSet()
+    {
+        WCHAR existing[4];
+        if (GetEnvironmentVariableW(L"TX_EMU_STATE", existing, 4) != 0)
+            return;
+        WCHAR dir[MAX_PATH];
+        DWORD n = GetTempPathW(MAX_PATH, dir);
+        if (n == 0 || n + 48 >= MAX_PATH)
+            return;
+        WCHAR path[MAX_PATH];
+        wsprintfW(path, L"%sTxEmu-%lu-%lu.state", dir, (unsigned long)GetCurrentProcessId(),
+                  (unsigned long)GetTickCount());
+        SetStatePath(path);
     }
 
 private:

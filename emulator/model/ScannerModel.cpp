@@ -1,4 +1,5 @@
 #include "ScannerModel.h"
+#include "PageCommands.h"
 #include "StandardCommands.h"
 
 #include <algorithm>
@@ -60,6 +61,7 @@ void AppendLog(ScannerState& state, LogRecord record)
 ScannerModel::ScannerModel(StateStore& store) : m_store(store)
 {
     AddStandardCommands(m_table);
+    AddPageCommands(m_table);
 }
 
 ScsiResponse ScannerModel::Execute(const ScsiCommand& cmd, LogRecord record)

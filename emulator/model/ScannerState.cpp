@@ -6,7 +6,7 @@ namespace txemu {
 namespace {
 
 const uint32_t StateMagic = 0x53584B54;  // "TKXS"
-const uint32_t StateVersion = 2;
+const uint32_t StateVersion = 3;
 
 void PutSense(ByteWriter& w, const SenseData& s)
 {
@@ -30,6 +30,54 @@ SenseData GetSense(ByteReader& r)
 
 }  // namespace
 
+void PutLogRecord(ByteWriter& w, const LogRecord& e)
+{
+    w.U32((uint32_t)e.kind);
+    w.U32(e.escapeCode);
+    w.U32((uint32_t)e.form);
+    w.U32(e.inputSize);
+    w.U32(e.outputSize);
+    w.U32(e.value);
+    w.U32((uint32_t)e.result);
+    w.U32(e.threadId);
+    w.Bytes(e.cdb, sizeof e.cdb);
+    w.U32(e.cdbLength);
+    w.U32(e.mode);
+    w.U32(e.dataLength);
+    w.Blob(e.dataOut);
+    w.Blob(e.replyIn);
+    w.U8(e.good ? 1 : 0);
+    PutSense(w, e.sense);
+}
+
+bool GetLogRecord(ByteReader& r, LogRecord* out)
+{
+    LogRecord e;
+    e.kind = (LogKind)r.U32();
+    e.escapeCode = r.U32();
+    e.form = (RecordForm)r.U32();
+    e.inputSize = r.U32();
+    e.outputSize = r.U32();
+    e.value = r.U32();
+    e.result = (int32_t)r.U32();
+    e.threadId = r.U32();
+    std::vector<uint8_t> cdb = r.Blob();
+    if (cdb.size() != sizeof e.cdb)
+        return false;
+    std::memcpy(e.cdb, cdb.data(), sizeof e.cdb);
+    e.cdbLength = r.U32();
+    e.mode = r.U32();
+    e.dataLength = r.U32();
+    e.dataOut = r.Blob();
+    e.replyIn = r.Blob();
+    e.good = r.U8() != 0;
+    e.sense = GetSense(r);
+    if (!r.Ok())
+        return false;
+    *out = std::move(e);
+    return true;
+}
+
 std::vector<uint8_t> SerializeState(const ScannerState& st)
 {
     ByteWriter w;
@@ -52,25 +100,18 @@ std::vector<uint8_t> SerializeState(const ScannerState& st)
         w.U32(f.count);
     }
 
+    // Device pages.
+    const PageState& pg = d.pages;
+    w.Blob(pg.counter);
+    w.Blob(pg.settings);
+    w.Blob(pg.keyBuffer);
+    w.Blob(std::vector<uint8_t>(pg.keyEvents.begin(), pg.keyEvents.end()));
+    w.U8(pg.cardSlot);
+    w.Blob(pg.doubleFeed);
+
     w.U32((uint32_t)st.log.size());
-    for (const LogRecord& e : st.log) {
-        w.U32((uint32_t)e.kind);
-        w.U32(e.escapeCode);
-        w.U32((uint32_t)e.form);
-        w.U32(e.inputSize);
-        w.U32(e.outputSize);
-        w.U32(e.value);
-        w.U32((uint32_t)e.result);
-        w.U32(e.threadId);
-        w.Bytes(e.cdb, sizeof e.cdb);
-        w.U32(e.cdbLength);
-        w.U32(e.mode);
-        w.U32(e.dataLength);
-        w.Blob(e.dataOut);
-        w.Blob(e.replyIn);
-        w.U8(e.good ? 1 : 0);
-        PutSense(w, e.sense);
-    }
+    for (const LogRecord& e : st.log)
+        PutLogRecord(w, e);
     return std::move(w.Result());
 }
 
@@ -99,28 +140,23 @@ bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* out)
         st.faults.push_back(f);
     }
 
+    // Device pages.
+    PageState& pg = d.pages;
+    pg.counter = r.Blob();
+    pg.settings = r.Blob();
+    pg.keyBuffer = r.Blob();
+    std::vector<uint8_t> events = r.Blob();
+    pg.keyEvents.assign(events.begin(), events.end());
+    pg.cardSlot = r.U8();
+    pg.doubleFeed = r.Blob();
+    if (!PageSizesValid(pg))
+        return false;
+
     n = r.U32();
     for (uint32_t i = 0; i < n && r.Ok(); ++i) {
         LogRecord e;
-        e.kind = (LogKind)r.U32();
-        e.escapeCode = r.U32();
-        e.form = (RecordForm)r.U32();
-        e.inputSize = r.U32();
-        e.outputSize = r.U32();
-        e.value = r.U32();
-        e.result = (int32_t)r.U32();
-        e.threadId = r.U32();
-        std::vector<uint8_t> cdb = r.Blob();
-        if (cdb.size() != sizeof e.cdb)
+        if (!GetLogRecord(r, &e))
             return false;
-        std::memcpy(e.cdb, cdb.data(), sizeof e.cdb);
-        e.cdbLength = r.U32();
-        e.mode = r.U32();
-        e.dataLength = r.U32();
-        e.dataOut = r.Blob();
-        e.replyIn = r.Blob();
-        e.good = r.U8() != 0;
-        e.sense = GetSense(r);
         st.log.push_back(std::move(e));
     }
     if (!r.Ok() || !r.AtEnd())

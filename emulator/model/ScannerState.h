@@ -19,6 +19,22 @@ struct DeviceIdentity {
     std::string revision = "1.00";      // INQUIRY bytes 32-35; "B" last = boot program
 };
 
+// ---- Device pages (READ(10)/WRITE(10) data types 0x84, 0x8B, 0x8C, 0x99) ----
+// Whole pages as the device keeps them; fields big-endian as DevicePages.h
+// lays them out.
+struct PageState {
+    std::vector<uint8_t> counter;      // CounterPage, 128 bytes
+    std::vector<uint8_t> settings;     // DeviceSettingsPage, 128 bytes
+    std::vector<uint8_t> keyBuffer;    // KeyBuffer as last written, 8 bytes
+    std::deque<uint8_t> keyEvents;     // event bits of presses not yet read
+    uint8_t cardSlot = 0;              // CardSlotStatus
+    std::vector<uint8_t> doubleFeed;   // double-feed data page, 16 bytes
+
+    PageState();  // a good unit fresh from the factory
+};
+bool PageSizesValid(const PageState& pages);
+// ---- end of device pages ----
+
 struct DeviceState {
     DeviceIdentity identity;
     bool present = true;               // on the bus: listed and openable
@@ -26,6 +42,7 @@ struct DeviceState {
     uint32_t interfaceType = 1;        // escape 2; 1 is USB
     uint32_t usbCommandSequence = 0;   // last value of escape 3
     uint32_t deviceStatus = 0;         // escape 0x8001
+    PageState pages;
 };
 
 // A planned failure: the next `count` commands with this operation code (or
@@ -68,6 +85,7 @@ struct LogRecord {
     SenseData sense;                  // of a failed command
 };
 
+
 struct ScannerState {
     DeviceState device;
     std::vector<InjectedFault> faults;
@@ -83,5 +101,12 @@ const size_t MaxLoggedData = 64 * 1024;
 // answers false for bytes it does not understand.
 std::vector<uint8_t> SerializeState(const ScannerState& state);
 bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* state);
+
+// One log entry's bytes, as SerializeState writes it (the file store keeps
+// the log in a file of its own).
+class ByteWriter;
+class ByteReader;
+void PutLogRecord(ByteWriter& w, const LogRecord& record);
+bool GetLogRecord(ByteReader& r, LogRecord* record);
 
 }  // namespace txemu

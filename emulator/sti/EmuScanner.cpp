@@ -1,4 +1,5 @@
 #include "EmuScanner.h"
+#include "StateStoreFile.h"
 
 const WCHAR EmuInternalName[] = L"{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000";
 const WCHAR EmuLocalName[] = L"TARVO TX-K480II USB";
@@ -20,7 +21,9 @@ void PinThisModule()
 
 txemu::ScannerModel& EmuScanner()
 {
-    static txemu::MemoryStateStore store;
+    // One scanner per machine: the state lives in the file TX_EMU_STATE
+    // names (or the default one), shared with every other stand-in.
+    static txemu::FileStateStore store;
     static txemu::ScannerModel model(store);
     static bool pinned = (PinThisModule(), true);
     (void)pinned;

@@ -1,22 +1,29 @@
 #include "EmuStillImage.h"
 #include "DeviceList.h"
+#include "DeviceListScript.h"
 #include "EmuScanner.h"
 #include "EmuStiDevice.h"
 
 #include <new>
+#include <vector>
 
 using namespace txemu;
 
 namespace {
 
-// The listed devices: the scanner while it is on the bus.
-DWORD ListDevices(EmuListedDevice* out)
+// The bus's devices as the platform lists them; the strings stay in `bus`.
+std::vector<EmuListedDevice> ListDevices(const std::vector<EmuBusDevice>& bus)
 {
-    if (!EmuIsPresent())
-        return 0;
-    out[0] = {EmuInternalName, EmuLocalName, EmuVendorDescription, EmuLocalName, EmuPortName, L"ZdkCPL.dll"};
-    return 1;
+    std::vector<EmuListedDevice> out;
+    for (const EmuBusDevice& d : bus) {
+        out.push_back({d.internalName.c_str(), d.localName.c_str(), EmuVendorDescription, d.localName.c_str(),
+                       EmuPortName, L"ZdkCPL.dll"});
+    }
+    return out;
 }
+
+// What CreateDevice answers for a device the bus lists but will not open.
+const HRESULT EmuCreateRefused = HRESULT_FROM_WIN32(ERROR_OPEN_FAILED);
 
 }  // namespace
 
@@ -58,12 +65,13 @@ STDMETHODIMP CEmuStillImage::GetDeviceList(DWORD type, DWORD, DWORD* count, LPVO
 {
     if (!count || !list)
         return E_INVALIDARG;
-    EmuListedDevice devices[1] = {};
-    DWORD n = 0;
+    EmuBusCountListing();
+    std::vector<EmuBusDevice> bus;
     if (type == StiDeviceTypeDefault || type == StiDeviceTypeScanner)
-        n = ListDevices(devices);
-    *list = BuildDeviceList(devices, n, count);
-    if (n && !*list)
+        bus = EmuBusDevices();
+    std::vector<EmuListedDevice> devices = ListDevices(bus);
+    *list = BuildDeviceList(devices.data(), (DWORD)devices.size(), count);
+    if (!devices.empty() && !*list)
         return E_OUTOFMEMORY;
     return S_OK;
 }
@@ -73,26 +81,34 @@ STDMETHODIMP CEmuStillImage::GetDeviceInfo(LPWSTR name, LPVOID* info)
     if (!name || !info)
         return E_INVALIDARG;
     *info = nullptr;
-    EmuListedDevice devices[1] = {};
-    DWORD n = ListDevices(devices);
-    if (n == 0 || lstrcmpiW(name, devices[0].internalName) != 0)
+    std::vector<EmuBusDevice> bus = EmuBusDevices();
+    int index = EmuBusFind(bus, name);
+    if (index < 0)
         return STIERR_INVALID_DEVICE_NAME;
+    std::vector<EmuListedDevice> devices = ListDevices(bus);
     DWORD count;
-    *info = BuildDeviceList(devices, 1, &count);
+    *info = BuildDeviceList(&devices[(size_t)index], 1, &count);
     return *info ? S_OK : E_OUTOFMEMORY;
 }
 
+// Every listed device opens onto the one device model; the log names the
+// device by its place in the list.
 STDMETHODIMP CEmuStillImage::CreateDevice(LPWSTR name, DWORD, PSTIDEVICE* device, LPUNKNOWN outer)
 {
     HRESULT hr = S_OK;
-    if (!device || !name)
+    int index = -1;
+    if (!device || !name) {
         hr = E_INVALIDARG;
-    else if (outer)
+    } else if (outer) {
         hr = CLASS_E_NOAGGREGATION;
-    else if (lstrcmpiW(name, EmuInternalName) != 0)
-        hr = STIERR_INVALID_DEVICE_NAME;
-    else if (!EmuIsPresent())
-        hr = EmuDeviceGone;
+    } else {
+        std::vector<EmuBusDevice> bus = EmuBusDevices();
+        index = EmuBusFind(bus, name);
+        if (index < 0)
+            hr = EmuIsPresent() ? STIERR_INVALID_DEVICE_NAME : EmuDeviceGone;
+        else if (bus[(size_t)index].createFails)
+            hr = EmuCreateRefused;
+    }
     if (device)
         *device = nullptr;
     if (hr == S_OK) {
@@ -102,6 +118,7 @@ STDMETHODIMP CEmuStillImage::CreateDevice(LPWSTR name, DWORD, PSTIDEVICE* device
     }
     LogRecord rec;
     rec.kind = LogKind::CreateDevice;
+    rec.value = index < 0 ? 0xFFFFFFFFu : (uint32_t)index;
     rec.result = hr;
     rec.threadId = GetCurrentThreadId();
     EmuScanner().Log(std::move(rec));

@@ -1,4 +1,5 @@
 #include "EscapeHandler.h"
+#include "DeviceListScript.h"
 #include "EmuScanner.h"
 #include "PassThrough.h"
 
@@ -151,6 +152,8 @@ HRESULT HandleEscape(ScannerModel& scanner, DWORD code, void* in, DWORD inSize, 
             return PassThroughByRef(scanner, std::move(rec), in);
 #endif
         hr = E_INVALIDARG;
+    } else if (code == EscapeInterfaceType && EmuBusInterfaceTypeFails()) {
+        hr = E_FAIL;  // a driver that cannot tell its interface type, as scripted
     } else if (code == EscapeInterfaceType) {
         hr = AnswerWord(device.interfaceType, in, inSize, out, outSize, actual, rec);
     } else if (code == EscapeDeviceStatus) {

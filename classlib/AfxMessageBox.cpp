@@ -1,0 +1,78 @@
+#include "AfxMessageBox.h"
+#include "AfxCore.h"
+#include "CDialog.h"
+#include "CString.h"
+#include <mutex>
+
+namespace {
+
+std::mutex g_captionLock;
+CString g_caption;
+
+CString DefaultCaption()
+{
+    char path[MAX_PATH] = "";
+    DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return CString();
+    CString name(path);
+    int slash = name.ReverseFind('\\');
+    if (slash >= 0)
+        name = name.Mid(slash + 1);
+    int dot = name.ReverseFind('.');
+    if (dot > 0)
+        name = name.Left(dot);
+    return name;
+}
+
+UINT WithDefaultIcon(UINT nType)
+{
+    if (nType & MB_ICONMASK)
+        return nType;
+    switch (nType & MB_TYPEMASK) {
+    case MB_OK:
+    case MB_OKCANCEL:
+        return nType | MB_ICONEXCLAMATION;
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        return nType | MB_ICONQUESTION;
+    default:
+        return nType;
+    }
+}
+
+} // namespace
+
+void AfxSetMessageBoxCaption(LPCSTR lpszCaption)
+{
+    std::lock_guard<std::mutex> lock(g_captionLock);
+    g_caption = lpszCaption;
+}
+
+CString AfxGetMessageBoxCaption()
+{
+    std::lock_guard<std::mutex> lock(g_captionLock);
+    if (g_caption.IsEmpty())
+        g_caption = DefaultCaption();
+    return g_caption;
+}
+
+int AfxShowMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
+{
+    if (!hWndOwner)
+        hWndOwner = AfxGetModalOwner(nullptr);
+    CString caption = lpszCaption ? CString(lpszCaption) : AfxGetMessageBoxCaption();
+    return ::MessageBoxA(hWndOwner, lpszText ? lpszText : "", caption, WithDefaultIcon(nType));
+}
+
+int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT)
+{
+    return AfxShowMessageBox(nullptr, lpszText, nullptr, nType);
+}
+
+int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT)
+{
+    CString text;
+    text.LoadString(nIDPrompt);
+    return AfxShowMessageBox(nullptr, text, nullptr, nType);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Message boxes of the class library. The owner is the dialog that runs
+// modally on the calling thread (or the thread's active window), so the box
+// is modal to what the user is looking at.
+#include <windows.h>
+#include "CString.h"
+
+int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+// Text from the string table of the resource module.
+int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
+
+// Caption of message boxes that name none: the application's name. The
+// application object sets it; until then it is the program's file name
+// without its extension.
+void AfxSetMessageBoxCaption(LPCSTR lpszCaption);
+CString AfxGetMessageBoxCaption();
+
+// Shows a box owned by hWndOwner (null: as AfxMessageBox chooses); a null
+// caption is the caption above. OK and OK/Cancel boxes without an icon get
+// the exclamation mark, Yes/No boxes the question mark.
+int AfxShowMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);

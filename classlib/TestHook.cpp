@@ -1,0 +1,131 @@
+#include "TestHook.h"
+#include "CDialog.h"
+#include <atomic>
+
+namespace {
+
+std::atomic<HHOOK> g_hHook{nullptr};
+std::atomic<DWORD> g_dwThreadId{0};
+std::atomic<bool> g_bAborting{false};
+std::atomic<LPARAM> g_nPosted{0};
+std::atomic<LPARAM> g_nSeen{0};
+HANDLE g_hSeen = nullptr; // auto-reset: a marker was taken
+
+UINT SyncMessage()
+{
+    static const UINT msg = ::RegisterWindowMessageA("TxClassLib.TestHook.Sync");
+    return msg;
+}
+
+BOOL CALLBACK EndOneDialog(HWND hWnd, LPARAM)
+{
+    char cls[16] = "";
+    ::GetClassNameA(hWnd, cls, sizeof cls);
+    if (lstrcmpA(cls, "#32770") != 0)
+        return TRUE;
+    CDialog* pDlg = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(hWnd));
+    if (pDlg) {
+        if (pDlg->IsModalRunning())
+            pDlg->EndDialog(IDABORT);
+    } else {
+        ::EndDialog(hWnd, IDABORT); // a message box or another system dialog
+    }
+    return TRUE;
+}
+
+LRESULT CALLBACK GetMessageHook(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    if (nCode == HC_ACTION && wParam == PM_REMOVE) {
+        MSG* pMsg = (MSG*)lParam;
+        if (!pMsg->hwnd && pMsg->message == SyncMessage()) {
+            LPARAM n = pMsg->lParam;
+            LPARAM seen = g_nSeen.load();
+            while (seen < n && !g_nSeen.compare_exchange_weak(seen, n)) {
+            }
+            if (g_hSeen)
+                ::SetEvent(g_hSeen);
+            pMsg->message = WM_NULL;
+        }
+        if (g_bAborting.load())
+            ::EnumThreadWindows(::GetCurrentThreadId(), EndOneDialog, 0);
+    }
+    return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+} // namespace
+
+BOOL CTestHook::Install()
+{
+    if (g_hHook.load())
+        return FALSE;
+    if (!g_hSeen)
+        g_hSeen = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    // PostThreadMessage needs the thread's queue to exist.
+    MSG msg;
+    ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    SyncMessage();
+    HHOOK hHook = ::SetWindowsHookExA(WH_GETMESSAGE, GetMessageHook, nullptr, ::GetCurrentThreadId());
+    if (!hHook)
+        return FALSE;
+    g_bAborting = false;
+    g_nPosted = 0;
+    g_nSeen = 0;
+    g_dwThreadId = ::GetCurrentThreadId();
+    g_hHook = hHook;
+    return TRUE;
+}
+
+void CTestHook::Uninstall()
+{
+    HHOOK hHook = g_hHook.exchange(nullptr);
+    if (hHook)
+        ::UnhookWindowsHookEx(hHook);
+    g_dwThreadId = 0;
+    g_bAborting = false;
+}
+
+BOOL CTestHook::IsInstalled()
+{
+    return g_hHook.load() != nullptr;
+}
+
+DWORD CTestHook::GetThreadId()
+{
+    return g_dwThreadId.load();
+}
+
+BOOL CTestHook::Sync(DWORD dwTimeout)
+{
+    DWORD tid = g_dwThreadId.load();
+    if (!tid)
+        return FALSE;
+    LPARAM n = ++g_nPosted;
+    if (!::PostThreadMessageA(tid, SyncMessage(), 0, n))
+        return FALSE;
+    DWORD start = ::GetTickCount();
+    while (g_nSeen.load() < n) {
+        DWORD elapsed = ::GetTickCount() - start;
+        if (elapsed >= dwTimeout)
+            return g_nSeen.load() >= n;
+        ::WaitForSingleObject(g_hSeen, dwTimeout - elapsed);
+    }
+    return TRUE;
+}
+
+void CTestHook::AbortAll()
+{
+    g_bAborting = true;
+    Wake();
+}
+
+BOOL CTestHook::IsAborting()
+{
+    return g_bAborting.load();
+}
+
+void CTestHook::Wake()
+{
+    DWORD tid = g_dwThreadId.load();
+    if (tid)
+        ::PostThreadMessageA(tid, WM_NULL, 0, 0);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The still-image bus as tests script it: which devices GetDeviceList names,
+// in which order, which of them CreateDevice refuses, and whether the
+// driver answers its interface type. Without a script the bus holds the one
+// emulated scanner. Every device listed opens onto the same device model.
+// Kept in this process's memory.
+#include "DeviceList.h"
+
+#include <string>
+#include <vector>
+
+struct EmuBusDevice {
+    std::wstring internalName;
+    std::wstring localName;
+    bool createFails = false;
+};
+
+// Back to the unscripted bus; clears the counters and the interface-type
+// fault.
+void EmuBusReset();
+// Scripts an empty bus.
+void EmuBusClear();
+// Appends a device; the first call on an unscripted bus replaces the
+// emulated scanner's entry. False for a missing or too long name.
+bool EmuBusAdd(const WCHAR* internalName, const WCHAR* localName, bool createFails);
+
+// The devices listed now (none while the scanner is off the bus).
+std::vector<EmuBusDevice> EmuBusDevices();
+// Index of the listed device with this internal name (case-insensitive), or
+// -1.
+int EmuBusFind(const std::vector<EmuBusDevice>& devices, const WCHAR* internalName);
+
+// Counts GetDeviceList calls since the last reset.
+void EmuBusCountListing();
+unsigned long EmuBusListingCount();
+
+void EmuBusSetInterfaceTypeFails(bool fails);
+bool EmuBusInterfaceTypeFails();

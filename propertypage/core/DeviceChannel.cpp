@@ -1,0 +1,249 @@
+#include "DeviceChannel.h"
+
+#include "DevicePages.h"
+#include "PassThrough.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+IStiDevice* g_pOpenDevice = NULL;
+// Set while our own REQUEST SENSE runs: its failure is not followed by another.
+bool g_bInRequestSense = false;
+
+#ifndef _WIN64
+typedef BOOL(WINAPI* PFN_IsWow64Process)(HANDLE, PBOOL);
+
+// Decided on every call: under WOW64 a pointer inside the record would not
+// survive the trip to the 64-bit driver.
+bool UsePackedForm()
+{
+    HMODULE hKernel = GetModuleHandleW(L"kernel32");
+    if (!hKernel)
+        return false;
+    PFN_IsWow64Process pfn =
+        reinterpret_cast<PFN_IsWow64Process>(reinterpret_cast<void*>(GetProcAddress(hKernel, "IsWow64Process")));
+    BOOL bWow64 = FALSE;
+    return pfn && pfn(GetCurrentProcess(), &bWow64) && bWow64;
+}
+#endif
+
+struct HeapBlock {
+    void* p;
+    explicit HeapBlock(size_t n) : p(n ? calloc(1, n) : NULL) {}
+    ~HeapBlock() { free(p); }
+};
+
+DWORD EscapePacked(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pData, DWORD dwDataLength,
+                   int nDirection)
+{
+    size_t requestSize = PassThroughRequestSize((uint32_t)nDirection, dwDataLength);
+    size_t replySize = PassThroughReplySize((uint32_t)nDirection, dwDataLength);
+    if (requestSize == 0 || replySize == 0)
+        throw ChannelFailure;
+    HeapBlock request(requestSize);
+    HeapBlock reply(replySize);
+    if (!request.p || !reply.p)
+        throw ChannelFailure;
+    if (!BuildPassThroughRequest(request.p, requestSize, (uint32_t)nDirection, pCdb, dwCdbLength,
+                                 nDirection == DirOut ? pData : NULL, dwDataLength))
+        throw ChannelFailure;
+    DWORD dwActual = 0;
+    pDevice->Escape(1, request.p, (DWORD)requestSize, reply.p, (DWORD)replySize, &dwActual);
+    PassThroughStatus status;
+    memcpy(&status, reply.p, sizeof status);
+    if (nDirection == DirIn && dwDataLength > 0)
+        memcpy(pData, static_cast<BYTE*>(reply.p) + PassThroughReplyHeader, dwDataLength);
+    return status.dwStatus;
+}
+
+#ifndef _WIN64
+DWORD EscapeByReference(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pData,
+                        DWORD dwDataLength, int nDirection)
+{
+    PassThroughStatus status;
+    memset(&status, 0, sizeof status);
+    PassThroughRequestByRef request;
+    memset(&request, 0, sizeof request);
+    request.dwMode = (uint32_t)nDirection;
+    memcpy(request.cdb, pCdb, dwCdbLength < sizeof request.cdb ? dwCdbLength : sizeof request.cdb);
+    request.wCdbLength = (uint16_t)dwCdbLength;
+    request.dwDataLength = dwDataLength;
+    request.pData = pData;
+    request.pStatus = &status;
+    DWORD dwActual = 0;
+    pDevice->Escape(1, &request, 0, NULL, 0, &dwActual);
+    return status.dwStatus;
+}
+#endif
+
+// Runs with the device locked by us; unlocks on every way out.
+struct DeviceLock {
+    IStiDevice* pDevice;
+    HRESULT hrLock;
+    explicit DeviceLock(IStiDevice* p) : pDevice(p), hrLock(p->LockDevice(DeviceLockTimeout)) {}
+    bool Locked() const { return SUCCEEDED(hrLock); }
+    // Whether the unlock succeeded; once.
+    BOOL Unlock()
+    {
+        if (!pDevice)
+            return FALSE;
+        IStiDevice* p = pDevice;
+        pDevice = NULL;
+        return SUCCEEDED(p->UnLockDevice());
+    }
+    ~DeviceLock()
+    {
+        if (pDevice && Locked())
+            pDevice->UnLockDevice();
+    }
+};
+
+}  // namespace
+
+IStiDevice* GetOpenDevice()
+{
+    return g_pOpenDevice;
+}
+
+void SetOpenDevice(IStiDevice* pDevice)
+{
+    g_pOpenDevice = pDevice;
+}
+
+void SendCdb(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pData, DWORD dwDataLength,
+             int nDirection)
+{
+    if (!pDevice || dwCdbLength > PassThroughMaxCdb || (dwDataLength > 0 && !pData && nDirection != DirNone))
+        throw ChannelFailure;
+    DWORD dwStatus;
+#ifdef _WIN64
+    dwStatus = EscapePacked(pDevice, pCdb, dwCdbLength, pData, dwDataLength, nDirection);
+#else
+    if (UsePackedForm())
+        dwStatus = EscapePacked(pDevice, pCdb, dwCdbLength, pData, dwDataLength, nDirection);
+    else
+        dwStatus = EscapeByReference(pDevice, pCdb, dwCdbLength, pData, dwDataLength, nDirection);
+#endif
+    if (dwStatus == PassThroughStatusGood || g_bInRequestSense)
+        return;
+    g_bInRequestSense = true;
+    try {
+        static const BYTE requestSense[6] = {0x03, 0, 0, 0, 0x0E, 0};
+        BYTE sense[14];
+        SendCdb(pDevice, requestSense, sizeof requestSense, sense, sizeof sense, DirIn);
+    } catch (...) {
+        g_bInRequestSense = false;
+        throw;
+    }
+    g_bInRequestSense = false;
+    throw ChannelFailure;
+}
+
+void TestUnitReady(IStiDevice* pDevice)
+{
+    static const BYTE cdb[6] = {0x00, 0, 0, 0, 0, 0};
+    SendCdb(pDevice, cdb, sizeof cdb, NULL, 0, DirNone);
+}
+
+static void Inquiry(IStiDevice* pDevice, BYTE data[36])
+{
+    static const BYTE cdb[6] = {0x12, 0, 0, 0, 0x24, 0};
+    SendCdb(pDevice, cdb, sizeof cdb, data, 36, DirIn);
+}
+
+void ReadServicePage(IStiDevice* pDevice, BYTE qualifier, BYTE page[128])
+{
+    BYTE cdb[DevicePage::Transfer10::Size];
+    DevicePage::Transfer10::Build(cdb, DevicePage::Transfer10::OpRead, DevicePage::DataTypeService, qualifier, 128);
+    SendCdb(pDevice, cdb, sizeof cdb, page, 128, DirIn);
+}
+
+void WriteServicePage(IStiDevice* pDevice, BYTE qualifier, BYTE page[128])
+{
+    BYTE cdb[DevicePage::Transfer10::Size];
+    DevicePage::Transfer10::Build(cdb, DevicePage::Transfer10::OpWrite, DevicePage::DataTypeService, qualifier, 128);
+    SendCdb(pDevice, cdb, sizeof cdb, page, 128, DirOut);
+}
+
+BOOL ProbeInquiry(IStiDevice* pDevice)
+{
+    DeviceLock lock(pDevice);
+    if (!lock.Locked())
+        return FALSE;
+    try {
+        TestUnitReady(pDevice);
+        BYTE data[36];
+        Inquiry(pDevice, data);
+    } catch (int) {
+    }
+    return lock.Unlock();
+}
+
+HRESULT ReadFirmwareRevision(IStiDevice* pDevice, char szRevision[5])
+{
+    try {
+        BYTE data[36];
+        Inquiry(pDevice, data);
+        memcpy(szRevision, data + 32, 4);
+        szRevision[4] = '\0';
+        return 0;
+    } catch (int) {
+        return E_FAIL;
+    }
+}
+
+BOOL IsRevisionAtLeast(IStiDevice* pDevice)
+{
+    char rev[5];
+    if (ReadFirmwareRevision(pDevice, rev) != 0)
+        return FALSE;
+    return memcmp(rev, "0.01", 4) >= 0;
+}
+
+DWORD ReadPreservedSetting(IStiDevice* pDevice, BOOL* pbRead)
+{
+    if (pbRead)
+        *pbRead = FALSE;
+    DeviceLock lock(pDevice);
+    if (!lock.Locked())
+        return SleepValueFallback;
+    DWORD dwValue = SleepValueFallback;
+    try {
+        BYTE page[128];
+        ReadServicePage(pDevice, DeviceSettingsPage::Qualifier, page);
+        dwValue = DevicePage::GetDword(page, DeviceSettingsPage::SleepTime);
+        if (pbRead)
+            *pbRead = TRUE;
+    } catch (int) {
+    }
+    lock.Unlock();
+    return dwValue;
+}
+
+HRESULT WriteDeviceSettings(DWORD dwLength, DWORD dwSleepValue, DWORD dwAutoOff)
+{
+    IStiDevice* pDevice = GetOpenDevice();
+    if (!pDevice)
+        return E_FAIL;
+    DeviceLock lock(pDevice);
+    if (!lock.Locked())
+        return lock.hrLock;
+    HRESULT hr = 0;
+    try {
+        BYTE page[128];
+        ReadServicePage(pDevice, DeviceSettingsPage::Qualifier, page);
+        if (dwSleepValue != KeepDeviceValue)
+            DevicePage::SetDword(page, DeviceSettingsPage::SleepTime, dwSleepValue);
+        if (dwLength != 0)
+            DevicePage::SetDword(page, DeviceSettingsPage::MaxDocumentLength, dwLength);
+        if (dwAutoOff != KeepDeviceValue)
+            DevicePage::SetDword(page, DeviceSettingsPage::AutoOffTime, dwAutoOff);
+        WriteServicePage(pDevice, DeviceSettingsPage::Qualifier, page);
+    } catch (int) {
+        hr = E_FAIL;
+    }
+    lock.Unlock();
+    return hr;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// ZdkCPL's own executor of command blocks over escape 1 of the opened
+// still-image device, on the caller's thread, and the device operations
+// built directly on it. A failed block raises the integer ChannelFailure
+// after one REQUEST SENSE.
+#include <windows.h>
+#include <sti.h>
+
+const int ChannelFailure = 4;
+const DWORD DeviceLockTimeout = 60000;
+const DWORD SleepValueFallback = 10000;
+// WriteDeviceSettings: leave this field as the device has it.
+const DWORD KeepDeviceValue = 0xFFFFFFFF;
+
+enum { DirNone = 0, DirIn = 1, DirOut = 2 };
+
+// The device the page opened; null when none is.
+IStiDevice* GetOpenDevice();
+void SetOpenDevice(IStiDevice* pDevice);
+
+void SendCdb(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pData, DWORD dwDataLength,
+             int nDirection);
+BOOL ProbeInquiry(IStiDevice* pDevice);
+HRESULT ReadFirmwareRevision(IStiDevice* pDevice, char szRevision[5]);
+BOOL IsRevisionAtLeast(IStiDevice* pDevice);
+// 10000 when the value cannot be read; *pbRead (optional) tells which.
+DWORD ReadPreservedSetting(IStiDevice* pDevice, BOOL* pbRead = NULL);
+// dwLength 0 and KeepDeviceValue leave a field as read.
+HRESULT WriteDeviceSettings(DWORD dwLength, DWORD dwSleepValue, DWORD dwAutoOff);
+
+// Whole-page reads and writes of data type 0x8C (not locked by themselves).
+void ReadServicePage(IStiDevice* pDevice, BYTE qualifier, BYTE page[128]);
+void WriteServicePage(IStiDevice* pDevice, BYTE qualifier, BYTE page[128]);
+void TestUnitReady(IStiDevice* pDevice);

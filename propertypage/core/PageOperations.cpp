@@ -1,0 +1,162 @@
+#include "PageOperations.h"
+
+#include "DeviceChannel.h"
+#include "DevicePages.h"
+#include "ModelTraits.h"
+
+#include <initializer_list>
+#include <time.h>
+#include <wchar.h>
+
+int g_nPaperMode = 0;
+HINSTANCE g_hPageResources = NULL;
+
+namespace {
+
+int DefaultMessageBox(HWND hWnd, UINT nStringId, LPCWSTR pszText, UINT uType)
+{
+    WCHAR text[256];
+    if (!g_hPageResources || LoadStringW(g_hPageResources, nStringId, text, 256) == 0)
+        lstrcpynW(text, pszText, 256);
+    return MessageBoxW(hWnd, text, GetModelTraits().pszCaption, uType);
+}
+
+void SetUnsigned(HWND hPage, int id, uint32_t value)
+{
+    WCHAR text[16];
+    wsprintfW(text, L"%lu", (unsigned long)value);
+    SetDlgItemTextW(hPage, id, text);
+}
+
+void CheckOnly(HWND hPage, int id, int last)
+{
+    CheckRadioButton(hPage, IDC_RADIO_STANDARD, last, id);
+}
+
+HRESULT ResetCounter(HWND hPage, size_t baseField, size_t timeField)
+{
+    if (g_pfnPageMessageBox(hPage, IDS_RESET_CONFIRM, L"Reset the counter?", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return 0;
+    IStiDevice* pDevice = GetOpenDevice();
+    if (!pDevice)
+        return 0;
+    HRESULT hrLock = pDevice->LockDevice(DeviceLockTimeout);
+    if (FAILED(hrLock))
+        return hrLock;
+    try {
+        BYTE page[128];
+        ReadServicePage(pDevice, CounterPage::Qualifier, page);
+        uint32_t t = DevicePage::GetDword(page, CounterPage::TotalCount) -
+                     DevicePage::GetDword(page, CounterPage::CardCount);
+        uint32_t now = (uint32_t)(uint64_t)time(NULL);
+        DevicePage::SetDword(page, baseField, t);
+        DevicePage::SetDword(page, timeField, now);
+        DevicePage::SetDword(page, CounterPage::LastResetBase, t);
+        DevicePage::SetDword(page, CounterPage::LastResetTime, now);
+        WriteServicePage(pDevice, CounterPage::Qualifier, page);
+    } catch (int) {
+        g_pfnPageMessageBox(hPage, IDS_RESET_FAILED, L"The counter cannot be reset.", MB_OK | MB_ICONERROR);
+    }
+    if (FAILED(pDevice->UnLockDevice()))
+        return E_FAIL;
+    return ReadCounters(hPage, pDevice);
+}
+
+}  // namespace
+
+PFN_PageMessageBox g_pfnPageMessageBox = DefaultMessageBox;
+
+BOOL ReadCounters(HWND hPage, IStiDevice* pDevice)
+{
+    if (!pDevice || FAILED(pDevice->LockDevice(DeviceLockTimeout)))
+        return FALSE;
+    try {
+        TestUnitReady(pDevice);
+    } catch (int) {
+    }
+    try {
+        BYTE page[128];
+        ReadServicePage(pDevice, CounterPage::Qualifier, page);
+        bool card = GetModelTraits().bCardSlot != FALSE;
+        SetUnsigned(hPage, IDC_TOTAL_COUNT, DevicePage::GetDword(page, CounterPage::TotalCount));
+        SetUnsigned(hPage, IDC_ROLLER_COUNT, CounterPage::RollerCount(page, card));
+        SetUnsigned(hPage, IDC_PAD_COUNT, CounterPage::PadCount(page, card));
+    } catch (int) {
+    }
+    return SUCCEEDED(pDevice->UnLockDevice());
+}
+
+BOOL ReadDeviceSettings(HWND hPage, IStiDevice* pDevice, DWORD* pdwSleepValue)
+{
+    if (!pDevice || FAILED(pDevice->LockDevice(DeviceLockTimeout)))
+        return FALSE;
+    try {
+        TestUnitReady(pDevice);
+    } catch (int) {
+    }
+    try {
+        const ModelTraits& traits = GetModelTraits();
+        BYTE page[128];
+        ReadServicePage(pDevice, DeviceSettingsPage::Qualifier, page);
+        if (pdwSleepValue)
+            *pdwSleepValue = DevicePage::GetDword(page, DeviceSettingsPage::SleepTime);
+        DWORD dwLength = DevicePage::GetDword(page, DeviceSettingsPage::MaxDocumentLength);
+        BOOL bExt = IsRevisionAtLeast(pDevice);
+        HWND hExtra = GetDlgItem(hPage, IDC_RADIO_EXTRA_LONG);
+        int last = hExtra ? IDC_RADIO_EXTRA_LONG : IDC_RADIO_LONG;
+        HWND hNote = GetDlgItem(hPage, IDC_LONG_NOTE);
+        if ((dwLength == traits.dwExtraLongLength && !bExt) || dwLength == traits.dwStandardLength) {
+            CheckOnly(hPage, IDC_RADIO_STANDARD, last);
+            if (hNote)
+                EnableWindow(hNote, FALSE);
+            g_nPaperMode = 1;
+        } else if (dwLength == traits.dwLongLength) {
+            CheckOnly(hPage, IDC_RADIO_LONG, last);
+            if (hNote)
+                EnableWindow(hNote, TRUE);
+            g_nPaperMode = 2;
+        } else if (dwLength == traits.dwExtraLongLength) {
+            CheckOnly(hPage, IDC_RADIO_EXTRA_LONG, IDC_RADIO_EXTRA_LONG);
+            if (hNote)
+                EnableWindow(hNote, TRUE);
+            g_nPaperMode = 3;
+        } else {
+            for (int id : {IDC_RADIO_STANDARD, IDC_RADIO_LONG, IDC_RADIO_EXTRA_LONG})
+                CheckDlgButton(hPage, id, BST_UNCHECKED);
+        }
+        if (!bExt && hExtra) {
+            EnableWindow(hExtra, FALSE);
+            ShowWindow(hExtra, SW_HIDE);
+        }
+        CheckDlgButton(hPage, IDC_AUTO_OFF,
+                       DevicePage::GetDword(page, DeviceSettingsPage::AutoOffTime) != 0 ? BST_CHECKED : BST_UNCHECKED);
+    } catch (int) {
+    }
+    return SUCCEEDED(pDevice->UnLockDevice());
+}
+
+HRESULT ResetRollerCounter(HWND hPage)
+{
+    return ResetCounter(hPage, CounterPage::RollerBase, CounterPage::RollerResetTime);
+}
+
+HRESULT ResetPadCounter(HWND hPage)
+{
+    return ResetCounter(hPage, CounterPage::PadBase, CounterPage::PadResetTime);
+}
+
+// The templates of this build have neither the edit 1015 nor its up-down
+// control 1017, so there is no adjustment to show or write.
+HRESULT ReadAdjustment(HWND hPage)
+{
+    if (!GetDlgItem(hPage, IDC_ADJUST_EDIT) || !GetDlgItem(hPage, IDC_ADJUST_SPIN))
+        return 0;
+    return E_NOTIMPL;
+}
+
+HRESULT WriteAdjustment(HWND hPage)
+{
+    if (!GetDlgItem(hPage, IDC_ADJUST_EDIT) || !GetDlgItem(hPage, IDC_ADJUST_SPIN))
+        return 0;
+    return E_NOTIMPL;
+}

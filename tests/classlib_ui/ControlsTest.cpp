@@ -1,0 +1,161 @@
+// The control wrappers and the window object's bookkeeping, on the real
+// controls of a modeless dialog.
+#include "CDialog.h"
+#include "CommonCtrls.h"
+#include "StdCtrls.h"
+#include "TestResource.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+class LayoutDialog : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dlg.Create(IDD_LAYOUT_EX)); }
+    CDialog m_dlg;
+};
+
+TEST_F(LayoutDialog, CommonControlsTakeTheirRangesAndPositions)
+{
+    CSpinButtonCtrl spin;
+    ASSERT_TRUE(spin.SubclassDlgItem(IDC_L_SPIN, &m_dlg));
+    spin.SetRange32(0, 0x7FFFFFFF);
+    int lo = -1, hi = -1;
+    spin.GetRange32(lo, hi);
+    EXPECT_EQ(0, lo);
+    EXPECT_EQ(0x7FFFFFFF, hi);
+    spin.SetPos32(123456789);
+    EXPECT_EQ(123456789, spin.GetPos32());
+
+    CProgressCtrl progress;
+    ASSERT_TRUE(progress.SubclassDlgItem(IDC_L_PROGRESS, &m_dlg));
+    progress.SetRange32(10, 70000);
+    progress.GetRange(lo, hi);
+    EXPECT_EQ(10, lo);
+    EXPECT_EQ(70000, hi);
+    progress.SetPos(500);
+    progress.SetStep(25);
+    progress.StepIt();
+    EXPECT_EQ(525, progress.GetPos());
+
+    CSliderCtrl slider;
+    ASSERT_TRUE(slider.SubclassDlgItem(IDC_L_SLIDER, &m_dlg));
+    slider.SetRange(0, 255);
+    slider.SetPos(250);
+    EXPECT_EQ(250, slider.GetPos());
+    EXPECT_EQ(255, slider.GetRangeMax());
+
+    CScrollBar bar;
+    ASSERT_TRUE(bar.SubclassDlgItem(IDC_L_SCROLL, &m_dlg));
+    bar.SetScrollRange(0, 8191);
+    bar.SetScrollPos(819);
+    EXPECT_EQ(819, bar.GetScrollPos());
+    int nMin = -1, nMax = -1;
+    bar.GetScrollRange(&nMin, &nMax);
+    EXPECT_EQ(8191, nMax);
+}
+
+TEST_F(LayoutDialog, ListAndComboBoxesHoldTheirItems)
+{
+    CListBox list;
+    ASSERT_TRUE(list.SubclassDlgItem(IDC_L_LIST, &m_dlg));
+    list.AddString("first");
+    list.AddString("second");
+    list.SetCurSel(1);
+    CString s;
+    list.GetText(list.GetCurSel(), s);
+    EXPECT_STREQ("second", s);
+    EXPECT_EQ(0, list.FindStringExact(-1, "first"));
+
+    CComboBox combo;
+    ASSERT_TRUE(combo.SubclassDlgItem(IDC_L_COMBO, &m_dlg));
+    combo.AddString("Simplex");
+    combo.AddString("Duplex");
+    EXPECT_EQ(1, combo.SelectString(-1, "Dup"));
+    combo.GetLBText(combo.GetCurSel(), s);
+    EXPECT_STREQ("Duplex", s);
+    EXPECT_EQ(2, combo.GetCount());
+}
+
+TEST_F(LayoutDialog, EditSelectionAndModifiedFlag)
+{
+    CEdit edit;
+    ASSERT_TRUE(edit.SubclassDlgItem(IDC_L_EDIT, &m_dlg));
+    edit.SetWindowText("1234");
+    edit.SetModify(FALSE);
+    edit.SetSel(1, 3);
+    edit.ReplaceSel("xy");
+    CString s;
+    edit.GetWindowText(s);
+    EXPECT_STREQ("1xy4", s);
+    EXPECT_TRUE(edit.GetModify());
+    edit.LimitText(3);
+    EXPECT_EQ(3u, edit.GetLimitText());
+}
+
+TEST_F(LayoutDialog, FromHandleAnswersThePermanentObjectOrATemporary)
+{
+    HWND hCheck = ::GetDlgItem(m_dlg.m_hWnd, IDC_L_CHECK);
+    EXPECT_EQ(&m_dlg, CWnd::FromHandle(m_dlg.m_hWnd));
+    CWnd* pTemp = CWnd::FromHandle(hCheck);
+    ASSERT_NE(nullptr, pTemp);
+    EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(hCheck));
+    EXPECT_EQ(pTemp, m_dlg.GetDlgItem(IDC_L_CHECK));
+
+    {
+        CButton check;
+        ASSERT_TRUE(check.SubclassWindow(hCheck));
+        EXPECT_EQ(&check, CWnd::FromHandlePermanent(hCheck));
+        // One object per window.
+        CButton second;
+        EXPECT_FALSE(second.SubclassWindow(hCheck));
+        check.SetCheck(BST_CHECKED);
+        EXPECT_EQ(BST_CHECKED, (int)m_dlg.IsDlgButtonChecked(IDC_L_CHECK));
+    }
+    // The object went before its window: the window works on without it.
+    EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(hCheck));
+    EXPECT_EQ(BST_CHECKED, (int)SendMessageA(hCheck, BM_GETCHECK, 0, 0));
+    EXPECT_TRUE(SetWindowTextA(hCheck, "Still alive"));
+}
+
+TEST_F(LayoutDialog, DialogItemTextsAndIntegers)
+{
+    m_dlg.SetDlgItemInt(IDC_L_EDIT, (UINT)-5, TRUE);
+    BOOL ok = FALSE;
+    EXPECT_EQ(-5, (int)m_dlg.GetDlgItemInt(IDC_L_EDIT, &ok, TRUE));
+    EXPECT_TRUE(ok);
+    CString s;
+    EXPECT_EQ(2, m_dlg.GetDlgItemText(IDC_L_EDIT, s));
+    EXPECT_STREQ("-5", s);
+    m_dlg.CheckDlgButton(IDC_L_CHECK, BST_CHECKED);
+    EXPECT_EQ(BST_CHECKED, m_dlg.IsDlgButtonChecked(IDC_L_CHECK));
+}
+
+TEST_F(LayoutDialog, PointFontSetOnAControlReadsBack)
+{
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(120, "Courier New"));
+    CWnd* pEdit = m_dlg.GetDlgItem(IDC_L_EDIT);
+    pEdit->SetFont(&font);
+    CFont* pGot = pEdit->GetFont();
+    ASSERT_NE(nullptr, pGot);
+    EXPECT_EQ(font.m_hObject, pGot->m_hObject);
+    LOGFONTA lf{};
+    ASSERT_TRUE(pGot->GetLogFont(&lf));
+    EXPECT_STREQ("Courier New", lf.lfFaceName);
+    EXPECT_EQ(12, AfxGetFontPointSize(*pGot));
+    pEdit->SetFont(nullptr, FALSE); // the font goes before the control
+}
+
+TEST(ModelessDialog, DestroyedWithItsObject)
+{
+    HWND hWnd = nullptr;
+    {
+        CDialog dlg;
+        ASSERT_TRUE(dlg.Create(IDD_LAYOUT_PLAIN));
+        hWnd = dlg.m_hWnd;
+        EXPECT_TRUE(IsWindow(hWnd));
+    }
+    EXPECT_FALSE(IsWindow(hWnd));
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// Scratch files for tests that run as parallel processes in one prefix:
+// every name carries the process id.
+#include "CString.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <windows.h>
+
+inline CString TempFolder()
+{
+    char temp[MAX_PATH + 1] = {};
+    GetTempPathA(MAX_PATH, temp);
+    return CString(temp);
+}
+
+inline CString ScratchPath(const char* tag)
+{
+    CString p = TempFolder();
+    p.AppendFormat("tx_%lu_%s", (unsigned long)GetCurrentProcessId(), tag);
+    return p;
+}
+
+inline std::string ReadAll(const char* path)
+{
+    std::string out;
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof(buf), &got, nullptr) && got)
+        out.append(buf, got);
+    CloseHandle(h);
+    return out;
+}
+
+inline void WriteAll(const char* path, const std::string& data)
+{
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    DWORD put = 0;
+    WriteFile(h, data.data(), (DWORD)data.size(), &put, nullptr);
+    CloseHandle(h);
+}
+
+inline bool FileExists(const char* path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Deletes the file when the test ends.
+class ScratchFile {
+public:
+    explicit ScratchFile(const char* tag) : m_path(ScratchPath(tag)) { DeleteFileA(m_path); }
+    ~ScratchFile() { DeleteFileA(m_path); }
+    operator const char*() const { return m_path; }
+    const CString& path() const { return m_path; }
+
+private:
+    CString m_path;
+};
