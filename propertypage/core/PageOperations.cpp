@@ -1,5 +1,6 @@
 #include "PageOperations.h"
 
+#include "AdjustmentValue.h"
 #include "DeviceChannel.h"
 #include "DevicePages.h"
 #include "ModelTraits.h"
@@ -146,17 +147,71 @@ HRESULT ResetPadCounter(HWND hPage)
 }
 
 // The templates of this build have neither the edit 1015 nor its up-down
-// control 1017, so there is no adjustment to show or write.
+// control 1017; a page that has them shows and writes the adjustment.
+namespace {
+WCHAR g_szAdjustmentAtOpen[32];
+
+bool HasAdjustmentControls(HWND hPage)
+{
+    return GetDlgItem(hPage, IDC_ADJUST_EDIT) && GetDlgItem(hPage, IDC_ADJUST_SPIN);
+}
+}  // namespace
+
 HRESULT ReadAdjustment(HWND hPage)
 {
-    if (!GetDlgItem(hPage, IDC_ADJUST_EDIT) || !GetDlgItem(hPage, IDC_ADJUST_SPIN))
+    if (!HasAdjustmentControls(hPage))
         return 0;
-    return E_NOTIMPL;
+    IStiDevice* pDevice = GetOpenDevice();
+    if (!pDevice)
+        return E_FAIL;
+    HRESULT hrLock = pDevice->LockDevice(DeviceLockTimeout);
+    if (FAILED(hrLock))
+        return hrLock;
+    HRESULT hr = 0;
+    try {
+        TestUnitReady(pDevice);
+    } catch (int) {
+    }
+    try {
+        BYTE page[128];
+        ReadServicePage(pDevice, DeviceSettingsPage::Qualifier, page);
+        float percent = AdjustmentWordToPercent(DevicePage::GetWord(page, DeviceSettingsPage::ScalingWord));
+        FormatAdjustment(percent, UserDecimalSeparator(), g_szAdjustmentAtOpen, 32);
+        SetDlgItemTextW(hPage, IDC_ADJUST_EDIT, g_szAdjustmentAtOpen);
+    } catch (int) {
+        hr = E_FAIL;
+    }
+    pDevice->UnLockDevice();
+    return hr;
 }
 
 HRESULT WriteAdjustment(HWND hPage)
 {
-    if (!GetDlgItem(hPage, IDC_ADJUST_EDIT) || !GetDlgItem(hPage, IDC_ADJUST_SPIN))
+    if (!HasAdjustmentControls(hPage))
         return 0;
-    return E_NOTIMPL;
+    WCHAR text[32];
+    GetDlgItemTextW(hPage, IDC_ADJUST_EDIT, text, 32);
+    if (lstrcmpW(text, g_szAdjustmentAtOpen) == 0)
+        return 0;
+    double percent = 0;
+    if (!ParseAdjustment(text, UserDecimalSeparator(), &percent))
+        return E_FAIL;
+    IStiDevice* pDevice = GetOpenDevice();
+    if (!pDevice)
+        return E_FAIL;
+    HRESULT hrLock = pDevice->LockDevice(DeviceLockTimeout);
+    if (FAILED(hrLock))
+        return hrLock;
+    HRESULT hr = 0;
+    try {
+        BYTE page[128];
+        ReadServicePage(pDevice, DeviceSettingsPage::Qualifier, page);
+        DevicePage::SetWord(page, DeviceSettingsPage::ScalingWord, PercentToAdjustmentWord(percent));
+        WriteServicePage(pDevice, DeviceSettingsPage::Qualifier, page);
+        lstrcpynW(g_szAdjustmentAtOpen, text, 32);
+    } catch (int) {
+        hr = E_FAIL;
+    }
+    pDevice->UnLockDevice();
+    return hr;
 }
