@@ -325,20 +325,20 @@ CString TranslateString(const char* pszText)
     return GetLocText().Translate(pszText, GetCurrentLanguage());
 }
 
-CString GetFontFaceName(const char* pszFontSpec)
+CString GetFontFaceName(const char* pszFontKey)
 {
-    CString spec(pszFontSpec);
-    int slash = spec.Find('/');
-    return slash < 0 ? spec : spec.Left(slash);
+    CString key(pszFontKey);
+    int slash = key.Find('/');
+    return slash < 0 ? key : key.Left(slash);
 }
 
-int GetFontPointSize(const char* pszFontSpec)
+int GetFontPointSize(const char* pszFontKey)
 {
-    CString spec(pszFontSpec);
-    int slash = spec.Find('/');
+    CString key(pszFontKey);
+    int slash = key.Find('/');
     if (slash < 0)
         return 8;
-    return atoi(spec.Mid(slash + 1));
+    return atoi(key.Mid(slash + 1));
 }
 
 CString GetTranslatedFontKey()

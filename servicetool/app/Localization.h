@@ -96,6 +96,6 @@ CString TranslateString(const char* pszText);
 // part before the first "/", the point size the number after it (8 when
 // there is none).
 extern const char* const kDialogFontKey;
-CString GetFontFaceName(const char* pszFontSpec);
-int GetFontPointSize(const char* pszFontSpec);
+CString GetFontFaceName(const char* pszFontKey);
+int GetFontPointSize(const char* pszFontKey);
 CString GetTranslatedFontKey();

@@ -122,7 +122,7 @@ TEST_F(LocTest, TranslateTextStaysInsideTheBuffer)
 TEST_F(LocTest, FontKeyGivesFaceAndPointSize)
 {
     struct Case {
-        const char* spec;
+        const char* key;
         const char* face;
         int size;
     } cases[] = {
@@ -132,8 +132,8 @@ TEST_F(LocTest, FontKeyGivesFaceAndPointSize)
         {"A/B/12", "A", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_STREQ(c.face, GetFontFaceName(c.spec)) << c.spec;
-        EXPECT_EQ(c.size, GetFontPointSize(c.spec)) << c.spec;
+        EXPECT_STREQ(c.face, GetFontFaceName(c.key)) << c.key;
+        EXPECT_EQ(c.size, GetFontPointSize(c.key)) << c.key;
     }
     Load(kToolLoc);
     EXPECT_STREQ("Tahoma/10", GetTranslatedFontKey());
