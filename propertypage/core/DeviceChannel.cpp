@@ -2,6 +2,7 @@
 
 #include "DevicePages.h"
 #include "PassThrough.h"
+#include "PassThroughForm.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -12,22 +13,6 @@ IStiDevice* g_pOpenDevice = NULL;
 // Set while our own REQUEST SENSE runs: its failure is not followed by another.
 bool g_bInRequestSense = false;
 
-#ifndef _WIN64
-typedef BOOL(WINAPI* PFN_IsWow64Process)(HANDLE, PBOOL);
-
-// Decided on every call: under WOW64 a pointer inside the record would not
-// survive the trip to the 64-bit driver.
-bool UsePackedForm()
-{
-    HMODULE hKernel = GetModuleHandleW(L"kernel32");
-    if (!hKernel)
-        return false;
-    PFN_IsWow64Process pfn =
-        reinterpret_cast<PFN_IsWow64Process>(reinterpret_cast<void*>(GetProcAddress(hKernel, "IsWow64Process")));
-    BOOL bWow64 = FALSE;
-    return pfn && pfn(GetCurrentProcess(), &bWow64) && bWow64;
-}
-#endif
 
 struct HeapBlock {
     void* p;
@@ -121,7 +106,7 @@ void SendCdb(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pDa
 #ifdef _WIN64
     dwStatus = EscapePacked(pDevice, pCdb, dwCdbLength, pData, dwDataLength, nDirection);
 #else
-    if (UsePackedForm())
+    if (PassThroughUsePackedForm())
         dwStatus = EscapePacked(pDevice, pCdb, dwCdbLength, pData, dwDataLength, nDirection);
     else
         dwStatus = EscapeByReference(pDevice, pCdb, dwCdbLength, pData, dwDataLength, nDirection);

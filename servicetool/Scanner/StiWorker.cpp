@@ -1,6 +1,7 @@
 #include "StiWorker.h"
 
 #include "PassThrough.h"
+#include "PassThroughForm.h"
 
 #include <process.h>
 #include <stdlib.h>
@@ -22,7 +23,6 @@ struct StiStartParam {
 };
 
 typedef HRESULT(WINAPI* PFN_StiCreateInstanceW)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
-typedef BOOL(WINAPI* PFN_IsWow64Process)(HANDLE, PBOOL);
 
 // Set while the automatic REQUEST SENSE runs, so that its own failure does
 // not ask for sense again.
@@ -46,17 +46,7 @@ HMODULE LoadSystemSti()
 
 bool StiUsePackedForm()
 {
-#if defined(_WIN64)
-    return true;
-#else
-    HMODULE hKernel = GetModuleHandleA("kernel32");
-    if (!hKernel)
-        return false;
-    PFN_IsWow64Process pfn =
-        reinterpret_cast<PFN_IsWow64Process>(reinterpret_cast<void*>(GetProcAddress(hKernel, "IsWow64Process")));
-    BOOL bWow64 = FALSE;
-    return pfn && pfn(GetCurrentProcess(), &bWow64) && bWow64;
-#endif
+    return PassThroughUsePackedForm();
 }
 
 void StiPresetReadArea(BYTE* area, DWORD length)

@@ -16,6 +16,7 @@
 #define DeviceMutexTest DeviceMutexTestWide
 #define QuikletCall QuikletCallWide
 #define QuikletAccess QuikletAccessWide
+#define SharedFilesPaths SharedFilesPathsWide
 #else
 #define TX_FORM L"ansi"
 #define SharedFilesRead SharedFilesReadAnsi
@@ -24,6 +25,7 @@
 #define DeviceMutexTest DeviceMutexTestAnsi
 #define QuikletCall QuikletCallAnsi
 #define QuikletAccess QuikletAccessAnsi
+#define SharedFilesPaths SharedFilesPathsAnsi
 #endif
 
 typedef std::basic_string<SFCHAR> SfString;
