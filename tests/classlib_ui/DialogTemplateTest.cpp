@@ -279,3 +279,31 @@ INSTANTIATE_TEST_SUITE_P(Forms, HandBuiltTemplate, ::testing::Values(false, true
                          });
 
 } // namespace
+
+namespace {
+
+// "カウンタ" and "ＭＳ Ｐゴシック" in code page 932.
+const char kJapaneseCaption[] = "\x83\x4A\x83\x45\x83\x93\x83\x5E";
+const char kJapaneseFace[] = "\x82\x6C\x82\x72 \x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";
+
+TEST(DialogTemplate, JapaneseCaptionAndFaceUnderCodePage932)
+{
+    ASSERT_EQ(932u, GetACP());
+    CDialogTemplate dlt;
+    ASSERT_TRUE(dlt.Load(IDD_LAYOUT_EX));
+    ASSERT_TRUE(dlt.SetCaption(kJapaneseCaption));
+    ASSERT_TRUE(dlt.SetFont(kJapaneseFace, 9));
+    EXPECT_STREQ(kJapaneseCaption, dlt.GetCaption());
+    CString face;
+    WORD size = 0;
+    ASSERT_TRUE(dlt.GetFont(face, size));
+    EXPECT_STREQ(kJapaneseFace, face);
+
+    CDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(dlt.GetTemplate()));
+    EXPECT_EQ(kJapaneseCaption, WindowText(dlg.m_hWnd));
+    EXPECT_EQ(kJapaneseFace, WindowFontFace(dlg.m_hWnd));
+    ExpectLayout(dlg.m_hWnd);
+}
+
+} // namespace

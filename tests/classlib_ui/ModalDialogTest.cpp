@@ -167,8 +167,8 @@ protected:
 TEST(ModalDialog, TimerFiresInsideTheModalLoop)
 {
     CTickingDlg dlg;
-    DWORD start = GetTickCount();
-    INT_PTR r = RunModalScript([&] { return dlg.DoModal(); },
+    DWORD start = 0;
+    INT_PTR r = RunModalScript([&] { start = GetTickCount(); return dlg.DoModal(); },
                                [&](UiDriver& ui) { ui.WaitUntilClosed(ui.WaitForDialog("Keys")); });
     EXPECT_EQ(103, r);
     EXPECT_EQ(3, dlg.m_nTicks);
@@ -285,9 +285,9 @@ TEST(UiScript, FailedStepEndsTheDialogInsteadOfHanging)
 {
     CFormDlg dlg;
     INT_PTR r = 0;
-    DWORD start = GetTickCount();
+    DWORD start = 0;
     EXPECT_NONFATAL_FAILURE(
-        r = RunModalScript([&] { return dlg.DoModal(); },
+        r = RunModalScript([&] { start = GetTickCount(); return dlg.DoModal(); },
                            [&](UiDriver& ui) { ui.WaitForDialog("No such dialog"); }, 300),
         "dialog \"No such dialog\": not shown within the time-out");
     EXPECT_EQ(IDABORT, r);
@@ -308,6 +308,20 @@ TEST(UiScript, UnansweredMessageBoxAndItsDialogAreEnded)
         "still open");
     EXPECT_EQ(IDABORT, r);
     EXPECT_EQ(IDABORT, dlg.m_nAskAnswer);
+}
+
+TEST(Typing, JapaneseTextArrivesWhole)
+{
+    CDialog dlg(IDD_LAYOUT_EX);
+    // "No.カウンタ1" in code page 932: double-byte characters between single ones.
+    const std::string typed = "No.\x83\x4A\x83\x45\x83\x93\x83\x5E" "1";
+    RunModalScript([&] { return dlg.DoModal(); },
+                   [&](UiDriver& ui) {
+                       HWND h = ui.WaitForDialog("Extended layout");
+                       ui.Type(h, IDC_L_EDIT, typed);
+                       EXPECT_EQ(typed, ui.Text(h, IDC_L_EDIT));
+                       ui.Click(h, IDCANCEL);
+                   });
 }
 
 TEST(ModalDialog, MissingTemplateFailsWithMinusOne)

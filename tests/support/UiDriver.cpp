@@ -280,8 +280,23 @@ void UiDriver::Type(HWND hDlg, int id, const std::string& text)
     Post(hDlg, WM_NEXTDLGCTL, (WPARAM)hCtrl, TRUE, "typing");
     if (text.empty())
         Post(hCtrl, WM_CHAR, VK_BACK, 1, "typing"); // clears the selected text
-    for (char c : text)
-        Post(hCtrl, WM_CHAR, (WPARAM)(BYTE)c, 1, "typing");
+    for (size_t i = 0; i < text.size(); ++i) {
+        BYTE c = (BYTE)text[i];
+        if (::IsDBCSLeadByte(c) && i + 1 < text.size()) {
+            // A double-byte character comes composed from the input method,
+            // its two bytes sent together; a posted lone lead byte would be
+            // taken for a character of its own. What was typed before it
+            // is handled first.
+            Sync();
+            // The lead byte waits in the sending thread for its trail byte
+            // (so this send reports nothing); the pair goes with the trail.
+            DWORD_PTR ignored = 0;
+            ::SendMessageTimeoutA(hCtrl, WM_CHAR, c, 1, SMTO_NORMAL, m_timeout, &ignored);
+            Send(hCtrl, WM_CHAR, (BYTE)text[++i], 1, "typing");
+        } else {
+            Post(hCtrl, WM_CHAR, c, 1, "typing");
+        }
+    }
     Sync();
 }
 

@@ -81,7 +81,10 @@ public:
     // Sets a control's text directly (not typing: no key filters run).
     void SetText(HWND hDlg, int id, const std::string& text);
     // Tabs to the control (an edit selects its whole text) and types; an
-    // empty text is a Backspace, which clears the field.
+    // empty text is a Backspace, which clears the field. Single-byte
+    // characters are posted as keys are (the dialog's PreTranslateMessage
+    // sees them); double-byte ones are sent composed, as from the input
+    // method.
     void Type(HWND hDlg, int id, const std::string& text);
     // Clicks a visible, enabled button (BM_CLICK: check boxes and radio
     // buttons change as they do under the mouse).
