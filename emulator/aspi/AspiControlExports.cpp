@@ -40,27 +40,14 @@ void __cdecl EmuAspiSetAsync(BOOL async)
 
 void __cdecl EmuAspiInjectSense(int opcode, BYTE key, BYTE asc, BYTE ascq, DWORD count)
 {
-    if (count == 0)
-        return;
-    InjectedFault f;
-    f.opcode = opcode < 0 ? -1 : (opcode & 0xFF);
-    f.sense.key = key;
-    f.sense.asc = asc;
-    f.sense.ascq = ascq;
-    f.count = count;
-    AspiScanner().WithState([&](ScannerState& s) { s.faults.push_back(f); });
+    AspiScanner().WithState([&](ScannerState& s) { PlanFault(s, opcode, key, asc, ascq, count); });
 }
 
 BOOL __cdecl EmuAspiSetIdentity(const char* vendor, const char* product, const char* revision)
 {
-    if (!vendor || !product || !revision || strlen(vendor) > 8 || strlen(product) > 16 || strlen(revision) > 4)
-        return FALSE;
-    AspiScanner().WithState([&](ScannerState& s) {
-        s.device.identity.vendor = vendor;
-        s.device.identity.product = product;
-        s.device.identity.revision = revision;
-    });
-    return TRUE;
+    bool ok = false;
+    AspiScanner().WithState([&](ScannerState& s) { ok = SetIdentity(s.device.identity, vendor, product, revision); });
+    return ok ? TRUE : FALSE;
 }
 
 DWORD __cdecl EmuAspiGetLogCount(void)

@@ -1,4 +1,6 @@
 #include "ScannerState.h"
+
+#include <cstring>
 #include "ByteStream.h"
 
 namespace txemu {
@@ -162,6 +164,29 @@ bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* out)
     if (!r.Ok() || !r.AtEnd())
         return false;
     *out = std::move(st);
+    return true;
+}
+
+void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_t ascq, uint32_t count)
+{
+    if (count == 0)
+        return;
+    InjectedFault f;
+    f.opcode = opcode < 0 ? -1 : (opcode & 0xFF);
+    f.sense.key = key;
+    f.sense.asc = asc;
+    f.sense.ascq = ascq;
+    f.count = count;
+    state.faults.push_back(f);
+}
+
+bool SetIdentity(DeviceIdentity& identity, const char* vendor, const char* product, const char* revision)
+{
+    if (!vendor || !product || !revision || strlen(vendor) > 8 || strlen(product) > 16 || strlen(revision) > 4)
+        return false;
+    identity.vendor = vendor;
+    identity.product = product;
+    identity.revision = revision;
     return true;
 }
 

@@ -99,6 +99,13 @@ const size_t MaxLoggedData = 64 * 1024;
 
 // Bytes of a state, and back. Deserialize leaves the state untouched and
 // answers false for bytes it does not understand.
+// Plans a failure of the next `count` commands with this operation code (any
+// code when opcode < 0); a count of 0 plans nothing.
+void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_t ascq, uint32_t count);
+// Sets what INQUIRY names; false (nothing changed) when a field is missing
+// or longer than its place in the INQUIRY data.
+bool SetIdentity(DeviceIdentity& identity, const char* vendor, const char* product, const char* revision);
+
 std::vector<uint8_t> SerializeState(const ScannerState& state);
 bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* state);
 

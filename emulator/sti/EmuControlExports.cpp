@@ -24,15 +24,7 @@ void __cdecl EmuSetPresent(BOOL present)
 
 void __cdecl EmuInjectSense(int opcode, BYTE key, BYTE asc, BYTE ascq, DWORD count)
 {
-    if (count == 0)
-        return;
-    InjectedFault f;
-    f.opcode = opcode < 0 ? -1 : (opcode & 0xFF);
-    f.sense.key = key;
-    f.sense.asc = asc;
-    f.sense.ascq = ascq;
-    f.count = count;
-    EmuScanner().WithState([&](ScannerState& s) { s.faults.push_back(f); });
+    EmuScanner().WithState([&](ScannerState& s) { PlanFault(s, opcode, key, asc, ascq, count); });
 }
 
 void __cdecl EmuClearFaults(void)
@@ -52,14 +44,9 @@ void __cdecl EmuSetInterfaceType(DWORD type)
 
 BOOL __cdecl EmuSetIdentity(const char* vendor, const char* product, const char* revision)
 {
-    if (!vendor || !product || !revision || strlen(vendor) > 8 || strlen(product) > 16 || strlen(revision) > 4)
-        return FALSE;
-    EmuScanner().WithState([&](ScannerState& s) {
-        s.device.identity.vendor = vendor;
-        s.device.identity.product = product;
-        s.device.identity.revision = revision;
-    });
-    return TRUE;
+    bool ok = false;
+    EmuScanner().WithState([&](ScannerState& s) { ok = SetIdentity(s.device.identity, vendor, product, revision); });
+    return ok ? TRUE : FALSE;
 }
 
 DWORD __cdecl EmuGetLogCount(void)
