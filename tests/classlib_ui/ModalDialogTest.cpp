@@ -304,7 +304,7 @@ TEST(UiScript, UnansweredMessageBoxAndItsDialogAreEnded)
                                ui.Click(ui.WaitForDialog("Form"), IDC_ASK);
                                ui.WaitForMessageBox();
                            },
-                           300),
+                           3000),
         "still open");
     EXPECT_EQ(IDABORT, r);
     EXPECT_EQ(IDABORT, dlg.m_nAskAnswer);
