@@ -6,6 +6,8 @@
 // loads and unloads of the library.
 #include <windows.h>
 
+#include <vector>
+
 enum {
     EMU_LOG_ESCAPE = 1,
     EMU_LOG_CREATE = 2,   // CreateDevice; result = its HRESULT
@@ -172,6 +174,27 @@ public:
         }
         m_hSti = h;
         return true;
+    }
+
+    // The log entries of one kind (EMU_LOG_ESCAPE, ...), oldest first.
+    std::vector<EmuLogEntry> Entries(DWORD kind) const
+    {
+        std::vector<EmuLogEntry> out;
+        for (DWORD i = 0, n = GetLogCount(); i < n; ++i) {
+            EmuLogEntry e;
+            if (GetLogEntry(i, &e) && e.kind == kind)
+                out.push_back(e);
+        }
+        return out;
+    }
+
+    // One data field (EMU_DATA_OUT, EMU_DATA_REPLY_IN) of log entry `index`.
+    std::vector<BYTE> Data(DWORD index, DWORD which) const
+    {
+        std::vector<BYTE> v(GetLogData(index, which, NULL, 0));
+        if (!v.empty())
+            GetLogData(index, which, v.data(), (DWORD)v.size());
+        return v;
     }
 
     // Points the emulated scanner of this process (and of its children) at

@@ -63,27 +63,6 @@ DWORD EscapeByReference(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength
 }
 #endif
 
-// Runs with the device locked by us; unlocks on every way out.
-struct DeviceLock {
-    IStiDevice* pDevice;
-    HRESULT hrLock;
-    explicit DeviceLock(IStiDevice* p) : pDevice(p), hrLock(p->LockDevice(DeviceLockTimeout)) {}
-    bool Locked() const { return SUCCEEDED(hrLock); }
-    // Whether the unlock succeeded; once.
-    BOOL Unlock()
-    {
-        if (!pDevice)
-            return FALSE;
-        IStiDevice* p = pDevice;
-        pDevice = NULL;
-        return SUCCEEDED(p->UnLockDevice());
-    }
-    ~DeviceLock()
-    {
-        if (pDevice && Locked())
-            pDevice->UnLockDevice();
-    }
-};
 
 }  // namespace
 
@@ -124,6 +103,14 @@ void SendCdb(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pDa
     }
     g_bInRequestSense = false;
     throw ChannelFailure;
+}
+
+void TestUnitReadyQuiet(IStiDevice* pDevice)
+{
+    try {
+        TestUnitReady(pDevice);
+    } catch (int) {
+    }
 }
 
 void TestUnitReady(IStiDevice* pDevice)

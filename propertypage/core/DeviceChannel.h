@@ -8,6 +8,29 @@
 
 const int ChannelFailure = 4;
 const DWORD DeviceLockTimeout = 60000;
+
+// Holds the device locked (60000 ms to get it); unlocks on every way out.
+struct DeviceLock {
+    IStiDevice* pDevice;
+    HRESULT hrLock;
+    explicit DeviceLock(IStiDevice* p) : pDevice(p), hrLock(p->LockDevice(DeviceLockTimeout)) {}
+    bool Locked() const { return SUCCEEDED(hrLock); }
+    // Whether the unlock succeeded; once.
+    BOOL Unlock()
+    {
+        if (!pDevice)
+            return FALSE;
+        IStiDevice* p = pDevice;
+        pDevice = NULL;
+        return SUCCEEDED(p->UnLockDevice());
+    }
+    ~DeviceLock()
+    {
+        if (pDevice && Locked())
+            pDevice->UnLockDevice();
+    }
+};
+
 const DWORD SleepValueFallback = 10000;
 // WriteDeviceSettings: leave this field as the device has it.
 const DWORD KeepDeviceValue = 0xFFFFFFFF;
@@ -32,3 +55,5 @@ HRESULT WriteDeviceSettings(DWORD dwLength, DWORD dwSleepValue, DWORD dwAutoOff)
 void ReadServicePage(IStiDevice* pDevice, BYTE qualifier, BYTE page[128]);
 void WriteServicePage(IStiDevice* pDevice, BYTE qualifier, BYTE page[128]);
 void TestUnitReady(IStiDevice* pDevice);
+// TEST UNIT READY whose failure is of no interest.
+void TestUnitReadyQuiet(IStiDevice* pDevice);

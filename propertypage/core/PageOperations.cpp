@@ -41,9 +41,9 @@ HRESULT ResetCounter(HWND hPage, size_t baseField, size_t timeField)
     IStiDevice* pDevice = GetOpenDevice();
     if (!pDevice)
         return 0;
-    HRESULT hrLock = pDevice->LockDevice(DeviceLockTimeout);
-    if (FAILED(hrLock))
-        return hrLock;
+    DeviceLock lock(pDevice);
+    if (!lock.Locked())
+        return lock.hrLock;
     try {
         BYTE page[128];
         ReadServicePage(pDevice, CounterPage::Qualifier, page);
@@ -58,7 +58,7 @@ HRESULT ResetCounter(HWND hPage, size_t baseField, size_t timeField)
     } catch (int) {
         g_pfnPageMessageBox(hPage, IDS_RESET_FAILED, L"The counter cannot be reset.", MB_OK | MB_ICONERROR);
     }
-    if (FAILED(pDevice->UnLockDevice()))
+    if (!lock.Unlock())
         return E_FAIL;
     return ReadCounters(hPage, pDevice);
 }
@@ -69,12 +69,12 @@ PFN_PageMessageBox g_pfnPageMessageBox = DefaultMessageBox;
 
 BOOL ReadCounters(HWND hPage, IStiDevice* pDevice)
 {
-    if (!pDevice || FAILED(pDevice->LockDevice(DeviceLockTimeout)))
+    if (!pDevice)
         return FALSE;
-    try {
-        TestUnitReady(pDevice);
-    } catch (int) {
-    }
+    DeviceLock lock(pDevice);
+    if (!lock.Locked())
+        return FALSE;
+    TestUnitReadyQuiet(pDevice);
     try {
         BYTE page[128];
         ReadServicePage(pDevice, CounterPage::Qualifier, page);
@@ -84,17 +84,17 @@ BOOL ReadCounters(HWND hPage, IStiDevice* pDevice)
         SetUnsigned(hPage, IDC_PAD_COUNT, CounterPage::PadCount(page, card));
     } catch (int) {
     }
-    return SUCCEEDED(pDevice->UnLockDevice());
+    return lock.Unlock();
 }
 
 BOOL ReadDeviceSettings(HWND hPage, IStiDevice* pDevice, DWORD* pdwSleepValue)
 {
-    if (!pDevice || FAILED(pDevice->LockDevice(DeviceLockTimeout)))
+    if (!pDevice)
         return FALSE;
-    try {
-        TestUnitReady(pDevice);
-    } catch (int) {
-    }
+    DeviceLock lock(pDevice);
+    if (!lock.Locked())
+        return FALSE;
+    TestUnitReadyQuiet(pDevice);
     try {
         const ModelTraits& traits = GetModelTraits();
         BYTE page[128];
@@ -133,7 +133,7 @@ BOOL ReadDeviceSettings(HWND hPage, IStiDevice* pDevice, DWORD* pdwSleepValue)
                        DevicePage::GetDword(page, DeviceSettingsPage::AutoOffTime) != 0 ? BST_CHECKED : BST_UNCHECKED);
     } catch (int) {
     }
-    return SUCCEEDED(pDevice->UnLockDevice());
+    return lock.Unlock();
 }
 
 HRESULT ResetRollerCounter(HWND hPage)
@@ -164,14 +164,11 @@ HRESULT ReadAdjustment(HWND hPage)
     IStiDevice* pDevice = GetOpenDevice();
     if (!pDevice)
         return E_FAIL;
-    HRESULT hrLock = pDevice->LockDevice(DeviceLockTimeout);
-    if (FAILED(hrLock))
-        return hrLock;
+    DeviceLock lock(pDevice);
+    if (!lock.Locked())
+        return lock.hrLock;
+    TestUnitReadyQuiet(pDevice);
     HRESULT hr = 0;
-    try {
-        TestUnitReady(pDevice);
-    } catch (int) {
-    }
     try {
         BYTE page[128];
         ReadServicePage(pDevice, DeviceSettingsPage::Qualifier, page);
@@ -181,7 +178,6 @@ HRESULT ReadAdjustment(HWND hPage)
     } catch (int) {
         hr = E_FAIL;
     }
-    pDevice->UnLockDevice();
     return hr;
 }
 
@@ -199,9 +195,9 @@ HRESULT WriteAdjustment(HWND hPage)
     IStiDevice* pDevice = GetOpenDevice();
     if (!pDevice)
         return E_FAIL;
-    HRESULT hrLock = pDevice->LockDevice(DeviceLockTimeout);
-    if (FAILED(hrLock))
-        return hrLock;
+    DeviceLock lock(pDevice);
+    if (!lock.Locked())
+        return lock.hrLock;
     HRESULT hr = 0;
     try {
         BYTE page[128];
@@ -212,6 +208,5 @@ HRESULT WriteAdjustment(HWND hPage)
     } catch (int) {
         hr = E_FAIL;
     }
-    pDevice->UnLockDevice();
     return hr;
 }

@@ -216,14 +216,19 @@ BOOL CMEMIF::SectorSizeOf(const char* pszRoot, DWORD* pnSectorSize)
     return TRUE;
 }
 
+BOOL CMEMIF::OpenChannel(CUnbufferedFile& channel, const char* pszRoot, const char* pszFile, DWORD* pnSectorSize)
+{
+    if (!SectorSizeOf(pszRoot, pnSectorSize))
+        return FALSE;
+    channel.SetSectorSize(*pnSectorSize);
+    channel.SetTimeout(m_dwTimeout);
+    return channel.Open(CString(pszRoot) + pszFile);
+}
+
 BOOL CMEMIF::OpenCommandFile(const char* pszRoot)
 {
     DWORD sector = 0;
-    if (!SectorSizeOf(pszRoot, &sector))
-        return FALSE;
-    m_Command.SetSectorSize(sector);
-    m_Command.SetTimeout(m_dwTimeout);
-    if (!m_Command.Open(CString(pszRoot) + "transfer.dat"))
+    if (!OpenChannel(m_Command, pszRoot, "transfer.dat", &sector))
         return FALSE;
     if (!m_pSavedSector) {
         if (!m_Command.Read(nullptr, sector))
@@ -237,11 +242,7 @@ BOOL CMEMIF::OpenCommandFile(const char* pszRoot)
 BOOL CMEMIF::OpenDataFile(const char* pszRoot)
 {
     DWORD sector = 0;
-    if (!SectorSizeOf(pszRoot, &sector))
-        return FALSE;
-    m_Data.SetSectorSize(sector);
-    m_Data.SetTimeout(m_dwTimeout);
-    return m_Data.Open(CString(pszRoot) + "Indata.dat");
+    return OpenChannel(m_Data, pszRoot, "Indata.dat", &sector);
 }
 
 void CMEMIF::ReadRaw(const CMsgBuffer& block, void* pBuffer, DWORD nLength)

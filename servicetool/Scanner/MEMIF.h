@@ -71,6 +71,8 @@ public:
 private:
     void ReleaseDrive();
     BOOL SectorSizeOf(const char* pszRoot, DWORD* pnSectorSize);
+    // One channel of the drive: its sector size, our time-out, the file opened.
+    BOOL OpenChannel(CUnbufferedFile& channel, const char* pszRoot, const char* pszFile, DWORD* pnSectorSize);
     DWORD PollStatus();
     void FetchSenseAndThrow();
 

@@ -10,6 +10,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "CommandBlocks.h"
+
 namespace DevicePage {
 
 inline uint8_t GetByte(const void* page, size_t off)
@@ -72,18 +74,18 @@ enum : uint8_t {
 
 // READ(10) (data in) and WRITE(10) (data out): all bytes not named are 0.
 struct Transfer10 {
-    static constexpr size_t Size = 10;
-    static constexpr uint8_t OpRead = 0x28;
+    static constexpr size_t Size = sizeof TxCdb::Read10;
+    static constexpr uint8_t OpRead = TxCdb::Read10[0];
     static constexpr uint8_t OpWrite = 0x2A;
     static constexpr size_t Opcode = 0;
-    static constexpr size_t DataType = 2;
-    static constexpr size_t Qualifier = 5;
-    static constexpr size_t Length = 6;          // 24-bit
+    static constexpr size_t DataType = TxCdb::Read10DataType;
+    static constexpr size_t Qualifier = TxCdb::Read10Qualifier;
+    static constexpr size_t Length = TxCdb::Read10Length;  // 24-bit
     static constexpr uint32_t MaxImageBlock = 0x100000;
 
     static void Build(uint8_t cdb[Size], uint8_t op, uint8_t type, uint8_t qualifier, uint32_t length)
     {
-        memset(cdb, 0, Size);
+        memcpy(cdb, TxCdb::Read10, Size);
         cdb[Opcode] = op;
         cdb[DataType] = type;
         cdb[Qualifier] = qualifier;

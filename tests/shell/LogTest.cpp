@@ -22,18 +22,24 @@ std::vector<std::string> SplitCrLf(const std::string& s)
 
 const std::regex kDebugStamp(R"(\d{4}/[ \d]\d/[ \d]\d [ \d]\d:\d\d:\d\d\.\d{3}   ID\( *([0-9A-F]{1,8})\) : )");
 
+SYSTEMTIME Time(WORD y, WORD mo, WORD d, WORD h, WORD mi, WORD s, WORD ms)
+{
+    SYSTEMTIME st = {};
+    st.wYear = y;
+    st.wMonth = mo;
+    st.wDay = d;
+    st.wHour = h;
+    st.wMinute = mi;
+    st.wSecond = s;
+    st.wMilliseconds = ms;
+    return st;
+}
+
 } // namespace
 
 TEST(DebugLog, StampHasTheFixedForm)
 {
-    SYSTEMTIME st = {};
-    st.wYear = 2024;
-    st.wMonth = 3;
-    st.wDay = 5;
-    st.wHour = 7;
-    st.wMinute = 8;
-    st.wSecond = 9;
-    st.wMilliseconds = 12;
+    SYSTEMTIME st = Time(2024, 3, 5, 7, 8, 9, 12);
     EXPECT_STREQ("2024/ 3/ 5  7:08:09.012   ID(      AB) : ", FormatDebugLogStamp(st, 0xAB));
     st.wMonth = 12;
     st.wDay = 31;
@@ -147,14 +153,7 @@ TEST(DebugLog, CheckerRoleForcesTheLogOnInTemp)
 
 TEST(OvnTrace, StampHasTheFixedForm)
 {
-    SYSTEMTIME st = {};
-    st.wYear = 2024;
-    st.wMonth = 3;
-    st.wDay = 5;
-    st.wHour = 7;
-    st.wMinute = 8;
-    st.wSecond = 9;
-    st.wMilliseconds = 12;
+    SYSTEMTIME st = Time(2024, 3, 5, 7, 8, 9, 12);
     EXPECT_STREQ("2024/03/05 07:08:09.012  [000000ab]  ", FormatTraceStamp(st, 0xAB));
 }
 

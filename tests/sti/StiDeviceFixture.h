@@ -41,22 +41,13 @@ protected:
 
     std::vector<EmuLogEntry> Escapes()
     {
-        std::vector<EmuLogEntry> out;
-        for (DWORD i = 0, n = emu.GetLogCount(); i < n; ++i) {
-            EmuLogEntry e;
-            if (emu.GetLogEntry(i, &e) && e.kind == EMU_LOG_ESCAPE)
-                out.push_back(e);
-        }
-        return out;
+        return emu.Entries(EMU_LOG_ESCAPE);
     }
 
     // One data field of log entry `index`.
     std::vector<BYTE> LogData(DWORD index, DWORD which)
     {
-        std::vector<BYTE> v(emu.GetLogData(index, which, NULL, 0));
-        if (!v.empty())
-            emu.GetLogData(index, which, v.data(), (DWORD)v.size());
-        return v;
+        return emu.Data(index, which);
     }
 
     std::vector<BYTE> Sense(UINT n = 14)

@@ -28,10 +28,7 @@ protected:
 
     std::vector<BYTE> LogData(DWORD index, DWORD which)
     {
-        std::vector<BYTE> v(emu.GetLogData(index, which, NULL, 0));
-        if (!v.empty())
-            emu.GetLogData(index, which, v.data(), (DWORD)v.size());
-        return v;
+        return emu.Data(index, which);
     }
 };
 

@@ -54,13 +54,7 @@ protected:
 
     std::vector<EmuLogEntry> Log(DWORD kind)
     {
-        std::vector<EmuLogEntry> out;
-        for (DWORD i = 0, n = emu.GetLogCount(); i < n; ++i) {
-            EmuLogEntry e;
-            if (emu.GetLogEntry(i, &e) && e.kind == kind)
-                out.push_back(e);
-        }
-        return out;
+        return emu.Entries(kind);
     }
 
     // (list index, result) of every CreateDevice.

@@ -80,13 +80,7 @@ protected:
 
     std::vector<EmuLogEntry> Escapes()
     {
-        std::vector<EmuLogEntry> out;
-        for (DWORD i = 0, n = emu.GetLogCount(); i < n; ++i) {
-            EmuLogEntry e;
-            if (emu.GetLogEntry(i, &e) && e.kind == EMU_LOG_ESCAPE)
-                out.push_back(e);
-        }
-        return out;
+        return emu.Entries(EMU_LOG_ESCAPE);
     }
 
     static int RecordBox(HWND, UINT id, LPCWSTR, UINT)
