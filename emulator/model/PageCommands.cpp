@@ -9,9 +9,6 @@ namespace txemu {
 
 namespace {
 
-const size_t KeyBufferSize = 8;
-const size_t DoubleFeedSize = 16;
-
 // The page a block's data type and qualifier name, or null.
 std::vector<uint8_t>* FindPage(PageState& pages, uint8_t type, uint8_t qualifier)
 {
@@ -84,23 +81,23 @@ ScsiResponse WritePage(DeviceState& device, const ScsiCommand& cmd)
 PageState::PageState()
     : counter(CounterPage::Size, 0),
       settings(DeviceSettingsPage::Size, 0),
-      keyBuffer(KeyBufferSize, 0),
-      doubleFeed(DoubleFeedSize, 0)
+      keyBuffer(KeyBuffer::Size, 0),
+      doubleFeed(DoubleFeedPage::Size, 0)
 {
     DevicePage::SetByte(counter.data(), CounterPage::SensorTypeFront, 1);
     DevicePage::SetByte(counter.data(), CounterPage::SensorTypeBack, 1);
     const char serial[] = "TK48A0012345";
-    std::memcpy(counter.data() + CounterPage::SerialNumber, serial, sizeof serial - 1);
-    DevicePage::SetDword(settings.data(), DeviceSettingsPage::SleepTime, 10000);
-    DevicePage::SetDword(settings.data(), DeviceSettingsPage::MaxDocumentLength, 355600);
-    DevicePage::SetWord(settings.data(), DeviceSettingsPage::ScalingWord, 0x8000);
+    CounterPage::SetSerialNumber(counter.data(), serial, sizeof serial - 1);
+    DevicePage::SetDword(settings.data(), DeviceSettingsPage::SleepTime, DeviceSettingsPage::SleepOn);
+    DevicePage::SetDword(settings.data(), DeviceSettingsPage::MaxDocumentLength, DeviceSettingsPage::LengthStandard);
+    DevicePage::SetWord(settings.data(), DeviceSettingsPage::ScalingWord, DeviceSettingsPage::ScalingUnity);
     DevicePage::SetDword(settings.data(), DeviceSettingsPage::AutoOffTime, 14400000);
 }
 
 bool PageSizesValid(const PageState& p)
 {
     return p.counter.size() == CounterPage::Size && p.settings.size() == DeviceSettingsPage::Size &&
-           p.keyBuffer.size() == KeyBufferSize && p.doubleFeed.size() == DoubleFeedSize;
+           p.keyBuffer.size() == KeyBuffer::Size && p.doubleFeed.size() == DoubleFeedPage::Size;
 }
 
 void FeedDocuments(PageState& pages, uint32_t count, bool throughCardSlot)

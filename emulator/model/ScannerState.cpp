@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include "ByteStream.h"
+#include "DevicePages.h"
 
 namespace txemu {
 
@@ -182,7 +183,8 @@ void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_
 
 bool SetIdentity(DeviceIdentity& identity, const char* vendor, const char* product, const char* revision)
 {
-    if (!vendor || !product || !revision || strlen(vendor) > 8 || strlen(product) > 16 || strlen(revision) > 4)
+    if (!vendor || !product || !revision || strlen(vendor) > InquiryData::VendorLength ||
+        strlen(product) > InquiryData::ProductLength || strlen(revision) > InquiryData::RevisionLength)
         return false;
     identity.vendor = vendor;
     identity.product = product;

@@ -83,6 +83,10 @@ struct LogRecord {
     std::vector<uint8_t> replyIn;     // data area of the reply as it arrived (mode 1)
     bool good = true;
     SenseData sense;                  // of a failed command
+    // Not stored. The file store marks the first and last entry it holds
+    // before a transaction: a log cleared and refilled may reuse their
+    // addresses, but not their marks.
+    uint64_t storeMark = 0;
 };
 
 
@@ -97,8 +101,6 @@ const size_t MaxLogRecords = 20000;
 // Bytes kept per data field of a log entry.
 const size_t MaxLoggedData = 64 * 1024;
 
-// Bytes of a state, and back. Deserialize leaves the state untouched and
-// answers false for bytes it does not understand.
 // Plans a failure of the next `count` commands with this operation code (any
 // code when opcode < 0); a count of 0 plans nothing.
 void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_t ascq, uint32_t count);
@@ -106,6 +108,8 @@ void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_
 // or longer than its place in the INQUIRY data.
 bool SetIdentity(DeviceIdentity& identity, const char* vendor, const char* product, const char* revision);
 
+// Bytes of a state, and back. Deserialize leaves the state untouched and
+// answers false for bytes it does not understand.
 std::vector<uint8_t> SerializeState(const ScannerState& state);
 bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* state);
 

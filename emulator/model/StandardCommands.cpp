@@ -1,12 +1,12 @@
 #include "StandardCommands.h"
 
+#include "DevicePages.h"
+
 #include <algorithm>
 
 namespace txemu {
 
 namespace {
-
-const size_t InquiryLength = 36;
 
 void PutPadded(std::vector<uint8_t>& out, size_t at, size_t width, const std::string& text)
 {
@@ -47,14 +47,14 @@ ScsiResponse Inquiry(DeviceState& device, const ScsiCommand& cmd)
 
 std::vector<uint8_t> BuildInquiryData(const DeviceIdentity& id)
 {
-    std::vector<uint8_t> d(InquiryLength, 0);
+    std::vector<uint8_t> d(InquiryData::Size, 0);
     d[0] = 0x06;  // scanner device
     d[2] = 0x02;  // SCSI-2
     d[3] = 0x02;  // response data format
-    d[4] = (uint8_t)(InquiryLength - 5);
-    PutPadded(d, 8, 8, id.vendor);
-    PutPadded(d, 16, 16, id.product);
-    PutPadded(d, 32, 4, id.revision);
+    d[4] = (uint8_t)(InquiryData::Size - 5);
+    PutPadded(d, InquiryData::Vendor, InquiryData::VendorLength, id.vendor);
+    PutPadded(d, InquiryData::Product, InquiryData::ProductLength, id.product);
+    PutPadded(d, InquiryData::Revision, InquiryData::RevisionLength, id.revision);
     return d;
 }
 

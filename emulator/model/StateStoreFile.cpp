@@ -192,8 +192,11 @@ bool FileStateStore::Transact(const std::function<void(ScannerState&)>& fn)
         return false;
 
     size_t oldCount = m_state.log.size();
-    const LogRecord* oldFirst = oldCount ? &m_state.log.front() : nullptr;
-    const LogRecord* oldLast = oldCount ? &m_state.log.back() : nullptr;
+    uint64_t mark = ++m_lastMark;
+    if (oldCount) {
+        m_state.log.front().storeMark = mark;
+        m_state.log.back().storeMark = mark;
+    }
     struct Depth {
         int& d;
         explicit Depth(int& x) : d(x) { ++d; }
@@ -204,7 +207,7 @@ bool FileStateStore::Transact(const std::function<void(ScannerState&)>& fn)
         fn(m_state);
     }
     bool savedState = SaveState(stateFile.Get());
-    bool savedLog = SaveLog(logFile.Get(), oldCount, oldFirst, oldLast);
+    bool savedLog = SaveLog(logFile.Get(), oldCount, mark);
     return savedState && savedLog;
 }
 
@@ -319,14 +322,14 @@ bool FileStateStore::LoadLog(HANDLE file)
     return true;
 }
 
-bool FileStateStore::SaveLog(HANDLE file, size_t oldCount, const LogRecord* oldFirst, const LogRecord* oldLast)
+bool FileStateStore::SaveLog(HANDLE file, size_t oldCount, uint64_t mark)
 {
     const std::deque<LogRecord>& log = m_state.log;
     size_t n = log.size();
     // Entries only added at the end: append them. Anything else (a clear, a
     // reset, the oldest dropped): write the log anew under a new generation.
     bool appendOnly = m_logKnown && n >= oldCount &&
-                      (oldCount == 0 || (&log.front() == oldFirst && &log[oldCount - 1] == oldLast));
+                      (oldCount == 0 || (log.front().storeMark == mark && log[oldCount - 1].storeMark == mark));
     if (appendOnly && n == oldCount)
         return true;
     size_t first = appendOnly ? oldCount : 0;

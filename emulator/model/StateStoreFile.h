@@ -37,7 +37,7 @@ private:
     bool LoadState(HANDLE file);
     bool SaveState(HANDLE file);
     bool LoadLog(HANDLE file);
-    bool SaveLog(HANDLE file, size_t oldCount, const LogRecord* oldFirst, const LogRecord* oldLast);
+    bool SaveLog(HANDLE file, size_t oldCount, uint64_t mark);
 
     std::recursive_mutex m_lock;
     int m_depth = 0;
@@ -51,6 +51,7 @@ private:
     uint32_t m_logCount = 0;             // records of m_state.log in the file
     uint64_t m_logEnd = 0;               // file offset after the last of them
     bool m_logKnown = false;
+    uint64_t m_lastMark = 0;
 };
 
 }  // namespace txemu

@@ -94,9 +94,8 @@ void SendCdb(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pDa
         return;
     g_bInRequestSense = true;
     try {
-        static const BYTE requestSense[6] = {0x03, 0, 0, 0, 0x0E, 0};
-        BYTE sense[14];
-        SendCdb(pDevice, requestSense, sizeof requestSense, sense, sizeof sense, DirIn);
+        BYTE sense[TxCdb::RequestSenseLength];
+        SendCdb(pDevice, TxCdb::RequestSense, sizeof TxCdb::RequestSense, sense, sizeof sense, DirIn);
     } catch (...) {
         g_bInRequestSense = false;
         throw;
@@ -115,14 +114,13 @@ void TestUnitReadyQuiet(IStiDevice* pDevice)
 
 void TestUnitReady(IStiDevice* pDevice)
 {
-    static const BYTE cdb[6] = {0x00, 0, 0, 0, 0, 0};
-    SendCdb(pDevice, cdb, sizeof cdb, NULL, 0, DirNone);
+    SendCdb(pDevice, TxCdb::TestUnitReady, sizeof TxCdb::TestUnitReady, NULL, 0, DirNone);
 }
 
-static void Inquiry(IStiDevice* pDevice, BYTE data[36])
+static void Inquiry(IStiDevice* pDevice, BYTE data[InquiryData::Size])
 {
-    static const BYTE cdb[6] = {0x12, 0, 0, 0, 0x24, 0};
-    SendCdb(pDevice, cdb, sizeof cdb, data, 36, DirIn);
+    static_assert(TxCdb::Inquiry[4] == InquiryData::Size, "INQUIRY block asks for the whole data");
+    SendCdb(pDevice, TxCdb::Inquiry, sizeof TxCdb::Inquiry, data, InquiryData::Size, DirIn);
 }
 
 void ReadServicePage(IStiDevice* pDevice, BYTE qualifier, BYTE page[128])
@@ -146,7 +144,7 @@ BOOL ProbeInquiry(IStiDevice* pDevice)
         return FALSE;
     try {
         TestUnitReady(pDevice);
-        BYTE data[36];
+        BYTE data[InquiryData::Size];
         Inquiry(pDevice, data);
     } catch (int) {
     }
@@ -156,10 +154,10 @@ BOOL ProbeInquiry(IStiDevice* pDevice)
 HRESULT ReadFirmwareRevision(IStiDevice* pDevice, char szRevision[5])
 {
     try {
-        BYTE data[36];
+        BYTE data[InquiryData::Size];
         Inquiry(pDevice, data);
-        memcpy(szRevision, data + 32, 4);
-        szRevision[4] = '\0';
+        memcpy(szRevision, data + InquiryData::Revision, InquiryData::RevisionLength);
+        szRevision[InquiryData::RevisionLength] = '\0';
         return 0;
     } catch (int) {
         return E_FAIL;
@@ -204,15 +202,14 @@ HRESULT WriteDeviceSettings(DWORD dwLength, DWORD dwSleepValue, DWORD dwAutoOff)
         return lock.hrLock;
     HRESULT hr = 0;
     try {
-        BYTE page[128];
-        ReadServicePage(pDevice, DeviceSettingsPage::Qualifier, page);
-        if (dwSleepValue != KeepDeviceValue)
-            DevicePage::SetDword(page, DeviceSettingsPage::SleepTime, dwSleepValue);
-        if (dwLength != 0)
-            DevicePage::SetDword(page, DeviceSettingsPage::MaxDocumentLength, dwLength);
-        if (dwAutoOff != KeepDeviceValue)
-            DevicePage::SetDword(page, DeviceSettingsPage::AutoOffTime, dwAutoOff);
-        WriteServicePage(pDevice, DeviceSettingsPage::Qualifier, page);
+        UpdateServicePage(pDevice, DeviceSettingsPage::Qualifier, [&](BYTE* page) {
+            if (dwSleepValue != KeepDeviceValue)
+                DevicePage::SetDword(page, DeviceSettingsPage::SleepTime, dwSleepValue);
+            if (dwLength != 0)
+                DevicePage::SetDword(page, DeviceSettingsPage::MaxDocumentLength, dwLength);
+            if (dwAutoOff != KeepDeviceValue)
+                DevicePage::SetDword(page, DeviceSettingsPage::AutoOffTime, dwAutoOff);
+        });
     } catch (int) {
         hr = E_FAIL;
     }

@@ -54,6 +54,16 @@ HRESULT WriteDeviceSettings(DWORD dwLength, DWORD dwSleepValue, DWORD dwAutoOff)
 // Whole-page reads and writes of data type 0x8C (not locked by themselves).
 void ReadServicePage(IStiDevice* pDevice, BYTE qualifier, BYTE page[128]);
 void WriteServicePage(IStiDevice* pDevice, BYTE qualifier, BYTE page[128]);
+// Settings and counters are changed by read, patch, write of the whole
+// page, so that fields this program does not know come back as they were.
+template <class Patch>
+void UpdateServicePage(IStiDevice* pDevice, BYTE qualifier, Patch patch)
+{
+    BYTE page[128];
+    ReadServicePage(pDevice, qualifier, page);
+    patch(page);
+    WriteServicePage(pDevice, qualifier, page);
+}
 void TestUnitReady(IStiDevice* pDevice);
 // TEST UNIT READY whose failure is of no interest.
 void TestUnitReadyQuiet(IStiDevice* pDevice);

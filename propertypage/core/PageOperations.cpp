@@ -45,16 +45,15 @@ HRESULT ResetCounter(HWND hPage, size_t baseField, size_t timeField)
     if (!lock.Locked())
         return lock.hrLock;
     try {
-        BYTE page[128];
-        ReadServicePage(pDevice, CounterPage::Qualifier, page);
-        uint32_t t = DevicePage::GetDword(page, CounterPage::TotalCount) -
-                     DevicePage::GetDword(page, CounterPage::CardCount);
-        uint32_t now = (uint32_t)(uint64_t)time(NULL);
-        DevicePage::SetDword(page, baseField, t);
-        DevicePage::SetDword(page, timeField, now);
-        DevicePage::SetDword(page, CounterPage::LastResetBase, t);
-        DevicePage::SetDword(page, CounterPage::LastResetTime, now);
-        WriteServicePage(pDevice, CounterPage::Qualifier, page);
+        UpdateServicePage(pDevice, CounterPage::Qualifier, [&](BYTE* page) {
+            uint32_t t = DevicePage::GetDword(page, CounterPage::TotalCount) -
+                         DevicePage::GetDword(page, CounterPage::CardCount);
+            uint32_t now = (uint32_t)(uint64_t)time(NULL);
+            DevicePage::SetDword(page, baseField, t);
+            DevicePage::SetDword(page, timeField, now);
+            DevicePage::SetDword(page, CounterPage::LastResetBase, t);
+            DevicePage::SetDword(page, CounterPage::LastResetTime, now);
+        });
     } catch (int) {
         g_pfnPageMessageBox(hPage, IDS_RESET_FAILED, L"The counter cannot be reset.", MB_OK | MB_ICONERROR);
     }
@@ -200,10 +199,9 @@ HRESULT WriteAdjustment(HWND hPage)
         return lock.hrLock;
     HRESULT hr = 0;
     try {
-        BYTE page[128];
-        ReadServicePage(pDevice, DeviceSettingsPage::Qualifier, page);
-        DevicePage::SetWord(page, DeviceSettingsPage::ScalingWord, PercentToAdjustmentWord(percent));
-        WriteServicePage(pDevice, DeviceSettingsPage::Qualifier, page);
+        UpdateServicePage(pDevice, DeviceSettingsPage::Qualifier, [&](BYTE* page) {
+            DevicePage::SetWord(page, DeviceSettingsPage::ScalingWord, PercentToAdjustmentWord(percent));
+        });
         lstrcpynW(g_szAdjustmentAtOpen, text, 32);
     } catch (int) {
         hr = E_FAIL;

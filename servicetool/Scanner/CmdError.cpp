@@ -1,5 +1,7 @@
 #include "CmdError.h"
 #include "Localization.h"
+
+#include "AspiRecords.h"
 #include <cstring>
 
 namespace {
@@ -31,6 +33,14 @@ const SenseText kSenseTexts[] = {
 const char kUnknownError[] = "Unknown error.";
 
 } // namespace
+
+// The image is the ASPI execute request itself; the still-image and drive
+// transports build the same image around their sense data.
+static_assert(CCmdError::RequestImageSize == sizeof(SRB_ExecSCSICmd), "request image");
+static_assert(CCmdError::RequestStatusOffset == offsetof(SRB_ExecSCSICmd, SRB_Status), "request status");
+static_assert(CCmdError::SenseOffset == offsetof(SRB_ExecSCSICmd, SenseArea), "sense area");
+static_assert(CCmdError::SenseAreaSize == sizeof(SRB_ExecSCSICmd::SenseArea), "sense area size");
+static_assert(CCmdError::SenseDataSize == SENSE_LEN, "sense data size");
 
 const char* GetSenseMessageText(int nKey, int nASCAndQualifier)
 {

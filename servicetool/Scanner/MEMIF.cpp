@@ -1,5 +1,6 @@
 #include "MEMIF.h"
 #include "CmdError.h"
+#include "DevicePages.h"
 #include <cstring>
 #include <vector>
 #include <winioctl.h>
@@ -7,17 +8,10 @@
 namespace {
 
 const BYTE kRecordHeader[CMEMIF::CdbOffset] = {0x00, 0x00, 0x00, 0x14, 0x00, 0x01, 0x09, 0x00, 0x00, 0x00, 0x00, 0x00};
-const BYTE kRequestSense[6] = {0x03, 0x00, 0x00, 0x00, 0x0E, 0x00};
-const int kSenseLength = 14;
 const char kAcceptedPrefix[] = "FIO\\";
 const char kUnknownError[] = "Unknown error.";
 
 PFN_READ_DRIVE_ID g_pfnReadDriveId = ReadStorageDriveId;
-
-DWORD StatusAt(const BYTE* p)
-{
-    return (DWORD)p[0] << 24 | (DWORD)p[1] << 16 | (DWORD)p[2] << 8 | p[3];
-}
 
 // One storage property into a buffer of the size the driver asks for. The
 // errors a driver gives for a property it does not keep leave the buffer
@@ -266,7 +260,7 @@ DWORD CMEMIF::PollStatus()
     ULONGLONG start = GetTickCount64();
     for (;;) {
         if (m_Command.Read(nullptr, sector)) {
-            DWORD status = StatusAt(m_Command.GetSectorBuffer() + StatusOffset);
+            DWORD status = DevicePage::GetDword(m_Command.GetSectorBuffer(), StatusOffset);
             if (status == StatusGood || status == StatusCheckCondition)
                 return status;
         }
@@ -282,17 +276,17 @@ void CMEMIF::FetchSenseAndThrow()
     // tell: stop there instead of asking again.
     if (m_bInSense)
         throw new CCmdError(kUnknownError);
-    BYTE sense[kSenseLength];
+    BYTE sense[TxCdb::RequestSenseLength];
     memset(sense, 0, sizeof(sense));
     m_bInSense = TRUE;
     try {
-        ExecCommand(kRequestSense, sizeof(kRequestSense), DataIn, sense, kSenseLength);
+        ExecCommand(TxCdb::RequestSense, sizeof(TxCdb::RequestSense), DataIn, sense, (DWORD)sizeof(sense));
     } catch (...) {
         m_bInSense = FALSE;
         throw;
     }
     m_bInSense = FALSE;
-    throw new CCmdError(sense, kSenseLength);
+    throw new CCmdError(sense, (int)sizeof(sense));
 }
 
 void CMEMIF::ExecCommand(const BYTE* pCdb, int nCdbLength, Direction dir, void* pData, DWORD nLength)

@@ -7,10 +7,8 @@ namespace {
 
 const char kAspiPrefix[] = "ASPI\\";
 const size_t kAspiPrefixLength = 5;
-const size_t kInquiryNameOffset = 8;
-
-const BYTE kTestUnitReady[6] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-const BYTE kInquiry[6] = {0x12, 0x00, 0x00, 0x00, 0x24, 0x00};
+// The name is compared from the vendor field on, over the product and beyond.
+const size_t kInquiryNameOffset = InquiryData::Vendor;
 
 HMODULE LoadSystemAspi()
 {
@@ -123,13 +121,13 @@ int CScsi::LoadDevice()
         for (int target = 0; target < ProbeLimit; ++target) {
             // A unit that is not ready still answers INQUIRY.
             try {
-                ExecSRB(ha, target, kTestUnitReady, sizeof kTestUnitReady, SRB_DIR_IN, nullptr, 0);
+                ExecSRB(ha, target, TxCdb::TestUnitReady, sizeof TxCdb::TestUnitReady, SRB_DIR_IN, nullptr, 0);
             } catch (CCmdError* e) {
                 delete e;
             }
             BYTE inquiry[InquiryLength] = {};
             try {
-                ExecSRB(ha, target, kInquiry, sizeof kInquiry, SRB_DIR_IN, inquiry, sizeof inquiry);
+                ExecSRB(ha, target, TxCdb::Inquiry, sizeof TxCdb::Inquiry, SRB_DIR_IN, inquiry, sizeof inquiry);
             } catch (CCmdError* e) {
                 delete e;
                 continue;

@@ -7,10 +7,11 @@
 #include "CommandObject.h"
 
 #include "AspiRecords.h"
+#include "DevicePages.h"
 
 class CScsi : public CCommandObject {
 public:
-    enum { ProbeLimit = 7, InquiryLength = 36 };
+    enum { ProbeLimit = 7, InquiryLength = InquiryData::Size };
 
     CScsi();
     ~CScsi() override;

@@ -1,5 +1,6 @@
 #include "StiWorker.h"
 
+#include "CommandBlocks.h"
 #include "PassThrough.h"
 #include "PassThroughForm.h"
 
@@ -27,9 +28,6 @@ typedef HRESULT(WINAPI* PFN_StiCreateInstanceW)(HINSTANCE, DWORD, IStillImageW**
 // Set while the automatic REQUEST SENSE runs, so that its own failure does
 // not ask for sense again.
 volatile LONG s_bAutoSense = 0;
-
-const BYTE s_RequestSense[6] = {0x03, 0x00, 0x00, 0x00, 0x0E, 0x00};
-const DWORD SenseLength = 14;
 
 HMODULE LoadSystemSti()
 {
@@ -298,7 +296,8 @@ HRESULT CStiWorker::ScsiPassThrough(IStiDevice* pDevice, const BYTE* cdb, UINT c
     if (!sense)
         return E_FAIL;  // a failure stays a failure, with or without sense to fetch
     s_bAutoSense = 1;
-    ScsiPassThrough(pDevice, s_RequestSense, sizeof s_RequestSense, sense, SenseLength, NULL, STI_DIR_IN);
+    ScsiPassThrough(pDevice, TxCdb::RequestSense, sizeof TxCdb::RequestSense, sense, TxCdb::RequestSenseLength, NULL,
+                    STI_DIR_IN);
     s_bAutoSense = 0;
     return E_FAIL;
 }

@@ -2,6 +2,35 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace {
+
+// Largest and smallest of [b, e); an empty range gives 0 and 0xFFFFFFFF.
+UINT MaxOf(const UINT* b, const UINT* e)
+{
+    UINT r = 0;
+    for (; b < e; ++b)
+        r = std::max(r, *b);
+    return r;
+}
+
+UINT MinOf(const UINT* b, const UINT* e)
+{
+    UINT r = 0xFFFFFFFFu;
+    for (; b < e; ++b)
+        r = std::min(r, *b);
+    return r;
+}
+
+template <class Sample>
+void AddSamples(std::vector<UINT>& values, const Sample* line, int count)
+{
+    const int n = std::min(count, (int)values.size());
+    for (int i = 0; i < n; ++i)
+        values[(size_t)i] += line[i];
+}
+
+} // namespace
+
 std::vector<int> SpreadCounts(int items, int buckets)
 {
     if (buckets <= 0)
@@ -53,9 +82,7 @@ void CSumBuf::Fill(UINT value)
 
 void CSumBuf::AddLine8(const BYTE* line, int count)
 {
-    const int n = std::min(count, GetSize());
-    for (int i = 0; i < n; ++i)
-        m_values[(size_t)i] += line[i];
+    AddSamples(m_values, line, count);
     ++m_nLines;
 }
 
@@ -67,9 +94,7 @@ void CSumBuf::AddLines8(const BYTE* first, int count, int stride, UINT lines)
 
 void CSumBuf::AddLine16(const WORD* line, int count)
 {
-    const int n = std::min(count, GetSize());
-    for (int i = 0; i < n; ++i)
-        m_values[(size_t)i] += line[i];
+    AddSamples(m_values, line, count);
     ++m_nLines;
 }
 
@@ -189,24 +214,26 @@ UINT CSumBuf::GetMin(int* pIndex) const
     return best;
 }
 
+void CSumBuf::ClampRange(int first, int count, const UINT** pBegin, const UINT** pEnd) const
+{
+    const int begin = std::min(std::max(first, 0), GetSize());
+    const int end = count < 0 ? GetSize() : (int)std::min<INT64>((INT64)first + count, GetSize());
+    *pBegin = m_values.data() + begin;
+    *pEnd = m_values.data() + std::max(begin, end);
+}
+
 UINT CSumBuf::GetMaxIn(int first, int count) const
 {
-    const int begin = std::max(first, 0);
-    const int end = count < 0 ? GetSize() : (int)std::min<INT64>((INT64)first + count, GetSize());
-    UINT best = 0;
-    for (int i = begin; i < end; ++i)
-        best = std::max(best, m_values[(size_t)i]);
-    return best;
+    const UINT *b, *e;
+    ClampRange(first, count, &b, &e);
+    return MaxOf(b, e);
 }
 
 UINT CSumBuf::GetMinIn(int first, int count) const
 {
-    const int begin = std::max(first, 0);
-    const int end = count < 0 ? GetSize() : (int)std::min<INT64>((INT64)first + count, GetSize());
-    UINT best = 0xFFFFFFFFu;
-    for (int i = begin; i < end; ++i)
-        best = std::min(best, m_values[(size_t)i]);
-    return best;
+    const UINT *b, *e;
+    ClampRange(first, count, &b, &e);
+    return MinOf(b, e);
 }
 
 UINT CSumBuf::GetSum() const
@@ -320,18 +347,8 @@ void CSumBuf::Resize(int nNewSize, int mode)
     for (int j = 0; j < nNewSize; ++j)
         start[(size_t)j + 1] = start[(size_t)j] + (size_t)counts[(size_t)j];
 
-    auto maxOf = [&](size_t b, size_t e) {
-        UINT r = 0;
-        for (size_t i = b; i < e; ++i)
-            r = std::max(r, old[i]);
-        return r;
-    };
-    auto minOf = [&](size_t b, size_t e) {
-        UINT r = 0xFFFFFFFFu;
-        for (size_t i = b; i < e; ++i)
-            r = std::min(r, old[i]);
-        return r;
-    };
+    auto maxOf = [&](size_t b, size_t e) { return MaxOf(old.data() + b, old.data() + e); };
+    auto minOf = [&](size_t b, size_t e) { return MinOf(old.data() + b, old.data() + e); };
 
     if (mode == ResizeMaxMinPairs) {
         int j = 0;

@@ -93,6 +93,8 @@ private:
     {
         return i < other.GetSize() ? other.m_values[(size_t)i] : 0;
     }
+    // [first, first + count) kept inside the buffer; empty when nothing is left.
+    void ClampRange(int first, int count, const UINT** pBegin, const UINT** pEnd) const;
     void SplitContiguous(CSumBuf* const* parts, int nParts) const;
     void SplitInterleaved(CSumBuf* const* parts, int nParts) const;
 

@@ -1,6 +1,6 @@
 #include "DebugLog.h"
+#include "AppendFile.h"
 #include "CritSect.h"
-#include "File.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -23,23 +23,6 @@ DebugLogState& State()
 {
     static DebugLogState state;
     return state;
-}
-
-void AppendToFile(const CString& path, const CString& prefix, const char* text, size_t len)
-{
-    CFile file;
-    if (!file.Open(path, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareDenyWrite))
-        return;
-    try {
-        file.SeekToEnd();
-        std::string entry(prefix.GetString(), (size_t)prefix.GetLength());
-        entry.append(text, len);
-        file.Write(entry.data(), (UINT)entry.size());
-        file.Close();
-    } catch (CFileException* e) {
-        e->Delete();
-        file.Abort();
-    }
 }
 
 } // namespace
@@ -78,21 +61,22 @@ int DebugLog(const char* pszFormat, ...)
     char* buf = (char*)malloc(kEntryBuffer);
     if (!buf)
         return 0;
+    buf[0] = '\0'; // a null format leaves it untouched
     va_list args;
     va_start(args, pszFormat);
     int n = pszFormat ? vsnprintf(buf, kEntryBuffer, pszFormat, args) : 0;
     va_end(args);
-    if (n < 0) {
-        n = 0;
+    if (n < 0)
         buf[0] = '\0';
-    }
     buf[kEntryBuffer - 1] = '\0';
     int formatted = (int)strlen(buf);
     size_t len = ExpandLineFeeds(buf, kEntryBuffer);
     if (!st.path.IsEmpty()) {
         SYSTEMTIME now;
         GetLocalTime(&now);
-        AppendToFile(st.path, FormatDebugLogStamp(now, GetCurrentThreadId()), buf, len);
+        std::string entry = FormatDebugLogStamp(now, GetCurrentThreadId()).str();
+        entry.append(buf, len);
+        AppendToFile(st.path, entry.data(), entry.size());
     }
     free(buf);
     return formatted;

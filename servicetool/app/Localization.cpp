@@ -101,16 +101,7 @@ BOOL CLocRaw::ReadLine(CString& rLine)
             w += c;
     }
     m_nCursor = i * 2;
-
-    rLine.Empty();
-    if (!w.empty()) {
-        int n = WideCharToMultiByte(CP_ACP, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
-        if (n > 0) {
-            std::string a((size_t)n, '\0');
-            WideCharToMultiByte(CP_ACP, 0, w.data(), (int)w.size(), &a[0], n, nullptr, nullptr);
-            rLine = CString(a);
-        }
-    }
+    rLine = w.c_str();
     return TRUE;
 }
 
@@ -150,15 +141,21 @@ void CLocText::BuildTable(CLocRaw& raw, Table& t)
     }
 }
 
+void CLocText::Replace(CLocRaw& raw)
+{
+    // Parsed outside the lock so translating threads wait only for the swap.
+    Table t;
+    BuildTable(raw, t);
+    ExclusiveLock lock(&m_lock);
+    m_table = std::move(t);
+}
+
 BOOL CLocText::Load(const char* pszPath)
 {
     CLocRaw raw;
     if (!raw.ReadFile(pszPath))
         return FALSE;
-    Table t;
-    BuildTable(raw, t);
-    ExclusiveLock lock(&m_lock);
-    m_table = std::move(t);
+    Replace(raw);
     return TRUE;
 }
 
@@ -168,10 +165,7 @@ BOOL CLocText::LoadFromMemory(const void* pData, size_t nBytes)
         return FALSE;
     CLocRaw raw;
     raw.SetContents(pData, nBytes);
-    Table t;
-    BuildTable(raw, t);
-    ExclusiveLock lock(&m_lock);
-    m_table = std::move(t);
+    Replace(raw);
     return TRUE;
 }
 
@@ -291,9 +285,7 @@ BOOL LoadLocTable()
 
 int GetTranslatedLength(const char* pszText)
 {
-    if (GetLocText().IsEmpty())
-        LoadLocTable();
-    return GetLocText().Translate(pszText, GetCurrentLanguage()).GetLength();
+    return TranslateString(pszText).GetLength();
 }
 
 char* TranslateText(char* pszBuffer, size_t cchBuffer, const char* pszText)

@@ -61,6 +61,7 @@ private:
         std::vector<CString> lines; // every kept line, file order
     };
     static void BuildTable(CLocRaw& raw, Table& t);
+    void Replace(CLocRaw& raw);
     CString NameOf(const Table& t, UINT nLangId) const;
 
     mutable SRWLOCK m_lock = SRWLOCK_INIT;

@@ -1,4 +1,5 @@
 #include "MsgBuffer.h"
+#include "DevicePages.h"
 #include <cstring>
 #include <vector>
 
@@ -17,35 +18,44 @@ bool CMsgBuffer::FieldFits(INT_PTR nOffset, INT_PTR nWidth) const
     return nOffset >= 0 && nOffset <= GetSize() - nWidth;
 }
 
-DWORD CMsgBuffer::GetBigEndian(INT_PTR nOffset, INT_PTR nWidth) const
+BYTE CMsgBuffer::GetByte(INT_PTR nOffset) const
 {
-    if (!FieldFits(nOffset, nWidth))
-        return 0;
-    const BYTE* p = GetData() + nOffset;
-    DWORD value = 0;
-    for (INT_PTR i = 0; i < nWidth; ++i)
-        value = (value << 8) | p[i];
-    return value;
+    return FieldFits(nOffset, 1) ? DevicePage::GetByte(GetData(), (size_t)nOffset) : 0;
 }
 
-void CMsgBuffer::SetBigEndian(INT_PTR nOffset, INT_PTR nWidth, DWORD value)
+WORD CMsgBuffer::GetWord(INT_PTR nOffset) const
 {
-    if (!FieldFits(nOffset, nWidth))
-        return;
-    BYTE* p = GetData() + nOffset;
-    for (INT_PTR i = nWidth - 1; i >= 0; --i) {
-        p[i] = (BYTE)(value & 0xFF);
-        value >>= 8;
-    }
+    return FieldFits(nOffset, 2) ? DevicePage::GetWord(GetData(), (size_t)nOffset) : 0;
 }
 
-BYTE CMsgBuffer::GetByte(INT_PTR nOffset) const { return (BYTE)GetBigEndian(nOffset, 1); }
-WORD CMsgBuffer::GetWord(INT_PTR nOffset) const { return (WORD)GetBigEndian(nOffset, 2); }
-DWORD CMsgBuffer::GetDword(INT_PTR nOffset) const { return GetBigEndian(nOffset, 4); }
-void CMsgBuffer::SetByte(INT_PTR nOffset, DWORD value) { SetBigEndian(nOffset, 1, value); }
-void CMsgBuffer::SetWord(INT_PTR nOffset, DWORD value) { SetBigEndian(nOffset, 2, value); }
-void CMsgBuffer::SetUInt24(INT_PTR nOffset, DWORD value) { SetBigEndian(nOffset, 3, value); }
-void CMsgBuffer::SetDword(INT_PTR nOffset, DWORD value) { SetBigEndian(nOffset, 4, value); }
+DWORD CMsgBuffer::GetDword(INT_PTR nOffset) const
+{
+    return FieldFits(nOffset, 4) ? DevicePage::GetDword(GetData(), (size_t)nOffset) : 0;
+}
+
+void CMsgBuffer::SetByte(INT_PTR nOffset, DWORD value)
+{
+    if (FieldFits(nOffset, 1))
+        DevicePage::SetByte(GetData(), (size_t)nOffset, value);
+}
+
+void CMsgBuffer::SetWord(INT_PTR nOffset, DWORD value)
+{
+    if (FieldFits(nOffset, 2))
+        DevicePage::SetWord(GetData(), (size_t)nOffset, value);
+}
+
+void CMsgBuffer::SetUInt24(INT_PTR nOffset, DWORD value)
+{
+    if (FieldFits(nOffset, 3))
+        DevicePage::SetUInt24(GetData(), (size_t)nOffset, value);
+}
+
+void CMsgBuffer::SetDword(INT_PTR nOffset, DWORD value)
+{
+    if (FieldFits(nOffset, 4))
+        DevicePage::SetDword(GetData(), (size_t)nOffset, value);
+}
 
 void CMsgBuffer::Fill(BYTE b)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // A byte array that is also a record (type 5): image-data blocks, command
 // blocks and device pages travel in it. Multi-byte fields are big-endian,
-// as the scanner stores them.
+// as the scanner stores them (the DevicePage field helpers, bounds-checked).
 #include "CByteArray.h"
 #include "Message.h"
 
@@ -35,6 +35,4 @@ public:
 
 private:
     bool FieldFits(INT_PTR nOffset, INT_PTR nWidth) const;
-    DWORD GetBigEndian(INT_PTR nOffset, INT_PTR nWidth) const;
-    void SetBigEndian(INT_PTR nOffset, INT_PTR nWidth, DWORD value);
 };

@@ -1,5 +1,5 @@
 #include "OvnTrace.h"
-#include "File.h"
+#include "AppendFile.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -62,7 +62,7 @@ BOOL COvnTrace::Print(const char* pszFormat, ...)
 {
     if (!m_bEnabled)
         return TRUE;
-    char buf[kEntryBuffer];
+    char buf[kEntryBuffer] = "";
     va_list args;
     va_start(args, pszFormat);
     int n = pszFormat ? vsnprintf(buf, sizeof(buf), pszFormat, args) : 0;
@@ -72,25 +72,10 @@ BOOL COvnTrace::Print(const char* pszFormat, ...)
     buf[sizeof(buf) - 1] = '\0';
 
     EnterCriticalSection(&m_cs);
-    CFile file;
-    if (!file.Open(m_szPath, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareDenyWrite)) {
-        LeaveCriticalSection(&m_cs);
-        return FALSE;
-    }
-    BOOL ok = TRUE;
-    try {
-        file.SeekToEnd();
-        CString prefix = FormatTraceStamp(GetStampTime(), GetCurrentThreadId());
-        std::string line(prefix.GetString(), (size_t)prefix.GetLength());
-        line += buf;
-        line += "\r\n";
-        file.Write(line.data(), (UINT)line.size());
-        file.Close();
-    } catch (CFileException* e) {
-        e->Delete();
-        file.Abort();
-        ok = FALSE;
-    }
+    std::string line = FormatTraceStamp(GetStampTime(), GetCurrentThreadId()).str();
+    line += buf;
+    line += "\r\n";
+    BOOL ok = AppendToFile(m_szPath, line.data(), line.size());
     LeaveCriticalSection(&m_cs);
     return ok;
 }

@@ -14,6 +14,15 @@ inline constexpr size_t Read10DataType = 2;
 inline constexpr size_t Read10Qualifier = 5;
 inline constexpr size_t Read10Length = 6;
 
+// The standard six-byte blocks every transport needs on its own: the probe
+// of a SCSI bus (TEST UNIT READY, then INQUIRY for the 36 standard bytes)
+// and the REQUEST SENSE that fetches the 14 bytes of fixed-format sense
+// after a failed command.
+inline constexpr unsigned char TestUnitReady[6] = {0x00, 0, 0, 0, 0, 0};
+inline constexpr unsigned char Inquiry[6] = {0x12, 0, 0, 0, 0x24, 0};
+inline constexpr unsigned char RequestSense[6] = {0x03, 0, 0, 0, 0x0E, 0};
+inline constexpr size_t RequestSenseLength = RequestSense[4];
+
 // SET WINDOW with its parameter-list length (52) already in bytes 6-8.
 inline constexpr unsigned char SetWindow[10] = {0x24, 0, 0, 0, 0, 0, 0, 0, 0x34, 0};
 

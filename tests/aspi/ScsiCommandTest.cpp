@@ -80,13 +80,8 @@ TEST_P(ScsiCommandTest, DeviceFailureBecomesACmdErrorWithTheDevicesSense)
         emu.InjectSense(0x12, c.key, c.asc, c.ascq, 1);
         CByteArray data;
         data.SetSize(36);
-        CCmdError* error = nullptr;
-        try {
-            scsi.ReadData(Block({0x12, 0, 0, 0, 0x24, 0}), data);
-        } catch (CCmdError* e) {
-            error = e;
-        }
-        ASSERT_NE(nullptr, error);
+        std::unique_ptr<CCmdError> error = ThrownBy([&] { scsi.ReadData(Block({0x12, 0, 0, 0, 0x24, 0}), data); });
+        ASSERT_TRUE(error);
         EXPECT_TRUE(error->HasSense());
         EXPECT_EQ(SS_ERR, error->GetRequestStatus());
         EXPECT_EQ(c.key, error->GetSenseKey());
@@ -99,7 +94,6 @@ TEST_P(ScsiCommandTest, DeviceFailureBecomesACmdErrorWithTheDevicesSense)
         EXPECT_EQ(2, error->GetAt(2));
         EXPECT_EQ(5, error->GetAt(8));
         EXPECT_EQ(0x12, error->GetAt(48));
-        delete error;
     }
     // The device answers again afterwards.
     CByteArray data;
@@ -110,16 +104,10 @@ TEST_P(ScsiCommandTest, DeviceFailureBecomesACmdErrorWithTheDevicesSense)
 TEST_P(ScsiCommandTest, DeviceGoneFromItsPairFailsWithHostAdapterStatus)
 {
     emu.SetLocation(3, 1);
-    CCmdError* error = nullptr;
-    try {
-        scsi.ExecNoData(Block({0x00, 0, 0, 0, 0, 0}));
-    } catch (CCmdError* e) {
-        error = e;
-    }
-    ASSERT_NE(nullptr, error);
+    std::unique_ptr<CCmdError> error = ThrownBy([&] { scsi.ExecNoData(Block({0x00, 0, 0, 0, 0, 0})); });
+    ASSERT_TRUE(error);
     EXPECT_EQ(HASTAT_SEL_TO, error->GetAt(offsetof(SRB_ExecSCSICmd, SRB_HaStat)));
     EXPECT_STREQ("Unknown error.", error->GetErrorMessage());
-    delete error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Completion, ScsiCommandTest, testing::Values(true, false),
@@ -134,17 +122,11 @@ TEST_F(ScsiTest, NoEventBecomesACmdErrorAndTheProbeCarriesOn)
     scsi.failEvent = false;
     LoadScanner();
     scsi.failEvent = true;
-    CCmdError* error = nullptr;
-    try {
-        scsi.ExecNoData(Block({0x00, 0, 0, 0, 0, 0}));
-    } catch (CCmdError* e) {
-        error = e;
-    }
-    ASSERT_NE(nullptr, error);
+    std::unique_ptr<CCmdError> error = ThrownBy([&] { scsi.ExecNoData(Block({0x00, 0, 0, 0, 0, 0})); });
+    ASSERT_TRUE(error);
     EXPECT_FALSE(error->HasSense());
     EXPECT_EQ(ERROR_NOT_ENOUGH_MEMORY, error->GetErrorNumber());
     EXPECT_STREQ("Unknown error.", error->GetErrorMessage());
-    delete error;
     EXPECT_EQ(0u, emu.GetLogCount());
 
     // Nothing was left taken.
@@ -158,28 +140,16 @@ TEST_F(ScsiTest, BlockLongerThanTheRequestHoldsIsRefusedUnsent)
     LoadScanner();
     CMsgBuffer block(17);
     block.SetAt(0, 0x28);
-    CCmdError* error = nullptr;
-    try {
-        scsi.ExecNoData(block);
-    } catch (CCmdError* e) {
-        error = e;
-    }
-    ASSERT_NE(nullptr, error);
+    std::unique_ptr<CCmdError> error = ThrownBy([&] { scsi.ExecNoData(block); });
+    ASSERT_TRUE(error);
     EXPECT_STREQ("Invalid command block.", error->GetErrorMessage());
-    delete error;
     EXPECT_EQ(0u, emu.GetLogCount());
 }
 
 TEST_F(ScsiTest, CommandsWithoutLibraryFailAsCmdError)
 {
-    CCmdError* error = nullptr;
-    try {
-        scsi.ExecNoData(Block({0x00, 0, 0, 0, 0, 0}));
-    } catch (CCmdError* e) {
-        error = e;
-    }
-    ASSERT_NE(nullptr, error);
-    delete error;
+    std::unique_ptr<CCmdError> error = ThrownBy([&] { scsi.ExecNoData(Block({0x00, 0, 0, 0, 0, 0})); });
+    ASSERT_TRUE(error);
     EXPECT_EQ(0xFFFFu, scsi.GetDeviceStatus());
     EXPECT_EQ(0, scsi.IsDevicePresent());
 }

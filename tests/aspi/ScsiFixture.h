@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,18 @@ protected:
     {
         ASSERT_EQ(1, scsi.LoadDevice());
         emu.ClearLog();
+    }
+
+    // The error a call throws, owned; null when it throws none.
+    template <class F>
+    static std::unique_ptr<CCmdError> ThrownBy(F call)
+    {
+        try {
+            call();
+        } catch (CCmdError* e) {
+            return std::unique_ptr<CCmdError>(e);
+        }
+        return nullptr;
     }
 
     static CMsgBuffer Block(std::initializer_list<BYTE> bytes)

@@ -78,6 +78,21 @@ TEST_F(FileStore, ChangesAndLogAreSeenByAnotherStore)
     });
 }
 
+TEST_F(FileStore, LogClearedAndRefilledInOneTransactionIsWrittenAnew)
+{
+    FileStateStore a(path), b(path);
+    ASSERT_TRUE(a.Transact([](ScannerState& s) { AppendLog(s, Entry(1)); }));
+    // The new entry may land where the old one was: still a rewrite.
+    ASSERT_TRUE(a.Transact([](ScannerState& s) {
+        s.log.clear();
+        AppendLog(s, Entry(5));
+    }));
+    b.Transact([](ScannerState& s) {
+        ASSERT_EQ(1u, s.log.size());
+        EXPECT_EQ(5u, s.log[0].value);
+    });
+}
+
 TEST_F(FileStore, ModelCommandsOfOneStoreReachTheOther)
 {
     FileStateStore a(path), b(path);

@@ -249,3 +249,31 @@ TEST(CStopWatch, MeasuresOnlyWhenStarted)
     EXPECT_LT(ms, 5000);
     EXPECT_EQ(ms, w.GetElapsedMs());
 }
+
+TEST(Logs, NullFormatWritesABareEntry)
+{
+    const char* volatile none = nullptr;
+
+    ScratchFile path("nullformat.log");
+    SetDebugLogFile(path);
+    EXPECT_EQ(0, DebugLog(none));
+    std::smatch m;
+    std::string all = ReadAll(path);
+    ASSERT_TRUE(std::regex_match(all, m, kDebugStamp)) << all;
+
+    COvnTrace trace;
+    ASSERT_TRUE(trace.OpenInTemp("nullformat-trace.log"));
+    DeleteFileA(trace.GetPath());
+    EXPECT_TRUE(trace.Print(none));
+    std::string line = ReadAll(trace.GetPath());
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\S+ \S+  \[[0-9a-f]{8}\]  \r\n)"))) << line;
+    DeleteFileA(trace.GetPath());
+    SetDebugLogFile("");
+}
+
+TEST(OvnTrace, UnwritableFileIsReported)
+{
+    COvnTrace trace;
+    ASSERT_TRUE(trace.OpenInTemp("no-such-folder\\trace.log"));
+    EXPECT_FALSE(trace.Print("lost"));
+}

@@ -195,6 +195,9 @@ TEST(SumBufStatistics, RangeMaxMin)
     EXPECT_EQ(3u, a.GetMinIn(3, 100));  // kept inside the buffer
     EXPECT_EQ(0xFFFFFFFFu, a.GetMinIn(0, 0));
     EXPECT_EQ(0u, a.GetMaxIn(5, 2));
+    EXPECT_EQ(0u, a.GetMaxIn(9, -1));  // starts past the end: empty
+    EXPECT_EQ(0xFFFFFFFFu, a.GetMinIn(9, 2));
+    EXPECT_EQ(4u, a.GetMinIn(-3, 4));   // a negative start counts from 0
 }
 
 TEST(SumBufStatistics, AverageOverAllLinesAndPositions)
