@@ -87,6 +87,37 @@ typedef BOOL(__cdecl* PFN_EmuSetPage)(BYTE type, BYTE qualifier, const BYTE* dat
 typedef void(__cdecl* PFN_EmuQueueKeyEvent)(BYTE eventBits);
 }
 
+// Scanning: the paper path.
+extern "C" {
+typedef void(__cdecl* PFN_EmuSetFeederSheets)(DWORD sheets);
+typedef void(__cdecl* PFN_EmuGetPaperPath)(DWORD* feederSheets, BOOL* sheetInPath);
+typedef void(__cdecl* PFN_EmuInjectIncorrectLength)(DWORD residue);
+}
+
+// Flash, device versions, restarts.
+extern "C" {
+typedef BOOL(__cdecl* PFN_EmuGetFlash)(DWORD address, BYTE* buffer, DWORD size);
+typedef BOOL(__cdecl* PFN_EmuSetFlash)(DWORD address, const BYTE* data, DWORD size);
+typedef BOOL(__cdecl* PFN_EmuSetDeviceVersion)(DWORD index, const char* name, const char* version);
+typedef void(__cdecl* PFN_EmuSetRestartTime)(DWORD milliseconds);
+typedef DWORD(__cdecl* PFN_EmuGetInitializeCount)(void);
+}
+
+// Identification, diagnosis and unit control.
+extern "C" {
+typedef void(__cdecl* PFN_EmuInjectHardwareFault)(int opcode, DWORD code, DWORD count);
+typedef void(__cdecl* PFN_EmuSetKeyHeld)(BOOL held);
+typedef void(__cdecl* PFN_EmuGetUnitState)(DWORD* measurementUnit, BOOL* reserved);
+typedef void(__cdecl* PFN_EmuSetDeviceInfoPage)(BOOL answered);
+}
+
+// Vendor registers and pages (motors, switches, LED, sensors, light data,
+// scan-mode pages ...), by item name.
+extern "C" {
+typedef DWORD(__cdecl* PFN_EmuGetVendorItem)(const char* name, BYTE* buffer, DWORD size);
+typedef BOOL(__cdecl* PFN_EmuSetVendorItem)(const char* name, const BYTE* data, DWORD size);
+}
+
 class CEmuControl {
 public:
     // Device back to factory state: present, identity "TARVO" "TX-K480II"
@@ -131,6 +162,58 @@ public:
     // GetDeviceList calls since Reset.
     PFN_EmuGetListingCount GetListingCount = nullptr;
 
+    // Scanning. Sheets waiting in the feeder (a reset leaves 10); each
+    // feed (OBJECT POSITION 5 or a page of a SCAN) takes one and counts a
+    // document. GetPaperPath answers the feeder and whether a sheet waits
+    // at the scan position. InjectIncorrectLength makes the next READ(10)
+    // end with no data and the incorrect-length sense with this residue.
+    PFN_EmuSetFeederSheets SetFeederSheets = nullptr;
+    PFN_EmuGetPaperPath GetPaperPath = nullptr;
+    PFN_EmuInjectIncorrectLength InjectIncorrectLength = nullptr;
+
+    // Flash (main: 0x10000000, 32 MiB; sub: 0x8000/0x8000, 0x104000/0xC000;
+    // erased bytes 0xFF). GetFlash copies size bytes out, SetFlash puts
+    // bytes in as they are (no erase needed); both FALSE for a range not
+    // wholly inside one area. SetDeviceVersion sets component `index` of
+    // the FF CF table (index = count appends; a null name ends the table
+    // there). A restart (FF 65, FF 66) or reselect (FF C7) takes the device
+    // off the bus for SetRestartTime milliseconds (1500 after a reset).
+    // GetInitializeCount: FF FC blocks taken since the reset.
+    PFN_EmuGetFlash GetFlash = nullptr;
+    PFN_EmuSetFlash SetFlash = nullptr;
+    PFN_EmuSetDeviceVersion SetDeviceVersion = nullptr;
+    PFN_EmuSetRestartTime SetRestartTime = nullptr;
+    PFN_EmuGetInitializeCount GetInitializeCount = nullptr;
+
+    // Identification, diagnosis and unit control. A revision ending in "B"
+    // (SetIdentity) makes the boot program answer: it refuses INQUIRY page
+    // F0. InjectHardwareFault: the next `count` blocks with this operation
+    // code (EMU_ANY_OPCODE: any) fail with 4/80/04 and RECEIVE DIAGNOSTIC
+    // answers `code` (0xE20 main motor, 0xE30 pickup motor, 0xE35 flatbed
+    // motor, 0xE44 ultrasonic sensor) until the next reset. SetKeyHeld: a
+    // button held down, so the key buffer never reads empty. GetUnitState:
+    // the MODE SELECT measurement unit (0 until set) and RESERVE UNIT.
+    // SetDeviceInfoPage(FALSE): a main firmware that refuses page F0.
+    PFN_EmuInjectHardwareFault InjectHardwareFault = nullptr;
+    PFN_EmuSetKeyHeld SetKeyHeld = nullptr;
+    PFN_EmuGetUnitState GetUnitState = nullptr;
+    PFN_EmuSetDeviceInfoPage SetDeviceInfoPage = nullptr;
+
+    // Vendor items as the device keeps them, multi-byte values big-endian
+    // (emulator/model/VendorCommands.cpp lists them): "mainMotor",
+    // "pickMotor" (speed u16, flag bits), "pickMotorStep", "flatBedMotor",
+    // "switches", "led", "sensorStatus", "adConverter", "analogData",
+    // "dfdParameters", "dfdMode", "resist", "imprinterResist",
+    // "feedSensorLevel", "scaling", "controlPage", "infraredDfd",
+    // "cardMovement", "dummyResolution", "dummyScan", "adjustData" (E0/E1),
+    // "lightAdjust" (FF 1E/1F), "status", "shadingBusy", "imprinterStatus",
+    // "imprinterFlush", "paperOut" (u32 count), "scanMode30/32/34/36"
+    // (header and page). GetVendorItem answers the item's size (0 for an
+    // unknown name) and copies up to size bytes; SetVendorItem takes the
+    // whole item.
+    PFN_EmuGetVendorItem GetVendorItem = nullptr;
+    PFN_EmuSetVendorItem SetVendorItem = nullptr;
+
     CEmuControl() = default;
     CEmuControl(const CEmuControl&) = delete;
     CEmuControl& operator=(const CEmuControl&) = delete;
@@ -168,6 +251,15 @@ public:
         ok = ok && Bind(h, ClearDevices, "EmuClearDevices") && Bind(h, AddDevice, "EmuAddDevice") &&
              Bind(h, SetInterfaceTypeFails, "EmuSetInterfaceTypeFails") &&
              Bind(h, GetListingCount, "EmuGetListingCount");
+        ok = ok && Bind(h, SetFeederSheets, "EmuSetFeederSheets") && Bind(h, GetPaperPath, "EmuGetPaperPath") &&
+             Bind(h, InjectIncorrectLength, "EmuInjectIncorrectLength");
+        ok = ok && Bind(h, GetFlash, "EmuGetFlash") && Bind(h, SetFlash, "EmuSetFlash") &&
+             Bind(h, SetDeviceVersion, "EmuSetDeviceVersion") && Bind(h, SetRestartTime, "EmuSetRestartTime") &&
+             Bind(h, GetInitializeCount, "EmuGetInitializeCount");
+        ok = ok && Bind(h, InjectHardwareFault, "EmuInjectHardwareFault") &&
+             Bind(h, SetKeyHeld, "EmuSetKeyHeld") && Bind(h, GetUnitState, "EmuGetUnitState") &&
+             Bind(h, SetDeviceInfoPage, "EmuSetDeviceInfoPage");
+        ok = ok && Bind(h, GetVendorItem, "EmuGetVendorItem") && Bind(h, SetVendorItem, "EmuSetVendorItem");
         if (!ok) {
             FreeLibrary(h);
             return false;
@@ -194,6 +286,15 @@ public:
         std::vector<BYTE> v(GetLogData(index, which, NULL, 0));
         if (!v.empty())
             GetLogData(index, which, v.data(), (DWORD)v.size());
+        return v;
+    }
+
+    // A vendor item whole; empty for an unknown name.
+    std::vector<BYTE> VendorItem(const char* name) const
+    {
+        std::vector<BYTE> v(GetVendorItem(name, NULL, 0));
+        if (!v.empty())
+            GetVendorItem(name, v.data(), (DWORD)v.size());
         return v;
     }
 

@@ -1,6 +1,7 @@
 #include "PageCommands.h"
 
 #include "DevicePages.h"
+#include "ScanCommands.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,6 +39,8 @@ ScsiResponse ReadPage(DeviceState& device, const ScsiCommand& cmd)
     uint8_t type = cmd.cdb[DevicePage::Transfer10::DataType];
     uint8_t qualifier = cmd.cdb[DevicePage::Transfer10::Qualifier];
     uint32_t length = TransferLength(cmd);
+    if (type == DevicePage::DataTypeImage)
+        return ReadImage(device, cmd);
     if (type == DevicePage::DataTypeKeyBuffer && qualifier == 0) {
         // One press per read: its event bits, once.
         std::vector<uint8_t> page = pages.keyBuffer;
@@ -46,6 +49,8 @@ ScsiResponse ReadPage(DeviceState& device, const ScsiCommand& cmd)
             page[KeyBuffer::EventBits] = pages.keyEvents.front();
             pages.keyEvents.pop_front();
         }
+        if (device.diagnostics.keyHeld)
+            page[KeyBuffer::EventBits] |= KeyBuffer::EventPressed;
         return Shorter(page, length);
     }
     if (type == DevicePage::DataTypeCardSlot && qualifier == 0)

@@ -1,6 +1,10 @@
 #include "ScannerModel.h"
+#include "DiagnosticCommands.h"
+#include "FlashCommands.h"
 #include "PageCommands.h"
+#include "ScanCommands.h"
 #include "StandardCommands.h"
+#include "VendorCommands.h"
 
 #include <algorithm>
 
@@ -41,7 +45,9 @@ ScsiResponse ExecuteCommand(const CommandTable& table, ScannerState& state, cons
         r = table.Dispatch(state.device, cmd);
     }
     if (!r.good) {
-        r.dataIn.clear();
+        // A short transfer (incorrect length) delivers what it has.
+        if (!r.sense.ili)
+            r.dataIn.clear();
         state.device.pendingSense = r.sense;
     } else if (cmd.Opcode() != 0x03) {
         state.device.pendingSense = SenseData();
@@ -61,13 +67,18 @@ void AppendLog(ScannerState& state, LogRecord record)
 ScannerModel::ScannerModel(StateStore& store) : m_store(store)
 {
     AddStandardCommands(m_table);
+    AddVendorCommands(m_table);
     AddPageCommands(m_table);
+    AddDiagnosticCommands(m_table);
+    AddFlashCommands(m_table);
+    AddScanCommands(m_table);
 }
 
 ScsiResponse ScannerModel::Execute(const ScsiCommand& cmd, LogRecord record)
 {
     ScsiResponse r = ScsiResponse::Check(4, 0x44, 0x00);  // state unreachable: internal target failure
     m_store.Transact([&](ScannerState& state) {
+        SettleRestart(state.device);
         r = ExecuteCommand(m_table, state, cmd);
         record.good = r.good;
         record.sense = r.good ? SenseData() : r.sense;
@@ -83,7 +94,11 @@ void ScannerModel::Log(LogRecord record)
 
 bool ScannerModel::WithState(const std::function<void(ScannerState&)>& fn)
 {
-    return m_store.Transact(fn);
+    // A restarting device comes back when its time is over, whoever looks.
+    return m_store.Transact([&](ScannerState& state) {
+        SettleRestart(state.device);
+        fn(state);
+    });
 }
 
 void ScannerModel::Reset()

@@ -9,7 +9,7 @@ namespace txemu {
 namespace {
 
 const uint32_t StateMagic = 0x53584B54;  // "TKXS"
-const uint32_t StateVersion = 3;
+const uint32_t StateVersion = 4;
 
 void PutSense(ByteWriter& w, const SenseData& s)
 {
@@ -112,6 +112,32 @@ std::vector<uint8_t> SerializeState(const ScannerState& st)
     w.U8(pg.cardSlot);
     w.Blob(pg.doubleFeed);
 
+    // Scanning.
+    const ScanState& sc = d.scan;
+    w.U32(sc.feederSheets);
+    w.U8(sc.sheetInPath ? 1 : 0);
+    for (const std::vector<uint8_t>& window : sc.windows)
+        w.Blob(window);
+    w.U8(sc.active ? 1 : 0);
+    w.U8(sc.special ? 1 : 0);
+    w.U8(sc.sides);
+    w.U8(sc.pageOpen ? 1 : 0);
+    w.U32(sc.lineBytes);
+    w.U32(sc.lines);
+    w.U32((uint32_t)sc.pageSent);
+    w.U32((uint32_t)(sc.pageSent >> 32));
+    w.U32(sc.pagesRead);
+
+    PutFlashState(w, d.flash);
+    PutVendorState(w, d.vendor);
+
+    // Identification, diagnosis and unit control.
+    w.U32(d.diagnostics.hardwareError);
+    w.U8(d.diagnostics.keyHeld ? 1 : 0);
+    w.U32(d.diagnostics.measurementUnit);
+    w.U8(d.diagnostics.reserved ? 1 : 0);
+    w.U8(d.diagnostics.deviceInfoPage ? 1 : 0);
+
     w.U32((uint32_t)st.log.size());
     for (const LogRecord& e : st.log)
         PutLogRecord(w, e);
@@ -155,6 +181,37 @@ bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* out)
     if (!PageSizesValid(pg))
         return false;
 
+    // Scanning.
+    ScanState& sc = d.scan;
+    sc.feederSheets = r.U32();
+    sc.sheetInPath = r.U8() != 0;
+    for (std::vector<uint8_t>& window : sc.windows) {
+        window = r.Blob();
+        if (!window.empty() && window.size() != sizeof TxCdb::SetWindowData)
+            return false;
+    }
+    sc.active = r.U8() != 0;
+    sc.special = r.U8() != 0;
+    sc.sides = r.U8();
+    sc.pageOpen = r.U8() != 0;
+    sc.lineBytes = r.U32();
+    sc.lines = r.U32();
+    sc.pageSent = r.U32();
+    sc.pageSent |= (uint64_t)r.U32() << 32;
+    sc.pagesRead = r.U32();
+
+    if (!GetFlashState(r, &d.flash))
+        return false;
+    if (!GetVendorState(r, &d.vendor))
+        return false;
+
+    // Identification, diagnosis and unit control.
+    d.diagnostics.hardwareError = r.U32();
+    d.diagnostics.keyHeld = r.U8() != 0;
+    d.diagnostics.measurementUnit = (uint16_t)r.U32();
+    d.diagnostics.reserved = r.U8() != 0;
+    d.diagnostics.deviceInfoPage = r.U8() != 0;
+
     n = r.U32();
     for (uint32_t i = 0; i < n && r.Ok(); ++i) {
         LogRecord e;
@@ -166,6 +223,11 @@ bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* out)
         return false;
     *out = std::move(st);
     return true;
+}
+
+bool IsBootProgram(const DeviceIdentity& identity)
+{
+    return identity.revision.size() == InquiryData::RevisionLength && identity.revision.back() == 'B';
 }
 
 void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_t ascq, uint32_t count)

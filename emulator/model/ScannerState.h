@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct DeviceIdentity {
     std::string product = "TX-K480II";  // INQUIRY bytes 16-31
     std::string revision = "1.00";      // INQUIRY bytes 32-35; "B" last = boot program
 };
+
+// The boot (firmware-loader) program answers: its revision ends in "B" in
+// the last place of the 4-byte field. It refuses the device-information
+// page and the commands only the main firmware knows.
+bool IsBootProgram(const DeviceIdentity& identity);
 
 // ---- Device pages (READ(10)/WRITE(10) data types 0x84, 0x8B, 0x8C, 0x99) ----
 // Whole pages as the device keeps them; fields big-endian as DevicePages.h
@@ -35,6 +41,74 @@ struct PageState {
 bool PageSizesValid(const PageState& pages);
 // ---- end of device pages ----
 
+// ---- Scanning (SET WINDOW, SCAN, OBJECT POSITION, image READ) ----
+// The paper path and the scan in progress. Images are not stored: their
+// bytes are made from the window and the read position as they are read.
+struct ScanState {
+    uint32_t feederSheets = 10;            // sheets waiting in the feeder
+    bool sheetInPath = false;              // fed and waiting at the scan position
+    std::vector<uint8_t> windows[2];       // window descriptors as set; empty: never set
+    bool active = false;                   // a SCAN started and not finished
+    bool special = false;                  // a read without a document (window FD-FF)
+    uint8_t sides = 1;                     // windows scanned together per line
+    bool pageOpen = false;                 // a page is being read
+    uint32_t lineBytes = 0;                // bytes of one image line (all sides)
+    uint32_t lines = 0;                    // lines of one page
+    uint64_t pageSent = 0;                 // bytes of the open page already read
+    uint32_t pagesRead = 0;                // pages finished since the SCAN
+};
+// ---- end of scanning ----
+
+// ---- Flash, memory, checksums, device versions, restarts (FlashCommands.cpp) ----
+// Flash and memory are sparse: only pages ever written are kept; a missing
+// flash page is erased (0xFF), a missing memory page reads 0.
+struct FlashState {
+    std::map<uint32_t, std::vector<uint8_t>> flashPages;   // page address -> bytes
+    std::map<uint32_t, std::vector<uint8_t>> memoryPages;  // page address -> bytes
+    bool checksumSet = false;             // FF B2 named a range
+    uint32_t checksumFirst = 0;
+    uint32_t checksumLast = 0;
+    // Components FF CF answers, by index: name, version.
+    std::vector<std::pair<std::string, std::string>> versions;
+    uint32_t restartTimeMs = 1500;        // off the bus after a restart or reselect
+    uint64_t backAtMs = 0;                // off the bus until then (0: not restarting)
+    bool backInBoot = false;              // program it comes back in
+    std::string otherRevision;            // revision of the program not running; empty: not known
+    uint32_t initializeCount = 0;         // FF FC received
+
+    FlashState();  // the component table of a good unit
+};
+class ByteWriter;
+class ByteReader;
+void PutFlashState(ByteWriter& w, const FlashState& flash);
+bool GetFlashState(ByteReader& r, FlashState* flash);
+// ---- end of flash, memory, checksums, device versions, restarts ----
+
+// ---- Vendor commands: motors, switches, LED, sensors, parameters, light
+// data, status, imprinter, scan-mode pages (VendorCommands.cpp) ----
+// Registers and pages as the device keeps them, each a named run of bytes in
+// the layout the commands move them (multi-byte values big-endian), so that
+// tests can read and script any of them by name (VendorItems lists them).
+struct VendorState {
+    std::map<std::string, std::vector<uint8_t>> items;
+
+    VendorState();  // a good unit: motors stopped, LEDs off, adjusted values
+    std::vector<uint8_t>& Item(const char* name) { return items.at(name); }
+};
+void PutVendorState(ByteWriter& w, const VendorState& vendor);
+bool GetVendorState(ByteReader& r, VendorState* vendor);
+// ---- end of vendor commands ----
+
+// ---- Identification, diagnosis and unit control (DiagnosticCommands.cpp) ----
+struct DiagnosticState {
+    uint32_t hardwareError = 0;       // code RECEIVE DIAGNOSTIC answers (0: none)
+    bool keyHeld = false;             // a button held down: every key-buffer read shows a press
+    uint16_t measurementUnit = 0;     // MODE SELECT page 3; 0 until set
+    bool reserved = false;            // RESERVE UNIT not yet released
+    bool deviceInfoPage = true;       // false: a main firmware without INQUIRY page F0
+};
+// ---- end of identification, diagnosis and unit control ----
+
 struct DeviceState {
     DeviceIdentity identity;
     bool present = true;               // on the bus: listed and openable
@@ -43,6 +117,10 @@ struct DeviceState {
     uint32_t usbCommandSequence = 0;   // last value of escape 3
     uint32_t deviceStatus = 0;         // escape 0x8001
     PageState pages;
+    ScanState scan;
+    FlashState flash;
+    VendorState vendor;
+    DiagnosticState diagnostics;
 };
 
 // A planned failure: the next `count` commands with this operation code (or

@@ -1,6 +1,7 @@
 #include "StandardCommands.h"
 
 #include "DevicePages.h"
+#include "DiagnosticCommands.h"
 
 #include <algorithm>
 
@@ -35,8 +36,10 @@ ScsiResponse RequestSense(DeviceState& device, const ScsiCommand& cmd)
 
 ScsiResponse Inquiry(DeviceState& device, const ScsiCommand& cmd)
 {
-    // Vital product data pages and the obsolete page-code-without-EVPD form.
-    if ((cmd.cdb[1] & 0x01) || cmd.cdb[2] != 0)
+    if (cmd.cdb[1] & 0x01)
+        return InquiryVitalProductPage(device, cmd);
+    // The obsolete page-code-without-EVPD form.
+    if (cmd.cdb[2] != 0)
         return sense::InvalidCdbField();
     std::vector<uint8_t> data = BuildInquiryData(device.identity);
     data.resize(std::min(data.size(), Allocation6(cmd)));

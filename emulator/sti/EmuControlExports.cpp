@@ -2,7 +2,9 @@
 #include "DeviceListScript.h"
 #include "EmuControl.h"
 #include "EmuScanner.h"
+#include "FlashCommands.h"
 #include "PageCommands.h"
+#include "VendorCommands.h"
 
 #include <algorithm>
 #include <cstring>
@@ -202,5 +204,159 @@ void __cdecl EmuQueueKeyEvent(BYTE eventBits)
 }
 
 // ---- end of device pages ----
+
+// ---- scanning ----
+
+void __cdecl EmuSetFeederSheets(DWORD sheets)
+{
+    EmuScanner().WithState([&](ScannerState& s) { s.device.scan.feederSheets = sheets; });
+}
+
+void __cdecl EmuGetPaperPath(DWORD* feederSheets, BOOL* sheetInPath)
+{
+    EmuScanner().WithState([&](ScannerState& s) {
+        if (feederSheets)
+            *feederSheets = s.device.scan.feederSheets;
+        if (sheetInPath)
+            *sheetInPath = s.device.scan.sheetInPath ? TRUE : FALSE;
+    });
+}
+
+void __cdecl EmuInjectIncorrectLength(DWORD residue)
+{
+    EmuScanner().WithState([&](ScannerState& s) {
+        InjectedFault f;
+        f.opcode = 0x28;
+        f.sense.ili = true;
+        f.sense.info = residue;
+        s.faults.push_back(f);
+    });
+}
+
+// ---- end of scanning ----
+
+// ---- Flash, device versions, restarts ----
+
+BOOL __cdecl EmuGetFlash(DWORD address, BYTE* buffer, DWORD size)
+{
+    if (!buffer || !FindFlashArea(address, size))
+        return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) {
+        std::vector<uint8_t> bytes = ReadFlashBytes(s.device.flash, address, size);
+        std::memcpy(buffer, bytes.data(), bytes.size());
+    });
+    return TRUE;
+}
+
+BOOL __cdecl EmuSetFlash(DWORD address, const BYTE* data, DWORD size)
+{
+    bool ok = false;
+    EmuScanner().WithState([&](ScannerState& s) { ok = PutFlashBytes(s.device.flash, address, data, size); });
+    return ok ? TRUE : FALSE;
+}
+
+BOOL __cdecl EmuSetDeviceVersion(DWORD index, const char* name, const char* version)
+{
+    bool ok = false;
+    EmuScanner().WithState([&](ScannerState& s) {
+        auto& table = s.device.flash.versions;
+        if (index > table.size())
+            return;
+        if (!name) {
+            table.resize(index);
+        } else {
+            if (index == table.size())
+                table.emplace_back();
+            table[index] = {name, version ? version : ""};
+        }
+        ok = true;
+    });
+    return ok ? TRUE : FALSE;
+}
+
+void __cdecl EmuSetRestartTime(DWORD milliseconds)
+{
+    EmuScanner().WithState([&](ScannerState& s) { s.device.flash.restartTimeMs = milliseconds; });
+}
+
+DWORD __cdecl EmuGetInitializeCount(void)
+{
+    DWORD n = 0;
+    EmuScanner().WithState([&](ScannerState& s) { n = s.device.flash.initializeCount; });
+    return n;
+}
+
+// ---- end of flash, device versions, restarts ----
+
+// ---- identification, diagnosis and unit control ----
+
+// The next `count` blocks with this operation code (any code when opcode <
+// 0) fail with a hardware error (4/80/04), and RECEIVE DIAGNOSTIC answers
+// `code` from then on, as a unit whose motor or sensor failed keeps it.
+void __cdecl EmuInjectHardwareFault(int opcode, DWORD code, DWORD count)
+{
+    EmuScanner().WithState([&](ScannerState& s) {
+        PlanFault(s, opcode, 4, 0x80, 0x04, count);
+        s.device.diagnostics.hardwareError = code;
+    });
+}
+
+// A button held down: while set, every key-buffer read reports a press.
+void __cdecl EmuSetKeyHeld(BOOL held)
+{
+    EmuScanner().WithState([&](ScannerState& s) { s.device.diagnostics.keyHeld = held != FALSE; });
+}
+
+// The MODE SELECT measurement unit (0 until set) and the reservation.
+void __cdecl EmuGetUnitState(DWORD* measurementUnit, BOOL* reserved)
+{
+    EmuScanner().WithState([&](ScannerState& s) {
+        if (measurementUnit)
+            *measurementUnit = s.device.diagnostics.measurementUnit;
+        if (reserved)
+            *reserved = s.device.diagnostics.reserved ? TRUE : FALSE;
+    });
+}
+
+// FALSE: the main firmware refuses INQUIRY page F0 as the boot program does.
+void __cdecl EmuSetDeviceInfoPage(BOOL answered)
+{
+    EmuScanner().WithState([&](ScannerState& s) { s.device.diagnostics.deviceInfoPage = answered != FALSE; });
+}
+
+// ---- end of identification, diagnosis and unit control ----
+
+// ---- vendor registers and pages ----
+
+DWORD __cdecl EmuGetVendorItem(const char* name, BYTE* buffer, DWORD size)
+{
+    DWORD n = 0;
+    EmuScanner().WithState([&](ScannerState& s) {
+        const std::vector<uint8_t>* item = FindVendorItem(s.device.vendor, name);
+        if (!item)
+            return;
+        n = (DWORD)item->size();
+        if (buffer)
+            std::memcpy(buffer, item->data(), std::min<size_t>(size, item->size()));
+    });
+    return n;
+}
+
+BOOL __cdecl EmuSetVendorItem(const char* name, const BYTE* data, DWORD size)
+{
+    if (!data)
+        return FALSE;
+    BOOL ok = FALSE;
+    EmuScanner().WithState([&](ScannerState& s) {
+        std::vector<uint8_t>* item = FindVendorItem(s.device.vendor, name);
+        if (!item || item->size() != size)
+            return;
+        std::memcpy(item->data(), data, size);
+        ok = TRUE;
+    });
+    return ok;
+}
+
+// ---- end of vendor registers and pages ----
 
 }  // extern "C"

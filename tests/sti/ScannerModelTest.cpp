@@ -59,7 +59,7 @@ TEST_F(ScannerModelTest, RefusedBlocksLeaveIllegalRequestSenseOnce)
 {
     const RefusalCase cases[] = {
         {"unknown opcode", Block({0xF7, 0, 0, 0, 0, 0}), 0x20},
-        {"vital product page", Block({0x12, 1, 0xF0, 0, 30, 0}, DataDirection::In, 30), 0x24},
+        {"unknown vital product page", Block({0x12, 1, 0x80, 0, 30, 0}, DataDirection::In, 30), 0x24},
         {"10-byte TEST UNIT READY", Block({0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0x24},
         {"data sent to INQUIRY", Block({0x12, 0, 0, 0, 36, 0}, DataDirection::Out), 0x24},
     };

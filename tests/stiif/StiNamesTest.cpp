@@ -13,10 +13,13 @@ struct MatchCase {
     bool matches;
 };
 
-void PrintTo(const MatchCase& c, std::ostream* os)
+// Described in the failure message rather than by a PrintTo: ctest carries
+// a printed parameter into the test's name, where a backslash or a quote
+// would break the generated script.
+std::string Describe(const MatchCase& c)
 {
-    *os << '"' << (c.accepted ? c.accepted : "(null)") << "\" vs \"" << (c.localName ? c.localName : "(null)")
-        << '"';
+    return std::string("accepted ") + (c.accepted ? c.accepted : "(null)") + ", local name " +
+           (c.localName ? c.localName : "(null)");
 }
 
 class StiNameMatch : public testing::TestWithParam<MatchCase> {};
@@ -24,6 +27,7 @@ class StiNameMatch : public testing::TestWithParam<MatchCase> {};
 TEST_P(StiNameMatch, ComparesTheRestAsAPrefixOfTheLocalName)
 {
     const MatchCase& c = GetParam();
+    SCOPED_TRACE(Describe(c));
     EXPECT_EQ(c.matches, StiAcceptedNameMatches(c.accepted, c.localName) != FALSE);
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+// Vendor commands of the device: motors (FF 50, 5E, 5F), switches (FF 5F
+// with one byte), LED (FF 53), sensors and A/D (FF 52, 55, 29), double-feed
+// parameters and mode (FF 20, 21, C9), registration (FF 47, 48), feed
+// sensor level (FF 4D, 4E), scaling (FF 43, 44), control page (FF AE, AF),
+// the kind-and-code parameters (FF 80), dummy scan (FF 4B, 4C), light data
+// (FF 1E, 1F; E0, E1), imprinter (FF D6, CC), shading and status (C2, C5),
+// paper out (E9) and the scan-mode pages (D5 sense, D6 select). The boot
+// program knows none of them.
+#include "CommandTable.h"
+
+#include <cstddef>
+
+namespace txemu {
+
+void AddVendorCommands(CommandTable& table);
+
+// The items of VendorState with their sizes, for the test controls.
+struct VendorItemDef {
+    const char* name;
+    size_t size;
+};
+const VendorItemDef* VendorItems(size_t* count);
+// The item of that name, or null.
+std::vector<uint8_t>* FindVendorItem(VendorState& vendor, const char* name);
+
+}  // namespace txemu

@@ -1,0 +1,292 @@
+#include "Scanner.h"
+
+#include "DevicePages.h"
+#include "DebugLog.h"
+#include "FlashMapParvaneSub.h"
+#include "FlashMapVask.h"
+#include "OvnTrace.h"
+#include "ScannerTexts.h"
+
+#include <cstring>
+
+namespace {
+
+// Keeps the RECEIVE DIAGNOSTIC sent while translating one hardware error
+// from being translated in turn. Plain, not atomic: commands are sent one
+// at a time.
+int g_bInHardwareError = 0;
+
+} // namespace
+
+CScanner::CScanner()
+    : m_Aspi(*this), m_Sti(*this), m_Removable(*this), m_CommandQueue(TRUE), m_RawQueue(TRUE),
+      m_ImageQueue(TRUE), m_ProgressQueue(TRUE)
+{
+    memset(&m_Setting, 0, sizeof m_Setting);
+}
+
+CScanner::~CScanner() = default;
+
+// ---- transports and dispatch ------------------------------------------
+
+CString CScanner::GetAcceptedName(int nIndex) const
+{
+    if (nIndex < 0 || (size_t)nIndex >= m_listAcceptedNames.size())
+        return CString();
+    return m_listAcceptedNames[(size_t)nIndex];
+}
+
+BOOL CScanner::LoadDevice()
+{
+    COvnTrace::GetInstance()->Print("CScanner::LoadDevice start, m_nUseIF:%d", m_nUseIF);
+    switch (m_nUseIF) {
+    case UseSti:
+        return m_Sti.LoadDevice();
+    case UseAspi:
+        return m_Aspi.LoadDevice();
+    case UseRemovable:
+        return m_Removable.LoadDevice();
+    default:
+        COvnTrace::GetInstance()->Print("CScanner::LoadDevice end");
+        return FALSE;
+    }
+}
+
+void CScanner::UnloadDevice()
+{
+    if (m_nUseIF == UseSti)
+        m_Sti.UnloadDevice();
+    else if (m_nUseIF == UseRemovable)
+        m_Removable.UnloadDevice();
+    else
+        m_Aspi.UnloadDevice();
+}
+
+void CScanner::ResetDevice()
+{
+    if (m_nUseIF == UseSti)
+        m_Sti.ResetDevice();
+    else if (m_nUseIF == UseRemovable)
+        m_Removable.ResetDevice();
+    else
+        m_Aspi.ResetDevice();
+}
+
+DWORD CScanner::GetDeviceStatus()
+{
+    if (m_nUseIF == UseSti)
+        return m_Sti.GetDeviceStatus();
+    if (m_nUseIF == UseRemovable)
+        return 0;
+    return 0xFFFF;
+}
+
+void CScanner::ReadData(const CMsgBuffer& block, CByteArray& data)
+{
+    ReadRawDispatch(block, data.GetData(), (DWORD)data.GetSize());
+}
+
+void CScanner::WriteData(const CMsgBuffer& block, const CByteArray& data)
+{
+    WriteRawDispatch(block, data.GetData(), (DWORD)data.GetSize());
+}
+
+void CScanner::ReadRawDispatch(const CMsgBuffer& block, void* pBuffer, DWORD nLength)
+{
+    try {
+        if (m_nUseIF == UseSti)
+            m_Sti.ReadRaw(block, pBuffer, nLength);
+        else if (m_nUseIF == UseRemovable)
+            m_Removable.ReadRaw(block, pBuffer, nLength);
+        else
+            m_Aspi.ReadRaw(block, pBuffer, nLength);
+    } catch (CCmdError* e) {
+        if (e)
+            TranslateHardwareError(e);
+    }
+}
+
+void CScanner::WriteRawDispatch(const CMsgBuffer& block, const void* pBuffer, DWORD nLength)
+{
+    try {
+        if (m_nUseIF == UseSti)
+            m_Sti.WriteRaw(block, pBuffer, nLength);
+        else if (m_nUseIF == UseRemovable)
+            m_Removable.WriteRaw(block, pBuffer, nLength);
+        else
+            m_Aspi.WriteRaw(block, pBuffer, nLength);
+    } catch (CCmdError* e) {
+        if (e)
+            TranslateHardwareError(e);
+    }
+}
+
+void CScanner::ExecNoDataDispatch(const CMsgBuffer& block)
+{
+    try {
+        if (m_nUseIF == UseSti)
+            m_Sti.ExecNoData(block);
+        else if (m_nUseIF == UseRemovable)
+            m_Removable.ExecNoData(block);
+        else
+            m_Aspi.ExecNoData(block);
+    } catch (CCmdError* e) {
+        if (e)
+            TranslateHardwareError(e);
+    }
+}
+
+// ---- hardware errors ----------------------------------------------------
+
+void CScanner::TranslateHardwareError(CCmdError* e)
+{
+    if (e && e->IsSense(4, 0x80, 0x04) && !g_bInHardwareError) {
+        g_bInHardwareError = 1;
+        CCDB block(TxCdb::ReceiveDiagnostic, sizeof TxCdb::ReceiveDiagnostic);
+        CByteArray reply;
+        reply.SetSize(DiagnosticReply::Size);
+        memset(reply.GetData(), 0, DiagnosticReply::Size);
+        try {
+            ReadData(block, reply);
+        } catch (CCmdError* diagnosticError) {
+            delete diagnosticError;
+            memset(reply.GetData(), 0, DiagnosticReply::Size);
+        }
+        const DWORD code = DevicePage::GetDword(reply.GetData(), DiagnosticReply::HardwareError);
+        if (code != 0)
+            e->SetDetail(HardwareErrorDetail(code));
+        g_bInHardwareError = 0;
+    }
+    throw e;
+}
+
+// ---- probe and initialisation -------------------------------------------
+
+BOOL CScanner::Probe(const std::vector<CString>& names)
+{
+    COvnTrace::GetInstance()->Print("CScanner::Probe start");
+    m_listAcceptedNames.insert(m_listAcceptedNames.end(), names.begin(), names.end());
+    BOOL bFound = SelectInterface(0);
+    COvnTrace::GetInstance()->Print("CScanner::Probe end");
+    return bFound;
+}
+
+BOOL CScanner::SelectInterface(int nFlags)
+{
+    m_nUseIF = UseSti;
+    if (LoadDevice()) {
+        m_strDeviceName = m_Sti.GetDeviceName();
+    } else {
+        m_nUseIF = UseAspi;
+        if (LoadDevice()) {
+            m_strDeviceName = m_Aspi.GetDeviceName();
+        } else {
+            m_nUseIF = UseRemovable;
+            if (!LoadDevice())
+                return FALSE;
+            m_strDeviceName = m_Removable.GetDeviceName();
+        }
+    }
+    InitDevice(nFlags);
+    return TRUE;
+}
+
+void CScanner::InitDevice(int nFlags)
+{
+    TestUnitReadyQuiet();
+    if (nFlags & InitNoInquiry) {
+        m_bBootMode = (nFlags & InitBootMode) ? 1 : 0;
+    } else {
+        CByteArray inquiry;
+        CmdInquiry(inquiry, InquiryData::Size);
+        m_strProduct = InquiryProductText(inquiry.GetData(), (size_t)inquiry.GetSize());
+        m_strFirmwareRevision = InquiryRevisionText(inquiry.GetData(), (size_t)inquiry.GetSize());
+
+        const int n = m_strFirmwareRevision.GetLength();
+        const bool bBoot = n > 0 && m_strFirmwareRevision[n - 1] == 'B';
+        m_bBootMode = bBoot ? 1 : 0;
+        m_bMainFirmware = bBoot ? 0 : 1;
+
+        // The boot program does not answer the device-information page.
+        CCDB block(TxCdb::InquiryDeviceInfo, sizeof TxCdb::InquiryDeviceInfo);
+        CByteArray info;
+        info.SetSize(DeviceInfoPage::Size);
+        try {
+            ReadData(block, info);
+        } catch (CCmdError* e) {
+            delete e;
+            m_bBootMode = 1;
+        }
+    }
+
+    try {
+        memset(&m_Setting, 0, sizeof m_Setting);
+        m_Setting.wSize = sizeof m_Setting;
+        CreateFlashMaps();
+        if (m_bBootMode)
+            return;
+        CmdInquiryDeviceInfo();
+        ReadLightAdjustDataQuiet();
+        CmdSetMeasurementUnit(1200);
+        ResetSettings();
+    } catch (CCmdError* e) {
+        delete e;
+    }
+}
+
+int CScanner::IsDevicePresent(const std::vector<CString>& names)
+{
+    m_listAcceptedNames = names;
+    if (m_Sti.IsDevicePresent() || m_Removable.IsDevicePresent())
+        return 1;
+    m_listAcceptedNames.clear();
+    return 0;
+}
+
+void CScanner::CreateFlashMaps()
+{
+    m_MainFlashMap.Assign(new CVaskFlash);
+    m_SubFlashMap.Assign(new CParvaneSubFlash);
+}
+
+// ---- settings -----------------------------------------------------------
+
+void CScanner::ResetSettings()
+{
+    tagSETTING& s = m_Setting;
+    s.wXResolution = (WORD)m_Settings.m_XResolution.value;
+    s.wYResolution = (WORD)m_Settings.m_YResolution.value;
+    s.nPixelsPerLine = m_Settings.m_WindowWidthDefault;
+    s.nBytesPerLine = (s.nPixelsPerLine + 1) & ~1;
+    s.nLines = m_Settings.m_WindowLengthDefault;
+    s.bDuplex = m_Settings.m_ScanningSide;
+    s.nComposition = m_Settings.m_CompoDefaultValue;
+    s.wBitsPerSample = 12;
+    s.wImageType = 1;
+    s.nReserved[0] = s.nReserved[1] = 0;
+    s.byColorOption[COLOROPT_DROPFRONT] = 0;
+    s.byColorOption[COLOROPT_DROPBACK] = 0;
+    s.byColorOption[COLOROPT_EMPHFRONT] = 0;
+    s.byColorOption[COLOROPT_EMPHBACK] = 0;
+    s.bySensorMode = 16;
+}
+
+CString CScanner::GetFirmwarePartNumber(const char* pszArea) const
+{
+    return FirmwarePartNumber(pszArea, m_strProduct);
+}
+
+// ---- progress -------------------------------------------------------------
+
+void CScanner::PostProgress(const char* pszText)
+{
+    m_ProgressQueue.PostStatusText(pszText ? pszText : "");
+    DebugLog("%s\n", pszText ? pszText : "");
+}
+
+CMessage* CScanner::PeekProgress()
+{
+    if (m_ProgressQueue.GetCount() == 0)
+        return nullptr;
+    return m_ProgressQueue.RemoveHead(FALSE);
+}
