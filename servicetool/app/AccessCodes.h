@@ -2,8 +2,10 @@
 // The access-code table: which code opens which role. It is configuration
 // installed with the tool under HKEY_LOCAL_MACHINE, where only an
 // administrator can write, and it never holds a code: each entry keeps its
-// role, a random salt and the SHA-256 digest of the salt followed by the
-// upper-case code.
+// role, a random salt and the PBKDF2-HMAC-SHA-256 key of the upper-case code
+// with that salt. The table can be read by every user, so the key is slow to
+// compute: guessing short codes offline costs kAccessHashIterations
+// rounds a guess.
 //
 //   HKLM\SOFTWARE\Tarvo Electronics Inc.\TulmoII-ServiceTool\AccessCodes\<nnnn>
 //       "Role"  REG_DWORD  the role (UserRole.h)
@@ -21,6 +23,7 @@ extern const char kAccessCodesKey[];
 
 const size_t kAccessSaltSize = 16;
 const size_t kAccessDigestSize = 32;
+const DWORD kAccessHashIterations = 10000;
 
 struct AccessCodeEntry {
     unsigned nNumber = 0; // name of the entry's key
@@ -29,8 +32,12 @@ struct AccessCodeEntry {
     BYTE digest[kAccessDigestSize] = {};
 };
 
-// SHA-256 of the salt followed by the code's bytes, through the system's
-// crypto provider; FALSE when the provider fails.
+// PBKDF2 with HMAC-SHA-256 (RFC 8018), one 32-byte block, through the
+// system's crypto provider; FALSE when the provider fails.
+BOOL Pbkdf2Sha256(const BYTE* pPassword, size_t nPassword, const BYTE* pSalt, size_t nSalt, DWORD nIterations,
+                  BYTE (&key)[kAccessDigestSize]);
+// The stored digest of a code: Pbkdf2Sha256 of its bytes with the entry's
+// salt and kAccessHashIterations rounds.
 BOOL HashAccessCode(const BYTE* pSalt, size_t nSalt, const char* pszCode, BYTE (&digest)[kAccessDigestSize]);
 // Looks at every byte whatever differs first, so the time taken does not
 // tell how much of a guess was right.

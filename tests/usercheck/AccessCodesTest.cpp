@@ -84,18 +84,30 @@ protected:
 
 } // namespace
 
-TEST(AccessCodeHash, IsSha256OfSaltThenCode)
+// Published PBKDF2-HMAC-SHA-256 vectors (RFC 7914, section 11), first block.
+TEST(AccessCodeHash, Pbkdf2MatchesPublishedVectors)
 {
-    BYTE digest[kAccessDigestSize];
-    ASSERT_TRUE(HashAccessCode(nullptr, 0, "ABC", digest));
-    EXPECT_EQ("b5d4045c3f466fa91fe2cc6abe79232a1a57cdf104f7a26e716e0a1e2789df78",
-              BytesToHex(digest, sizeof(digest)).str());
+    BYTE key[kAccessDigestSize];
+    ASSERT_TRUE(Pbkdf2Sha256((const BYTE*)"passwd", 6, (const BYTE*)"salt", 4, 1, key));
+    EXPECT_EQ("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc",
+              BytesToHex(key, sizeof(key)).str());
+    ASSERT_TRUE(Pbkdf2Sha256((const BYTE*)"Password", 8, (const BYTE*)"NaCl", 4, 80000, key));
+    EXPECT_EQ("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56",
+              BytesToHex(key, sizeof(key)).str());
+}
+
+TEST(AccessCodeHash, StoredDigestIsTheSlowKeyOfTheCodeWithItsSalt)
+{
     BYTE salt[16];
     for (int i = 0; i < 16; ++i)
         salt[i] = (BYTE)i;
+    BYTE digest[kAccessDigestSize], key[kAccessDigestSize];
     ASSERT_TRUE(HashAccessCode(salt, sizeof(salt), "GLINTO", digest));
-    EXPECT_EQ("1e503256ed278c3d6cf6b519df68c1743e0b058f6694481c66cc95a3bffc483a",
-              BytesToHex(digest, sizeof(digest)).str());
+    ASSERT_TRUE(Pbkdf2Sha256((const BYTE*)"GLINTO", 6, salt, sizeof(salt), kAccessHashIterations, key));
+    EXPECT_EQ(0, memcmp(digest, key, sizeof key));
+    salt[0] ^= 1;
+    ASSERT_TRUE(HashAccessCode(salt, sizeof(salt), "GLINTO", key));
+    EXPECT_NE(0, memcmp(digest, key, sizeof key));
 }
 
 TEST(AccessCodeHash, DigestsEqualOnlyWhenEveryByteIs)
