@@ -7,6 +7,7 @@
 #include "File.h"
 #include "StdioFile.h"
 #include "WinApp.h"
+#include "WinThread.h"
 #include "AfxException.h"
 #include "AfxMessageBox.h"
 #include "CDialog.h"

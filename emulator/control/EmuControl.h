@@ -118,6 +118,15 @@ typedef DWORD(__cdecl* PFN_EmuGetVendorItem)(const char* name, BYTE* buffer, DWO
 typedef BOOL(__cdecl* PFN_EmuSetVendorItem)(const char* name, const BYTE* data, DWORD size);
 }
 
+// ---- device arrival (emulator/sti/DeviceArrival.h)
+extern "C" {
+typedef HANDLE(WINAPI* PFN_EmuRegisterDeviceNotification)(HANDLE recipient, LPVOID filter, DWORD flags);
+typedef BOOL(WINAPI* PFN_EmuUnregisterDeviceNotification)(HANDLE notify);
+typedef DWORD(__cdecl* PFN_EmuGetDeviceNotificationCount)(void);
+typedef void(__cdecl* PFN_EmuSetUsbIds)(WORD vendorId, WORD productId);
+}
+// ---- end of device arrival
+
 class CEmuControl {
 public:
     // Device back to factory state: present, identity "TARVO" "TX-K480II"
@@ -214,6 +223,17 @@ public:
     PFN_EmuGetVendorItem GetVendorItem = nullptr;
     PFN_EmuSetVendorItem SetVendorItem = nullptr;
 
+    // ---- device arrival: the stand-in announces the device leaving and
+    // coming back (WM_DEVICECHANGE with a still-image interface whose name
+    // holds "VID_%04X&PID_%04X") to windows registered through these, which
+    // have the shape of RegisterDeviceNotificationA/UnregisterDeviceNotification.
+    // Null when the stand-in lacks them.
+    PFN_EmuRegisterDeviceNotification RegisterArrivalWindow = nullptr;
+    PFN_EmuUnregisterDeviceNotification UnregisterArrivalWindow = nullptr;
+    PFN_EmuGetDeviceNotificationCount GetDeviceNotificationCount = nullptr;
+    PFN_EmuSetUsbIds SetUsbIds = nullptr;
+    // ---- end of device arrival
+
     CEmuControl() = default;
     CEmuControl(const CEmuControl&) = delete;
     CEmuControl& operator=(const CEmuControl&) = delete;
@@ -264,6 +284,11 @@ public:
             FreeLibrary(h);
             return false;
         }
+        // Device arrival: optional.
+        Bind(h, RegisterArrivalWindow, "EmuRegisterDeviceNotification");
+        Bind(h, UnregisterArrivalWindow, "EmuUnregisterDeviceNotification");
+        Bind(h, GetDeviceNotificationCount, "EmuGetDeviceNotificationCount");
+        Bind(h, SetUsbIds, "EmuSetUsbIds");
         m_hSti = h;
         return true;
     }

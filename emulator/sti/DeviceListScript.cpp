@@ -72,6 +72,12 @@ std::vector<EmuBusDevice> EmuBusDevices()
     EmuBusDevice scanner;
     scanner.internalName = EmuInternalName;
     scanner.localName = EmuLocalName;
+    // A child process (the tool started by a test) cannot be scripted from
+    // outside: TX_EMU_LOCAL_NAME names the scanner for it, as another model.
+    WCHAR name[STI_MAX_INTERNAL_NAME_LENGTH];
+    DWORD n = GetEnvironmentVariableW(L"TX_EMU_LOCAL_NAME", name, STI_MAX_INTERNAL_NAME_LENGTH);
+    if (n > 0 && n < STI_MAX_INTERNAL_NAME_LENGTH)
+        scanner.localName = name;
     return {scanner};
 }
 

@@ -1,0 +1,91 @@
+#include "WinThread.h"
+#include "AfxException.h"
+#include <process.h>
+#include <cstdio>
+
+CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
+    : m_hThread(NULL), m_nThreadID(0), m_bAutoDelete(TRUE),
+      m_pfnThreadProc(pfnThreadProc), m_pThreadParams(pParam)
+{
+}
+
+CWinThread::~CWinThread()
+{
+    if (m_hThread)
+        CloseHandle(m_hThread);
+}
+
+unsigned __stdcall CWinThread::ThreadEntry(void* p)
+{
+    CWinThread* pThread = static_cast<CWinThread*>(p);
+    UINT nResult = AFX_THREAD_EXCEPTION_EXIT;
+    // An exception leaving a thread would end the whole process.
+    try {
+        nResult = pThread->m_pfnThreadProc(pThread->m_pThreadParams);
+    } catch (CException* e) {
+        OutputDebugStringA("Worker thread ended by an uncaught CException\n");
+        e->Delete();
+    } catch (...) {
+        OutputDebugStringA("Worker thread ended by an uncaught exception\n");
+    }
+    if (pThread->m_bAutoDelete)
+        delete pThread;
+    return nResult;
+}
+
+BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize,
+                              LPSECURITY_ATTRIBUTES lpSecurityAttrs)
+{
+    if (m_hThread || !m_pfnThreadProc)
+        return FALSE;
+    unsigned nId = 0;
+    uintptr_t h = _beginthreadex(lpSecurityAttrs, nStackSize, &CWinThread::ThreadEntry, this,
+                                 dwCreateFlags & CREATE_SUSPENDED, &nId);
+    if (!h)
+        return FALSE;
+    m_hThread = reinterpret_cast<HANDLE>(h);
+    m_nThreadID = nId;
+    return TRUE;
+}
+
+DWORD CWinThread::ResumeThread()
+{
+    return ::ResumeThread(m_hThread);
+}
+
+DWORD CWinThread::SuspendThread()
+{
+    return ::SuspendThread(m_hThread);
+}
+
+BOOL CWinThread::SetThreadPriority(int nPriority)
+{
+    return ::SetThreadPriority(m_hThread, nPriority);
+}
+
+int CWinThread::GetThreadPriority() const
+{
+    return ::GetThreadPriority(m_hThread);
+}
+
+BOOL CWinThread::GetExitCodeThread(LPDWORD lpExitCode) const
+{
+    return ::GetExitCodeThread(m_hThread, lpExitCode);
+}
+
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority,
+                           UINT nStackSize, DWORD dwCreateFlags,
+                           LPSECURITY_ATTRIBUTES lpSecurityAttrs)
+{
+    CWinThread* pThread = new CWinThread(pfnThreadProc, pParam);
+    // Always start suspended so that the priority is set before the worker
+    // runs and the object cannot delete itself before we are done with it.
+    if (!pThread->CreateThread(CREATE_SUSPENDED, nStackSize, lpSecurityAttrs)) {
+        delete pThread;
+        return NULL;
+    }
+    pThread->SetThreadPriority(nPriority);
+    if (!(dwCreateFlags & CREATE_SUSPENDED))
+        pThread->ResumeThread();
+    return pThread;
+}

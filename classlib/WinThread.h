@@ -1,0 +1,49 @@
+#pragma once
+// Worker threads. A worker is a plain function; the thread object owns the
+// thread handle and, with m_bAutoDelete (the default), deletes itself when
+// the worker returns. A caller that keeps the object to wait on it or to
+// read the exit code creates it suspended, clears m_bAutoDelete, resumes
+// it, and deletes it afterwards.
+#include <windows.h>
+
+typedef UINT (*AFX_THREADPROC)(LPVOID);
+
+// Exit code of a worker that an exception ended; the exception is caught at
+// the thread's base and noted in the debugger output.
+const UINT AFX_THREAD_EXCEPTION_EXIT = 0xFFFFFFFFu;
+
+class CWinThread {
+public:
+    CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam);
+    CWinThread(const CWinThread&) = delete;
+    CWinThread& operator=(const CWinThread&) = delete;
+    virtual ~CWinThread();
+
+    // Starts the thread (dwCreateFlags: 0 or CREATE_SUSPENDED).
+    BOOL CreateThread(DWORD dwCreateFlags = 0, UINT nStackSize = 0,
+                      LPSECURITY_ATTRIBUTES lpSecurityAttrs = NULL);
+
+    DWORD ResumeThread();
+    DWORD SuspendThread();
+    BOOL SetThreadPriority(int nPriority);
+    int GetThreadPriority() const;
+    // STILL_ACTIVE while the worker runs.
+    BOOL GetExitCodeThread(LPDWORD lpExitCode) const;
+
+    operator HANDLE() const { return m_hThread; }
+
+    HANDLE m_hThread;
+    DWORD m_nThreadID;
+    BOOL m_bAutoDelete;
+    AFX_THREADPROC m_pfnThreadProc;
+    LPVOID m_pThreadParams;
+
+private:
+    static unsigned __stdcall ThreadEntry(void* pThis);
+};
+
+// Creates and starts a worker thread; NULL when the system refused it. With
+// CREATE_SUSPENDED the thread waits for ResumeThread.
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam,
+                           int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
+                           DWORD dwCreateFlags = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = NULL);

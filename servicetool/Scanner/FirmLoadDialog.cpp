@@ -1,0 +1,294 @@
+// The firmware-load dialog on the user-interface thread: the file choice,
+// the restart into the boot program, the progress timer and the close.
+#include "FirmLoadDialog.h"
+
+#include "AddressData.h"
+#include "AfxMessageBox.h"
+#include "CDialogTemplate.h"
+#include "FirmLoadImage.h"
+#include "Localization.h"
+#include "ProfileSettings.h"
+#include "ScannerParvane.h"
+#include "TranslateDialog.h"
+#include "UserRole.h"
+
+#include "WaitDeviceArrival.h"
+
+#include <commdlg.h>
+
+#include <vector>
+
+CFirmLoadDialog::CFirmLoadDialog(CWnd* pParentWnd)
+    : CDialog(IDD, pParentWnd),
+      m_hWriterDone(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      m_WorkQueue(TRUE),
+      m_DisplayQueue(TRUE)
+{
+}
+
+CFirmLoadDialog::~CFirmLoadDialog()
+{
+    // The timer deletes the producer once it ended; a dialog torn down
+    // early still must not leave a worker running on its members.
+    if (m_pLoadThread) {
+        WaitForSingleObject(m_pLoadThread->m_hThread, INFINITE);
+        delete m_pLoadThread;
+    }
+    while (m_pDelayThread && !InterlockedCompareExchange(&m_bDelayDone, 0, 0))
+        Sleep(1);
+    delete m_pDelayThread;
+    delete m_pWriterError;
+    DeleteKeptBlocks();
+    if (m_hWriterDone)
+        CloseHandle(m_hWriterDone);
+}
+
+namespace {
+
+// The file dialog's filter: "|" separates its parts.
+std::vector<char> MakeFileFilter(const CString& strFilter)
+{
+    std::vector<char> filter(strFilter.GetString(), strFilter.GetString() + strFilter.GetLength());
+    for (char& c : filter)
+        if (c == '|')
+            c = '\0';
+    filter.push_back('\0');
+    filter.push_back('\0');
+    return filter;
+}
+
+bool FileExists(const char* pszPath)
+{
+    const DWORD attributes = pszPath && *pszPath ? GetFileAttributesA(pszPath) : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The chosen file, or empty when the user cancelled.
+CString AskFirmwareFile(HWND hOwner, const char* pszInitialFile)
+{
+    std::vector<char> filter = MakeFileFilter(TranslateString("MOT File(*.MOT)|*.mot|All Files(*.*)|*.*||"));
+    char path[MAX_PATH * 4] = "";
+    if (FileExists(pszInitialFile))
+        lstrcpynA(path, pszInitialFile, (int)sizeof path);
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = hOwner;
+    ofn.lpstrFilter = filter.data();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = (DWORD)sizeof path;
+    ofn.lpstrDefExt = "MOT";
+    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameA(&ofn))
+        return CString();
+    return CString(path);
+}
+
+} // namespace
+
+BOOL CFirmLoadDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_WriteProgress.Attach(::GetDlgItem(m_hWnd, IDC_FIRMLOAD_WRITE_PROGRESS));
+    m_CompareProgress.Attach(::GetDlgItem(m_hWnd, IDC_FIRMLOAD_COMPARE_PROGRESS));
+    m_AutoResetBox.Attach(::GetDlgItem(m_hWnd, IDC_FIRMLOAD_AUTORESET));
+
+    GetWindowText(m_strSection);
+    ReadProfileLong(m_AutoReset, m_strSection, "AutoReset", 0);
+    ReadProfileString(m_LastFile, m_strSection, "LastFile", "");
+
+    const bool bAdmin = AfxGetUserRole() == RoleAdmin;
+    if (bAdmin) {
+        m_AutoResetBox.ShowWindow(SW_SHOW);
+        m_AutoResetBox.EnableWindow(TRUE);
+    }
+    TranslateDialog(this);
+
+    m_strFilePath = AskFirmwareFile(m_hWnd, m_LastFile);
+    if (m_strFilePath.IsEmpty() || !FileExists(m_strFilePath)) {
+        EndDialog(IDOK);
+        return FALSE;
+    }
+    m_LastFile.SetValue(m_strFilePath);
+    WriteProfileString(m_LastFile);
+
+    CScanner* pScanner = AfxGetScanner();
+    if (!pScanner) {
+        EndDialog(IDCANCEL);
+        return FALSE;
+    }
+    if (!pScanner->m_bBootMode) {
+        try {
+            pScanner->CmdRestartInBootMode();
+        } catch (CCmdError* e) {
+            AfxMessageBox(e->GetErrorMessage(), MB_OK);
+            delete e;
+            EndDialog(IDOK);
+            return FALSE;
+        }
+        pScanner->m_bBootMode = 1;
+        m_bRestarted = TRUE;
+    }
+
+    m_bRunning = 1;
+    m_nWritten = 0;
+    m_nCompared = 0;
+    m_pLoadThread = AfxBeginThread(LoadFirmwareThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    if (!m_pLoadThread) {
+        m_strFailure = TranslateString("Failure Loading");
+        m_strFailureCaption = "Pendrow";
+        AfxShowMessageBox(m_hWnd, m_strFailure, m_strFailureCaption, MB_OK);
+        EndDialog(IDCANCEL);
+        return FALSE;
+    }
+    m_pLoadThread->m_bAutoDelete = FALSE;
+    m_pLoadThread->ResumeThread();
+    SetTimer(TimerId, TimerPeriodMs);
+    SetDlgItemText(IDC_FIRMLOAD_WRITE_STATUS, "");
+    // Only the administrator sees the box; the others never reset on their own.
+    m_bAutoReset = bAdmin && m_AutoReset.value != 0;
+    if (m_AutoReset.value)
+        m_AutoResetBox.SetCheck(BST_CHECKED);
+    return TRUE;
+}
+
+void CFirmLoadDialog::OnOK()
+{
+    if (!m_pLoadThread)
+        CDialog::OnOK();
+}
+
+void CFirmLoadDialog::OnCancel()
+{
+    if (!m_pLoadThread)
+        CDialog::OnCancel();
+}
+
+BOOL CFirmLoadDialog::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == IDC_FIRMLOAD_AUTORESET && HIWORD(wParam) == BN_CLICKED) {
+        // Restarting the device on its own is the administrator's choice.
+        if (AfxGetUserRole() == RoleAdmin)
+            m_bAutoReset = m_AutoResetBox.GetCheck() == BST_CHECKED;
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+void CFirmLoadDialog::DrainDisplayQueue()
+{
+    bool bWritten = false, bCompared = false;
+    while (CMessage* pMsg = m_DisplayQueue.RemoveHead(FALSE)) {
+        switch (pMsg->GetType()) {
+        case MSGTYPE_LONG: {
+            const CMessageLong* pLong = static_cast<const CMessageLong*>(pMsg);
+            if (pLong->code == 49) {
+                m_nWritten += pLong->value;
+                m_WriteProgress.SetPos((int)m_nWritten);
+                bWritten = true;
+            } else if (pLong->code == 51) {
+                m_nCompared += pLong->value;
+                m_CompareProgress.SetPos((int)m_nCompared);
+                bCompared = true;
+            } else if (pLong->code == 52) {
+                m_nRange = pLong->value;
+                m_WriteProgress.SetRange32(0, pLong->value);
+                m_CompareProgress.SetRange32(0, pLong->value);
+            }
+            break;
+        }
+        case MSGTYPE_STRING: {
+            const CMessageString* pText = static_cast<const CMessageString*>(pMsg);
+            if (pText->GetCode() == MSGCODE_STATUSTEXT)
+                SetDlgItemText(IDC_FIRMLOAD_WRITE_STATUS, *pText);
+            else if (pText->GetCode() == MSGCODE_STATUSTEXT2)
+                SetDlgItemText(IDC_FIRMLOAD_COMPARE_STATUS, *pText);
+            break;
+        }
+        case MSGTYPE_END:
+            m_bRunning = 0;
+            break;
+        default:
+            break;
+        }
+        delete pMsg;
+    }
+    if (bWritten)
+        SetDlgItemText(IDC_FIRMLOAD_WRITE_COUNT, FormatFirmLoadCount(m_nWritten, m_nRange));
+    if (bCompared)
+        SetDlgItemText(IDC_FIRMLOAD_COMPARE_COUNT, FormatFirmLoadCount(m_nCompared, m_nRange));
+}
+
+void CFirmLoadDialog::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != TimerId) {
+        CDialog::OnTimer(nIDEvent);
+        return;
+    }
+    if (m_bRunning)
+        DrainDisplayQueue();
+    if (m_bRunning || !m_pLoadThread)
+        return;
+    DWORD dwExit = STILL_ACTIVE;
+    if (!m_pLoadThread->GetExitCodeThread(&dwExit) || dwExit == STILL_ACTIVE)
+        return;
+    FinishLoad();
+}
+
+// Once the producer has ended: the workers' results are final here.
+void CFirmLoadDialog::FinishLoad()
+{
+    KillTimer(TimerId);
+    DWORD dwExit = 0;
+    m_pLoadThread->GetExitCodeThread(&dwExit);
+    WaitForSingleObject(m_pLoadThread->m_hThread, INFINITE);
+    delete m_pLoadThread;
+    m_pLoadThread = nullptr;
+    if (dwExit != 0 && dwExit != AFX_THREAD_EXCEPTION_EXIT) {
+        EndDialog(IDOK);
+        return;
+    }
+    if (!m_strFailure.IsEmpty())
+        AfxShowMessageBox(m_hWnd, m_strFailure, m_strFailureCaption, MB_OK);
+    if (m_pWriterError) {
+        AfxMessageBox(m_pWriterError->GetErrorMessage(), MB_OK);
+        delete m_pWriterError;
+        m_pWriterError = nullptr;
+    }
+    EndDialog(IDCANCEL);
+}
+
+void CFirmLoadDialog::OnDestroy()
+{
+    if (m_nWriterResult == 1 && m_bAutoReset && AfxGetUserRole() == RoleAdmin) {
+        // The new firmware starts after the reselect; wait for it and take
+        // the unit again.
+        try {
+            CWaitDeviceArrival wait(m_pParentWnd);
+            wait.m_nMode = CWaitDeviceArrival::ModeReselect;
+            wait.DoModal();
+        } catch (CCmdError* e) {
+            AfxMessageBox(e->GetErrorMessage(), MB_OK);
+            delete e;
+        }
+        AfxGetScanner()->CmdReserveUnit();
+    }
+    if (m_AutoReset.section.GetLength()) {
+        if (AfxGetUserRole() == RoleAdmin)
+            m_AutoReset.SetValue(m_bAutoReset ? 1 : 0);
+        WriteProfileLong(m_AutoReset);
+    }
+    m_WriteProgress.Detach();
+    m_CompareProgress.Detach();
+    m_AutoResetBox.Detach();
+    CDialog::OnDestroy();
+}
+
+INT_PTR RunFirmLoadDialog(CWnd* pParentWnd)
+{
+    CFirmLoadDialog dlg(pParentWnd);
+    CDialogTemplate dlgTemplate;
+    if (!InitTranslatedTemplate(dlg, dlgTemplate, CFirmLoadDialog::IDD, pParentWnd))
+        return -1;
+    return dlg.DoModal();
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The firmware update: asks for an S-record file, puts the scanner into its
+// boot program, and runs two workers. The producer reads the file and cuts
+// it into flash-region blocks; the writer erases and writes each block and
+// then reads every block back and compares it. Progress travels through
+// the display queue to a 100 ms timer; the work queue carries the blocks
+// from producer to writer.
+#include "CDialog.h"
+#include "CmdError.h"
+#include "CommonCtrls.h"
+#include "MessageQueue.h"
+#include "OvnArchive.h"
+#include "StdCtrls.h"
+#include "TulmoToolIIResource.h"
+#include "WinThread.h"
+
+#include <vector>
+
+class CAddressData;
+
+class CFirmLoadDialog : public CDialog {
+public:
+    enum { IDD = IDD_FIRMLOAD };
+    enum { TimerId = 0, TimerPeriodMs = 100 };
+    // The device is back in its boot program at least this long after the
+    // restart; the writer lingers this long before reporting success.
+    enum { RestartDelayMs = 4000, WriterSettleMs = 2000 };
+
+    explicit CFirmLoadDialog(CWnd* pParentWnd = nullptr);
+    ~CFirmLoadDialog() override;
+
+    BOOL OnInitDialog() override;
+    // Neither closes the dialog while the producer runs.
+    void OnOK() override;
+    void OnCancel() override;
+
+    static UINT LoadFirmwareThread(LPVOID pDialog);
+    static UINT WriteVerifyThread(LPVOID pDialog);
+    static UINT DelayThread(LPVOID pDialog);
+
+    // The writer's result: 1 once every block was written and compared.
+    int GetWriterResult() const { return m_nWriterResult; }
+    INT_PTR GetWrittenTotal() const { return m_nWritten; }
+    INT_PTR GetComparedTotal() const { return m_nCompared; }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+    void OnDestroy() override;
+
+private:
+    UINT LoadFirmware();
+    UINT WriteVerify();
+    // The producer's way out once the file or the maps failed: the work
+    // queue emptied, the end posted to the display, the device selected
+    // again when this dialog restarted it. Answers 0.
+    UINT FailLoading();
+    // Waits for the delay thread (starting it when it was not) and selects
+    // the scanner again; the error, when it cannot be found, else null.
+    CCmdError* ReselectAfterRestart();
+    void StartDelay();
+    void EraseAdjustAreaFirst();
+    void WriteBlock(const CAddressData& block);
+    void CompareBlock(const CAddressData& block);
+    void DrainDisplayQueue();
+    void FinishLoad();
+    void DeleteKeptBlocks();
+
+    CString m_strSection;
+    HANDLE m_hWriterDone;
+    CMessageQueue m_WorkQueue;
+    CMessageQueue m_DisplayQueue;
+    CString m_strFilePath;
+    COvnArchiveLong m_AutoReset;
+    COvnArchiveString m_LastFile;
+    CCmdError* m_pWriterError = nullptr;
+    // A failure of the producer, shown by the dialog once the producer ended.
+    CString m_strFailure;
+    CString m_strFailureCaption;
+    CProgressCtrl m_WriteProgress;
+    CProgressCtrl m_CompareProgress;
+    CButton m_AutoResetBox;
+    int m_bRunning = 1;
+    CWinThread* m_pLoadThread = nullptr;
+    CWinThread* m_pWriteThread = nullptr;
+    CWinThread* m_pDelayThread = nullptr;
+    volatile LONG m_bDelayDone = 0;
+    INT_PTR m_nWritten = 0;
+    INT_PTR m_nCompared = 0;
+    INT_PTR m_nRange = 0;
+    int m_nWriterResult = 0;
+    int m_bAutoReset = 0;
+    // OnInitDialog sent the restart into the boot program.
+    BOOL m_bRestarted = FALSE;
+    // Copies of the written blocks, for the compare phase.
+    std::vector<CAddressData*> m_KeptBlocks;
+};
+
+// Opens the dialog from its template with the translated font and runs it;
+// the DoModal result.
+INT_PTR RunFirmLoadDialog(CWnd* pParentWnd = nullptr);

@@ -1,0 +1,47 @@
+#pragma once
+// The firmware image cut along the flash maps, and the texts of the
+// firmware-load progress. Plain functions: the load dialog's producer
+// thread runs them, and nothing here touches the device.
+#include "AddressDataList.h"
+#include "CString.h"
+
+#include <functional>
+
+class CFlashMap;
+
+// Range of the progress bars while the file is read: the data bytes that
+// the records declare, rounded up to whole 8 KiB.
+DWORD RoundUpFirmwareRange(DWORD dwTotal);
+
+// Lays the records of the list into the block at their addresses, from the
+// list's head, decoding each; a record that lay wholly inside the block is
+// removed from the list and deleted. Stops once the bytes copied reach the
+// block's length. Answers the bytes copied (0: no record touches the
+// block). Throws the integer 0 for a record that does not decode.
+INT_PTR FillFirmwareBlock(CAddressDataList& records, CAddressData& block);
+
+// Area of the sub flash that takes the image: 1 when the device version was
+// read and its text is not less than "100" (byte-wise), else 0.
+int SelectSubFlashArea(int nVersionRead, const char* pszVersion);
+
+// What the cutting hands out, in region order.
+struct FirmwareCutEvents {
+    // Before a main-map region is filled (the status "... at %08x").
+    std::function<void(DWORD dwAddress)> onRegion;
+    // A region block that received record bytes; the callee owns it.
+    std::function<void(CAddressData* pBlock)> onBlock;
+};
+
+// Cuts the records into one block per region that holds record bytes:
+// every region of the main map (walked from region 0 to the first of size
+// 0), then area nSubArea of the sub map. Bytes of a region that no record
+// covers stay 0xFF (erased flash); records outside every region are
+// ignored. Answers the sum of the lengths of the blocks handed out. Throws
+// the integer 0 for a record that does not decode.
+DWORD CutFirmwareImage(CAddressDataList& records, CFlashMap& mainMap, CFlashMap& subMap, int nSubArea,
+                       const FirmwareCutEvents& events);
+
+// "%d / %d": bytes done of the range.
+CString FormatFirmLoadCount(INT_PTR nDone, INT_PTR nRange);
+// "%s at %08x": the (translated) "Creating data..." and a region address.
+CString FormatCreatingDataStatus(const char* pszCreating, DWORD dwAddress);

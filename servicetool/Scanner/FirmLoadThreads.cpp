@@ -1,0 +1,284 @@
+// The firmware-load workers: the producer cuts the file into region blocks
+// and feeds the writer, the writer erases, writes and compares them, the
+// delay thread marks the end of the device's restart.
+#include "FirmLoadDialog.h"
+
+#include "AddressDataList.h"
+#include "DebugLog.h"
+#include "FirmLoadImage.h"
+#include "FlashMap.h"
+#include "Localization.h"
+#include "ScannerParvane.h"
+
+#include <cstring>
+
+namespace {
+
+// Display-queue codes of the progress records.
+enum { CodeWritten = 49, CodeCompared = 51, CodeRange = 52 };
+
+const INT_PTR FlashChunk = 1024;
+
+void PostStatus(CMessageQueue& queue, int nCode, const char* pszText)
+{
+    queue.Post(new CMessageString(nCode, pszText));
+}
+
+} // namespace
+
+UINT CFirmLoadDialog::LoadFirmwareThread(LPVOID pDialog)
+{
+    return static_cast<CFirmLoadDialog*>(pDialog)->LoadFirmware();
+}
+
+UINT CFirmLoadDialog::WriteVerifyThread(LPVOID pDialog)
+{
+    return static_cast<CFirmLoadDialog*>(pDialog)->WriteVerify();
+}
+
+UINT CFirmLoadDialog::DelayThread(LPVOID pDialog)
+{
+    Sleep(RestartDelayMs);
+    InterlockedExchange(&static_cast<CFirmLoadDialog*>(pDialog)->m_bDelayDone, 1);
+    return 0;
+}
+
+void CFirmLoadDialog::StartDelay()
+{
+    if (m_pDelayThread)
+        return;
+    m_pDelayThread = AfxBeginThread(DelayThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    if (!m_pDelayThread) {
+        // No thread: wait here instead.
+        Sleep(RestartDelayMs);
+        InterlockedExchange(&m_bDelayDone, 1);
+        return;
+    }
+    m_pDelayThread->m_bAutoDelete = FALSE;
+    m_pDelayThread->ResumeThread();
+}
+
+CCmdError* CFirmLoadDialog::ReselectAfterRestart()
+{
+    StartDelay();
+    while (!InterlockedCompareExchange(&m_bDelayDone, 0, 0))
+        Sleep(10);
+    // Without a device the writer would send every block into nothing. A
+    // transport may load while the device is still away (the selection asks
+    // nothing of it), so the device must answer before the writer starts.
+    // The transport's own error says little here ("Unknown error."): the
+    // device simply is not there.
+    BOOL bFound = FALSE;
+    try {
+        CScanner* pScanner = AfxGetScanner();
+        bFound = pScanner->SelectInterface(CScanner::InitNoInquiry | CScanner::InitBootMode);
+        if (bFound)
+            pScanner->CmdTestUnitReady();
+    } catch (CCmdError* e) {
+        delete e;
+        bFound = FALSE;
+    }
+    return bFound ? nullptr : new CCmdError(TranslateString("No Devices Found."));
+}
+
+void CFirmLoadDialog::DeleteKeptBlocks()
+{
+    for (CAddressData* pBlock : m_KeptBlocks)
+        delete pBlock;
+    m_KeptBlocks.clear();
+}
+
+UINT CFirmLoadDialog::FailLoading()
+{
+    m_WorkQueue.Post(new CMessageEnd);
+    m_WorkQueue.SkipUntilType(MSGTYPE_END);
+    DeleteKeptBlocks();
+    // The device went into its boot program for this load: find it again,
+    // so that the tool still reaches it with nothing written.
+    if (m_bRestarted) {
+        if (CCmdError* e = ReselectAfterRestart())
+            delete e;
+    }
+    m_strFailureCaption = "Pendrow";
+    m_strFailure = TranslateString("Failure Loading");
+    m_DisplayQueue.Post(new CMessageEnd);
+    return 0;
+}
+
+UINT CFirmLoadDialog::LoadFirmware()
+{
+    CScanner* pScanner = AfxGetScanner();
+    PostStatus(m_DisplayQueue, MSGCODE_STATUSTEXT, TranslateString("Reading file..."));
+    DWORD dwWriteTotal = 0;
+    try {
+        CAddressDataList records;
+        const DWORD dwDeclared = records.Load(m_strFilePath);
+        m_DisplayQueue.Post(new CMessageLong(CodeRange, (int)RoundUpFirmwareRange(dwDeclared)));
+
+        StartDelay();
+        m_WorkQueue.Post(new CMessageStart);
+        m_WorkQueue.Post(new CMessagePageStart);
+
+        CFlashMap* pMainMap = pScanner->GetFlashMap();
+        CFlashMap* pSubMap = pScanner->GetSubFlashMap();
+        if (!pMainMap || !pSubMap)
+            return FailLoading();
+        CString strName, strVersion;
+        const int bVersionRead = pScanner->CmdReadDeviceVersion(0, strName, strVersion);
+        const int nSubArea = SelectSubFlashArea(bVersionRead, strVersion);
+
+        const CString strCreating = TranslateString("Creating data...");
+        const CString strWriting = TranslateString("Writing data...");
+        FirmwareCutEvents events;
+        events.onRegion = [&](DWORD dwAddress) {
+            PostStatus(m_DisplayQueue, MSGCODE_STATUSTEXT, FormatCreatingDataStatus(strCreating, dwAddress));
+        };
+        events.onBlock = [&](CAddressData* pBlock) {
+            m_KeptBlocks.push_back(new CAddressData(*pBlock));
+            PostStatus(m_WorkQueue, MSGCODE_STATUSTEXT, strWriting);
+            m_WorkQueue.Post(pBlock);
+        };
+        dwWriteTotal = CutFirmwareImage(records, *pMainMap, *pSubMap, nSubArea, events);
+
+        if (CCmdError* e = ReselectAfterRestart()) {
+            m_pWriterError = e;
+            m_WorkQueue.RemoveAllMessages();
+            DeleteKeptBlocks();
+            m_DisplayQueue.Post(new CMessageEnd);
+            return 0;
+        }
+
+        ResetEvent(m_hWriterDone);
+        m_pWriteThread = AfxBeginThread(WriteVerifyThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+        if (!m_pWriteThread)
+            return FailLoading();
+        m_pWriteThread->m_bAutoDelete = FALSE;
+        m_pWriteThread->ResumeThread();
+    } catch (unsigned long) {
+        return FailLoading(); // the file could not be opened
+    } catch (int) {
+        return FailLoading(); // a record that does not decode, a region the map lacks
+    } catch (CCmdError* e) {
+        delete e;
+        return FailLoading();
+    } catch (...) {
+        return FailLoading(); // out of memory for the blocks
+    }
+
+    // The writer runs: it takes the rest of the run from here.
+    m_DisplayQueue.Post(new CMessageLong(CodeRange, (int)dwWriteTotal));
+    PostStatus(m_WorkQueue, MSGCODE_STATUSTEXT, TranslateString("Write data completed."));
+    m_WorkQueue.Post(new CMessagePageEnd);
+    PostStatus(m_WorkQueue, MSGCODE_STATUSTEXT2, TranslateString("Compare data..."));
+    m_WorkQueue.Post(new CMessagePageStart);
+    for (CAddressData* pBlock : m_KeptBlocks)
+        m_WorkQueue.Post(pBlock);
+    m_KeptBlocks.clear();
+    PostStatus(m_WorkQueue, MSGCODE_STATUSTEXT2, TranslateString("Compare data completed."));
+    m_WorkQueue.Post(new CMessagePageEnd);
+    m_WorkQueue.Post(new CMessageEnd);
+
+    WaitForSingleObject(m_hWriterDone, INFINITE);
+    DWORD dwExit = STILL_ACTIVE;
+    while (m_pWriteThread->GetExitCodeThread(&dwExit) && dwExit == STILL_ACTIVE)
+        Sleep(1);
+    delete m_pWriteThread;
+    m_pWriteThread = nullptr;
+    m_WorkQueue.RemoveAllMessages();
+    return dwExit == AFX_THREAD_EXCEPTION_EXIT ? 0 : dwExit;
+}
+
+void CFirmLoadDialog::EraseAdjustAreaFirst()
+{
+    CFlashMap* pMap = AfxGetScanner()->GetFlashMap();
+    if (!pMap)
+        return;
+    for (INT_PTR i = 0;; ++i) {
+        CMessage* pMsg = m_WorkQueue.GetAt(i);
+        if (!pMsg)
+            return;
+        if (pMsg->GetType() != MSGTYPE_ADDRESS)
+            continue;
+        const DWORD dwAddress = static_cast<CAddressData*>(pMsg)->GetAddress();
+        if (pMap->IsInAdjustArea(dwAddress)) {
+            AfxGetScanner()->CmdEraseFlash(dwAddress);
+            return;
+        }
+    }
+}
+
+void CFirmLoadDialog::WriteBlock(const CAddressData& block)
+{
+    CScanner* pScanner = AfxGetScanner();
+    pScanner->CmdEraseFlash(block.GetAddress());
+    for (INT_PTR nDone = 0; nDone < block.GetLength();) {
+        const INT_PTR nChunk = block.GetLength() - nDone < FlashChunk ? block.GetLength() - nDone : FlashChunk;
+        const DWORD dwAddress = block.GetAddress() + (DWORD)nDone;
+        DebugLog("Address : %Xh\n", (unsigned)dwAddress);
+        pScanner->CmdWriteFlash(dwAddress, block.GetData() + nDone, (DWORD)nChunk);
+        m_DisplayQueue.Post(new CMessageLong(CodeWritten, (int)nChunk));
+        nDone += nChunk;
+    }
+}
+
+void CFirmLoadDialog::CompareBlock(const CAddressData& block)
+{
+    CScanner* pScanner = AfxGetScanner();
+    for (INT_PTR nDone = 0; nDone < block.GetLength();) {
+        const INT_PTR nChunk = block.GetLength() - nDone < FlashChunk ? block.GetLength() - nDone : FlashChunk;
+        CAddressData scratch(block.GetAddress() + (DWORD)nDone, nullptr, nChunk);
+        pScanner->ReadFlash(scratch);
+        if (memcmp(scratch.GetData(), block.GetData() + nDone, (size_t)nChunk) != 0)
+            throw new CCmdError(TranslateString("Data Compare Error"));
+        m_DisplayQueue.Post(new CMessageLong(CodeCompared, (int)nChunk));
+        nDone += nChunk;
+    }
+}
+
+UINT CFirmLoadDialog::WriteVerify()
+{
+    CMessage* pInHand = nullptr;
+    CCmdError* error = nullptr;
+    try {
+        if (AfxGetScanner()->m_bMainFirmware)
+            EraseAdjustAreaFirst();
+        bool bCompare = false;
+        for (;;) {
+            pInHand = m_WorkQueue.RemoveHead(TRUE);
+            const int nType = pInHand->GetType();
+            if (nType == MSGTYPE_END)
+                break;
+            if (nType == MSGTYPE_ADDRESS) {
+                const CAddressData& block = *static_cast<CAddressData*>(pInHand);
+                if (bCompare)
+                    CompareBlock(block);
+                else
+                    WriteBlock(block);
+            } else if (nType == MSGTYPE_PAGEEND) {
+                bCompare = true;
+            } else if (nType != MSGTYPE_START && nType != MSGTYPE_PAGESTART) {
+                m_DisplayQueue.Post(pInHand); // status texts
+                pInHand = nullptr;
+            }
+            delete pInHand;
+            pInHand = nullptr;
+        }
+    } catch (CCmdError* e) {
+        error = e;
+    } catch (...) {
+        error = new CCmdError(TranslateString("Failure Loading"));
+    }
+    if (error) {
+        delete pInHand;
+        m_pWriterError = error;
+        m_WorkQueue.SkipUntilType(MSGTYPE_END);
+        m_DisplayQueue.Post(new CMessageEnd);
+        SetEvent(m_hWriterDone);
+        return 0;
+    }
+    m_DisplayQueue.Post(pInHand);
+    Sleep(WriterSettleMs);
+    m_nWriterResult = 1;
+    SetEvent(m_hWriterDone);
+    return 1;
+}

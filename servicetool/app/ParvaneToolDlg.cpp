@@ -1,0 +1,546 @@
+#include "ParvaneToolDlg.h"
+#include "AboutDlg.h"
+#include "AfxCore.h"
+#include "AfxMessageBox.h"
+#include "CmdError.h"
+#include "DebugLog.h"
+#include "FirmLoadDialog.h"
+#include "Localization.h"
+#include "ScannerParvane.h"
+#include "TranslateDialog.h"
+#include "UserRole.h"
+#include "WinApp.h"
+#include <cstring>
+#include <dbt.h>
+
+namespace {
+
+enum : unsigned {
+    ForService = 1u << 0,
+    ForAdmin = 1u << 1,
+    ForFirmLoader = 1u << 2,
+    ForMainRoles = ForService | ForAdmin | ForFirmLoader,
+};
+
+struct MainControl {
+    int nID;
+    unsigned roles;
+    bool bBuilt; // its dialog or function is part of this program
+};
+
+// Buttons whose dialogs are not part of the program yet stay where they
+// are, disabled, until the dialog joins.
+const MainControl kMainControls[] = {
+    {IDC_MAIN_STATUS, ForMainRoles, true},
+    {IDC_MAIN_TOTAL_LABEL, ForMainRoles, true},
+    {IDC_MAIN_TOTAL_COUNT, ForMainRoles, true},
+    {IDC_MAIN_FRAME, ForMainRoles, true},
+    {IDC_MAIN_SENSOR_SELECTOR, ForMainRoles, true},
+    {IDC_MAIN_ALL_ADJUSTMENT, ForService | ForAdmin, false},
+    {IDC_MAIN_REGIST_ADJUSTMENT, ForService | ForAdmin, false},
+    {IDC_MAIN_LIGHT_ADJUSTMENT, ForService | ForAdmin, false},
+    {IDC_MAIN_REGIST_SENSOR, ForService | ForAdmin, false},
+    {IDC_MAIN_DOCUMENT_SENSOR, ForAdmin, false},
+    {IDC_MAIN_LIGHT_BY_PLATE, ForAdmin, false},
+    {IDC_MAIN_MANUAL_REGIST, ForAdmin, false},
+    {IDC_MAIN_DCON_CHECK, ForService | ForAdmin, false},
+    {IDC_MAIN_CHECK_DEVICE, ForService | ForAdmin, false},
+    {IDC_MAIN_COUNTER, ForService | ForAdmin, false},
+    {IDC_MAIN_BOARD_CHECK, ForAdmin, false},
+    {IDC_MAIN_SCALE_CONTROL, ForAdmin, false},
+    {IDC_MAIN_CMOS_MONITOR, ForAdmin, false},
+    {IDC_MAIN_ADCON, ForAdmin, false},
+    {IDC_MAIN_FIRM_LOAD, ForMainRoles, true},
+    {IDC_MAIN_TEST, ForAdmin, false},
+    {IDC_MAIN_TEST_SCAN, ForAdmin, false},
+    {IDC_MAIN_HARDWARE, ForAdmin, false},
+    {IDC_MAIN_SCANNER_CFG, ForAdmin, false},
+    // Kept off the screen for every role; the administrator may still send
+    // the command.
+    {IDC_MAIN_INITIALIZE, 0, true},
+    {IDC_MAIN_ABOUT, ForMainRoles, true},
+    {IDC_MAIN_CLOSE, ForMainRoles, true},
+};
+
+// Commands that are not buttons of the table but belong to a role.
+struct HiddenCommand {
+    int nID;
+    unsigned roles;
+};
+const HiddenCommand kHiddenCommands[] = {
+    {IDC_MAIN_INITIALIZE, ForAdmin},
+};
+
+unsigned RoleBit(int nRole)
+{
+    switch (nRole) {
+    case RoleService:
+        return ForService;
+    case RoleAdmin:
+        return ForAdmin;
+    case RoleFirmLoader:
+        return ForFirmLoader;
+    default:
+        return 0;
+    }
+}
+
+const MainControl* FindMainControl(int nID)
+{
+    for (const MainControl& c : kMainControls)
+        if (c.nID == nID)
+            return &c;
+    return nullptr;
+}
+
+const char* const kImageSensorItems[] = {
+    "Image sensor version unknown.",
+    "Image sensor version 1.",
+    "Image sensor version 2.",
+};
+const int kImageSensorItemCount = (int)(sizeof kImageSensorItems / sizeof kImageSensorItems[0]);
+
+const int kSensorImageSize = 48;
+
+void RefuseCommand(int nID, int nRole)
+{
+    DebugLog("CParvaneToolDlg : command %d refused for role %d\r\n", nID, nRole);
+}
+
+void ShowAndDeleteCmdError(CCmdError* e)
+{
+    AfxMessageBox(e->GetErrorMessage(), MB_OK);
+    delete e;
+}
+
+} // namespace
+
+// ---- What each role may do ------------------------------------------------
+
+BOOL IsMainControlShown(int nID, int nRole)
+{
+    const MainControl* c = FindMainControl(nID);
+    return c && (c->roles & RoleBit(nRole)) != 0;
+}
+
+BOOL IsMainCommandBuilt(int nID)
+{
+    const MainControl* c = FindMainControl(nID);
+    return c && c->bBuilt;
+}
+
+BOOL IsMainCommandAllowed(int nID, int nRole)
+{
+    const unsigned bit = RoleBit(nRole);
+    if (!bit)
+        return FALSE;
+    for (const HiddenCommand& h : kHiddenCommands)
+        if (h.nID == nID)
+            return (h.roles & bit) != 0 && IsMainCommandBuilt(nID);
+    return IsMainControlShown(nID, nRole) && IsMainCommandBuilt(nID);
+}
+
+const int* GetMainControlIds(int* pnCount)
+{
+    static int ids[sizeof kMainControls / sizeof kMainControls[0]];
+    static const bool filled = [] {
+        for (size_t i = 0; i < sizeof kMainControls / sizeof kMainControls[0]; ++i)
+            ids[i] = kMainControls[i].nID;
+        return true;
+    }();
+    (void)filled;
+    if (pnCount)
+        *pnCount = (int)(sizeof ids / sizeof ids[0]);
+    return ids;
+}
+
+// ---- Texts and values from the device -------------------------------------
+
+CString MakeSerialLine(const char* pszSerial)
+{
+    CString line;
+    if (pszSerial && *pszSerial) {
+        line = "Serial No : ";
+        line += pszSerial;
+    }
+    return line;
+}
+
+CString MakeStatusLine(const char* pszProduct, const char* pszSerialLine)
+{
+    CString line(pszProduct ? pszProduct : "");
+    if (pszSerialLine && *pszSerialLine) {
+        line += "        ";
+        line += pszSerialLine;
+    }
+    return line;
+}
+
+BOOL IsImageSensorFirmware(const char* pszVersion)
+{
+    return strcmp(pszVersion ? pszVersion : "", "1.07.001") >= 0;
+}
+
+int ImageSensorItemFromTypes(int nFront, int nBack, int nItems)
+{
+    if (nFront < 0 || nFront >= nItems)
+        nFront = 1;
+    if (nBack < 0 || nBack >= nItems)
+        nBack = 1;
+    if (nFront != nBack)
+        nFront = 1;
+    if (nFront == 0)
+        return 1;
+    if (nFront == 2)
+        return 2;
+    return 0;
+}
+
+void ImageSensorTypesForItem(int nItem, int& nFront, int& nBack)
+{
+    if (nItem == 1)
+        nFront = nBack = 0;
+    else if (nItem == 2)
+        nFront = nBack = 2;
+}
+
+const char* GetImageSensorItemText(int nItem)
+{
+    return nItem >= 0 && nItem < kImageSensorItemCount ? kImageSensorItems[nItem] : "";
+}
+
+// ---- The dialog -----------------------------------------------------------
+
+CParvaneToolDlg::CParvaneToolDlg(CWnd* pParentWnd) : CDialog(IDD, pParentWnd)
+{
+    // The selector is a combo box with images, a class the dialog manager
+    // finds only once it is registered.
+    INITCOMMONCONTROLSEX icc{};
+    icc.dwSize = sizeof icc;
+    icc.dwICC = ICC_USEREX_CLASSES;
+    InitCommonControlsEx(&icc);
+}
+
+CParvaneToolDlg::~CParvaneToolDlg()
+{
+    if (m_hImageList)
+        ImageList_Destroy(m_hImageList);
+    if (m_hSmallIcon)
+        DestroyIcon(m_hSmallIcon);
+}
+
+INT_PTR CParvaneToolDlg::DoModal()
+{
+    if (!m_hDialogTemplate && !m_lpDialogTemplate && !InitTranslatedTemplate(*this, m_Template, IDD))
+        DebugLog("CParvaneToolDlg : template %d without the translated font\r\n", IDD);
+    return CDialog::DoModal();
+}
+
+BOOL CParvaneToolDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    const int nRole = AfxGetUserRole();
+    ApplyRole(nRole);
+    TranslateDialog(this);
+    AddAboutToSystemMenu();
+
+    const HINSTANCE hRes = AfxGetResourceHandle();
+    m_hIcon = LoadIconA(hRes, MAKEINTRESOURCEA(IDR_MAINFRAME));
+    m_hSmallIcon = (HICON)LoadImageA(hRes, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON,
+                                     GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0);
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hSmallIcon ? m_hSmallIcon : m_hIcon, FALSE);
+    m_hAccel = LoadAcceleratorsA(hRes, MAKEINTRESOURCEA(IDD));
+
+    UpdateStatus();
+
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (pScanner) {
+        try {
+            if (!pScanner->IsSerialNumberRegistered())
+                AfxMessageBox("Serial Number is not registered.", MB_OK);
+        } catch (CCmdError* e) {
+            delete e;
+        }
+        m_bSensorTypeFirmware = FALSE;
+        if (!pScanner->m_bBootMode) {
+            CString strName, strVersion;
+            pScanner->CmdReadDeviceVersion(0, strName, strVersion);
+            m_bSensorTypeFirmware = IsImageSensorFirmware(strVersion);
+        }
+    }
+
+    if (CWnd* pSelector = GetDlgItem(IDC_MAIN_SENSOR_SELECTOR)) {
+        pSelector->ShowWindow(SW_SHOW);
+        pSelector->EnableWindow(nRole == RoleAdmin && m_bSensorTypeFirmware);
+    }
+    InitImageSensorSelector();
+    SelectImageSensorVersion();
+
+    if (const char* pszAppName = AfxGetAppName())
+        SetWindowText(pszAppName);
+    return TRUE;
+}
+
+void CParvaneToolDlg::ApplyRole(int nRole)
+{
+    int nCount = 0;
+    const int* ids = GetMainControlIds(&nCount);
+    for (int i = 0; i < nCount; ++i) {
+        CWnd* pCtrl = GetDlgItem(ids[i]);
+        if (!pCtrl || ids[i] == IDC_MAIN_SENSOR_SELECTOR)
+            continue;
+        const BOOL bShown = IsMainControlShown(ids[i], nRole);
+        pCtrl->ShowWindow(bShown ? SW_SHOW : SW_HIDE);
+        // Texts and frames stay enabled; buttons only when they can run.
+        const BOOL bButton = ids[i] != IDC_MAIN_STATUS && ids[i] != IDC_MAIN_TOTAL_LABEL &&
+                             ids[i] != IDC_MAIN_TOTAL_COUNT && ids[i] != IDC_MAIN_FRAME;
+        pCtrl->EnableWindow(bShown && (!bButton || IsMainCommandAllowed(ids[i], nRole)));
+    }
+}
+
+void CParvaneToolDlg::AddAboutToSystemMenu()
+{
+    HMENU hSysMenu = ::GetSystemMenu(m_hWnd, FALSE);
+    if (!hSysMenu)
+        return;
+    char text[256] = "";
+    if (!LoadStringA(AfxGetResourceHandle(), IDS_ABOUTBOX, text, (int)sizeof text))
+        return;
+    const CString translated = TranslateString(text);
+    if (translated.IsEmpty())
+        return;
+    AppendMenuA(hSysMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(hSysMenu, MF_STRING, IDM_ABOUTBOX, translated);
+}
+
+void CParvaneToolDlg::InitImageSensorSelector()
+{
+    HWND hSelector = ::GetDlgItem(m_hWnd, IDC_MAIN_SENSOR_SELECTOR);
+    if (!hSelector)
+        return;
+    if (!m_hImageList) {
+        m_hImageList = ImageList_Create(kSensorImageSize, kSensorImageSize, ILC_COLOR8, kImageSensorItemCount, 0);
+        HBITMAP hStrip = (HBITMAP)LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_IMAGE_SENSOR_VERSIONS),
+                                             IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+        if (m_hImageList && hStrip)
+            ImageList_Add(m_hImageList, hStrip, nullptr);
+        if (hStrip)
+            DeleteObject(hStrip);
+    }
+    ::SendMessageA(hSelector, CBEM_SETIMAGELIST, 0, (LPARAM)m_hImageList);
+    ::SendMessageA(hSelector, CB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < kImageSensorItemCount; ++i) {
+        COMBOBOXEXITEMA item{};
+        item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE;
+        item.iItem = i;
+        item.pszText = const_cast<char*>(kImageSensorItems[i]);
+        item.iImage = i;
+        item.iSelectedImage = i;
+        ::SendMessageA(hSelector, CBEM_INSERTITEMA, 0, (LPARAM)&item);
+    }
+}
+
+int CParvaneToolDlg::GetSelectorItemCount() const
+{
+    const LRESULT n = SendDlgItemMessage(IDC_MAIN_SENSOR_SELECTOR, CB_GETCOUNT);
+    return n > 0 ? (int)n : 0;
+}
+
+void CParvaneToolDlg::UpdateStatus()
+{
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (!pScanner)
+        return;
+    DWORD dwTotal = 0;
+    CString strSerialLine;
+    if (!pScanner->m_bBootMode) {
+        // A failure keeps what was read before it; the line is only shown.
+        try {
+            dwTotal = pScanner->GetTotalCount();
+            strSerialLine = MakeSerialLine(pScanner->GetSerialNumber());
+        } catch (CCmdError* e) {
+            delete e;
+        }
+    }
+    CString strTotal;
+    strTotal.Format("%d", (int)dwTotal);
+    SetDlgItemText(IDC_MAIN_TOTAL_COUNT, strTotal);
+    SetDlgItemText(IDC_MAIN_STATUS, MakeStatusLine(pScanner->m_strProduct, strSerialLine));
+    SelectImageSensorVersion();
+}
+
+void CParvaneToolDlg::SelectImageSensorVersion()
+{
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (!pScanner)
+        return;
+    try {
+        int nItem = 0;
+        if (!pScanner->m_bBootMode) {
+            int nFront = 1, nBack = 1;
+            pScanner->GetImageSensorTypes(nFront, nBack);
+            nItem = ImageSensorItemFromTypes(nFront, nBack, GetSelectorItemCount());
+        }
+        SendDlgItemMessage(IDC_MAIN_SENSOR_SELECTOR, CB_SETCURSEL, (WPARAM)nItem);
+    } catch (CCmdError* e) {
+        ShowAndDeleteCmdError(e);
+    }
+}
+
+void CParvaneToolDlg::OnSelchangeImageSensor()
+{
+    const int nRole = AfxGetUserRole();
+    if (nRole != RoleAdmin || !m_bSensorTypeFirmware) {
+        RefuseCommand(IDC_MAIN_SENSOR_SELECTOR, nRole);
+        return;
+    }
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (!pScanner || pScanner->m_bBootMode)
+        return;
+    try {
+        int nFront = 1, nBack = 1;
+        pScanner->GetImageSensorTypes(nFront, nBack);
+        const int nItem = (int)SendDlgItemMessage(IDC_MAIN_SENSOR_SELECTOR, CB_GETCURSEL);
+        ImageSensorTypesForItem(nItem, nFront, nBack);
+        pScanner->SetImageSensorTypes(nFront, nBack);
+    } catch (CCmdError* e) {
+        delete e;
+    }
+}
+
+BOOL CParvaneToolDlg::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_hAccel && m_hWnd && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST &&
+        (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)) &&
+        ::TranslateAcceleratorA(m_hWnd, m_hAccel, pMsg))
+        return TRUE;
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const int nID = LOWORD(wParam);
+    const int nCode = HIWORD(wParam);
+    if (nID == IDC_MAIN_SENSOR_SELECTOR) {
+        if (nCode == CBN_SELCHANGE)
+            OnSelchangeImageSensor();
+        return TRUE;
+    }
+    // Buttons, and accelerators (code 1, no control).
+    if (nCode != BN_CLICKED && !(nCode == 1 && lParam == 0))
+        return CDialog::OnCommand(wParam, lParam);
+    if (nID == IDC_MAIN_CLOSE) {
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
+    if (!FindMainControl(nID))
+        return CDialog::OnCommand(wParam, lParam);
+
+    const int nRole = AfxGetUserRole();
+    // A key runs a button's command only while the button can be pressed.
+    CWnd* pButton = GetDlgItem(nID);
+    const bool bFromKey = lParam == 0 && nID != IDC_MAIN_INITIALIZE;
+    if (!IsMainCommandAllowed(nID, nRole) || (bFromKey && pButton && !pButton->IsWindowEnabled())) {
+        RefuseCommand(nID, nRole);
+        return TRUE;
+    }
+    switch (nID) {
+    case IDC_MAIN_ABOUT:
+        OnAbout();
+        break;
+    case IDC_MAIN_FIRM_LOAD:
+        OnFirmLoad();
+        break;
+    case IDC_MAIN_INITIALIZE:
+        OnInitialize();
+        break;
+    default:
+        break;
+    }
+    return TRUE;
+}
+
+void CParvaneToolDlg::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        const int nRole = AfxGetUserRole();
+        if (IsMainCommandAllowed(IDC_MAIN_ABOUT, nRole))
+            OnAbout();
+        else
+            RefuseCommand(IDC_MAIN_ABOUT, nRole);
+        return;
+    }
+    CDialog::OnSysCommand(nID, lParam);
+}
+
+void CParvaneToolDlg::OnAbout()
+{
+    CAboutDlg dlg(this);
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, CAboutDlg::IDD, this);
+    dlg.DoModal();
+}
+
+void CParvaneToolDlg::OnFirmLoad()
+{
+    CFirmLoadDialog dlg(this);
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, CFirmLoadDialog::IDD, this);
+    dlg.DoModal();
+    UpdateStatus();
+}
+
+void CParvaneToolDlg::OnInitialize()
+{
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (!pScanner)
+        return;
+    try {
+        pScanner->CmdInitialize();
+    } catch (CCmdError* e) {
+        ShowAndDeleteCmdError(e);
+    }
+    UpdateStatus();
+}
+
+BOOL CParvaneToolDlg::OnDeviceChange(UINT nEventType, DWORD_PTR)
+{
+    // Give the driver time to settle before anything asks the device again.
+    if (nEventType == DBT_DEVNODES_CHANGED)
+        Sleep(1500);
+    return TRUE;
+}
+
+void CParvaneToolDlg::OnPaint()
+{
+    if (!IsIconic(m_hWnd)) {
+        CDialog::OnPaint();
+        return;
+    }
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(m_hWnd, &ps);
+    SendMessage(WM_ICONERASEBKGND, (WPARAM)hdc, 0);
+    RECT rect;
+    GetClientRect(&rect);
+    const int cxIcon = GetSystemMetrics(SM_CXICON);
+    const int cyIcon = GetSystemMetrics(SM_CYICON);
+    DrawIcon(hdc, (rect.right - rect.left - cxIcon + 1) / 2, (rect.bottom - rect.top - cyIcon + 1) / 2, m_hIcon);
+    EndPaint(m_hWnd, &ps);
+}
+
+BOOL CParvaneToolDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_QUERYDRAGICON) {
+        *pResult = (LRESULT)m_hIcon;
+        return TRUE;
+    }
+    return CDialog::OnWndMsg(message, wParam, lParam, pResult);
+}
+
+void CParvaneToolDlg::OnDestroy()
+{
+    CDialog::OnDestroy();
+    if (CScannerParvane* pScanner = AfxGetScanner())
+        pScanner->StoreSettings();
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The main dialog of the service, administrator and firmware-loader roles:
+// the device's identity, serial number and page count, the image-sensor
+// generation, and one button per service function. The role decides which
+// buttons a user sees; every handler asks the role again when it runs, so a
+// command sent to a hidden button does nothing.
+#include "CDialog.h"
+#include "CDialogTemplate.h"
+#include "TulmoToolIIResource.h"
+#include <commctrl.h>
+
+class CParvaneToolDlg : public CDialog {
+public:
+    enum { IDD = IDD_PARVANETOOL_DIALOG };
+    explicit CParvaneToolDlg(CWnd* pParentWnd = nullptr);
+    ~CParvaneToolDlg() override;
+
+    // Without a template given through InitModalIndirect, runs from
+    // template 102 with the translated dialog font.
+    INT_PTR DoModal() override;
+
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void OnSysCommand(UINT nID, LPARAM lParam) override;
+    BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData) override;
+    void OnPaint() override;
+    // Saves the scanner settings.
+    void OnDestroy() override;
+
+    // Total count, status line and selector from the device.
+    void UpdateStatus();
+    // Selector item from the image-sensor types the device stores.
+    void SelectImageSensorVersion();
+
+    // Counters of the adjustment commands.
+    volatile LONG m_nAllAdjustRunning = 0;
+    int m_nRunNumber = 0;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+private:
+    // Each handler checks the role itself.
+    void OnAbout();
+    void OnFirmLoad();
+    void OnInitialize();
+    void OnSelchangeImageSensor();
+    // Shows and enables the controls of the role.
+    void ApplyRole(int nRole);
+    void AddAboutToSystemMenu();
+    void InitImageSensorSelector();
+    int GetSelectorItemCount() const;
+
+    CDialogTemplate m_Template;
+    HACCEL m_hAccel = nullptr;
+    HICON m_hIcon = nullptr;
+    HICON m_hSmallIcon = nullptr;
+    HIMAGELIST m_hImageList = nullptr;
+    // The firmware can store the image-sensor types (version 1.07.001 on).
+    BOOL m_bSensorTypeFirmware = FALSE;
+};
+
+// ---- What each role may do ------------------------------------------------
+
+// Shown for the role (the table of the main dialog); RoleNone and the roles
+// with their own top dialog see nothing.
+BOOL IsMainControlShown(int nID, int nRole);
+// The command is built in this program (its dialog or function exists).
+BOOL IsMainCommandBuilt(int nID);
+// Shown, built, and so enabled and runnable for the role.
+BOOL IsMainCommandAllowed(int nID, int nRole);
+// Every control of the table, in template order; *pnCount gets the count.
+const int* GetMainControlIds(int* pnCount);
+
+// ---- Texts and values from the device -------------------------------------
+
+// "Serial No : <serial>", or "" for an empty serial.
+CString MakeSerialLine(const char* pszSerial);
+// The identity text, then eight blanks and the serial line when there is one.
+CString MakeStatusLine(const char* pszProduct, const char* pszSerialLine);
+// The firmware version text sorts at or after "1.07.001" (byte by byte).
+BOOL IsImageSensorFirmware(const char* pszVersion);
+// Selector item for the stored types (front, back) among nItems items:
+// 1 for version 1 (type 0), 2 for version 2 (type 2), 0 when the sides
+// differ or the type is neither.
+int ImageSensorItemFromTypes(int nFront, int nBack, int nItems);
+// The types to write for a chosen item: item 1 both 0, item 2 both 2;
+// item 0 leaves the values read.
+void ImageSensorTypesForItem(int nItem, int& nFront, int& nBack);
+// Texts of the selector's three items (not translated).
+const char* GetImageSensorItemText(int nItem);

@@ -1,0 +1,192 @@
+#include "WaitDeviceArrival.h"
+#include "CDialogTemplate.h"
+#include "CmdError.h"
+#include "DebugLog.h"
+#include "Localization.h"
+#include "OsVersion.h"
+#include "ScannerParvane.h"
+#include "TranslateDialog.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+const char kConnecting[] = "Connecting. Please wait...";
+
+// {6BDD1FC6-810F-11D0-BEC7-08002BE2092F}: still-image devices.
+const GUID kStillImageClass = {0x6BDD1FC6, 0x810F, 0x11D0, {0xBE, 0xC7, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
+
+std::atomic<PFN_REGISTERDEVICENOTIFICATIONA> g_pfnRegisterOverride{nullptr};
+std::atomic<PFN_UNREGISTERDEVICENOTIFICATION> g_pfnUnregisterOverride{nullptr};
+
+} // namespace
+
+CString AppendConnectingProgress(const CString& strShown)
+{
+    CString s = strShown;
+    if (s.Find(kConnecting) < 0) {
+        s += "\r\n";
+        s += kConnecting;
+    } else {
+        s += ".";
+    }
+    return s;
+}
+
+CWaitDeviceArrival::CWaitDeviceArrival(CWnd* pParentWnd) : CDialog(IDD, pParentWnd) {}
+
+CWaitDeviceArrival::~CWaitDeviceArrival()
+{
+    if (m_hUser32)
+        ::FreeLibrary(m_hUser32);
+}
+
+void CWaitDeviceArrival::SetDeviceNotificationFunctions(PFN_REGISTERDEVICENOTIFICATIONA pfnRegister,
+                                                        PFN_UNREGISTERDEVICENOTIFICATION pfnUnregister)
+{
+    g_pfnRegisterOverride = pfnRegister;
+    g_pfnUnregisterOverride = pfnUnregister;
+}
+
+CString CWaitDeviceArrival::GetAttentionText()
+{
+    static const char* const kLines[] = {
+        "<Attention>",
+        "Do not turn off your computer and scanner or do not disconnect cable.",
+        "If you turn off your computer and scanner or disconnect cable while upgrading, the scanner "
+        "will not work properly and you may need to call a service person for replacing parts.",
+        "Do not run any applications.",
+        "When you use a laptop computer, the power source should be taken via AC adapter, not via battery.",
+        "Avoid going into stand-by mode during upgrading.",
+    };
+    CString s;
+    for (size_t i = 0; i < sizeof kLines / sizeof kLines[0]; ++i) {
+        if (i)
+            s += "\n";
+        s += TranslateString(kLines[i]);
+    }
+    return s;
+}
+
+INT_PTR CWaitDeviceArrival::DoModal()
+{
+    CDialogTemplate dlgTemplate;
+    if (!InitTranslatedTemplate(*this, dlgTemplate, IDD, m_pParentWnd))
+        return -1;
+    return CDialog::DoModal();
+}
+
+BOOL CWaitDeviceArrival::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    TranslateDialog(this);
+    ::SendDlgItemMessageA(m_hWnd, IDC_WAIT_ICON, STM_SETICON, (WPARAM)::LoadIconA(nullptr, IDI_WARNING), 0);
+    if (m_nMode != ModeReselect)
+        return TRUE;
+
+    SetDlgItemText(IDC_WAIT_TEXT, m_strText.IsEmpty() ? GetAttentionText() : m_strText);
+    try {
+        CScannerParvane* pScanner = AfxGetScanner();
+        if (!pScanner)
+            throw new CCmdError("No scanner");
+        pScanner->CmdReselect();
+        pScanner->UnloadDevice();
+        SetTimer(TimerProbe, FirstProbeDelay);
+    } catch (CCmdError* e) {
+        DebugLog("CWaitDeviceArrival: reselect failed: %s\n", (LPCSTR)e->GetErrorMessage());
+        delete e;
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
+    RegisterArrival();
+    return TRUE;
+}
+
+void CWaitDeviceArrival::RegisterArrival()
+{
+    if (!IsWindowsNT())
+        return;
+    if (!m_hUser32)
+        m_hUser32 = ::LoadLibraryA("user32.dll");
+    if (!m_hUser32)
+        return;
+    m_pfnRegisterDeviceNotification = reinterpret_cast<PFN_REGISTERDEVICENOTIFICATIONA>(
+        reinterpret_cast<void*>(::GetProcAddress(m_hUser32, "RegisterDeviceNotificationA")));
+    m_pfnUnregisterDeviceNotification = reinterpret_cast<PFN_UNREGISTERDEVICENOTIFICATION>(
+        reinterpret_cast<void*>(::GetProcAddress(m_hUser32, "UnregisterDeviceNotification")));
+    if (g_pfnRegisterOverride.load() && g_pfnUnregisterOverride.load()) {
+        m_pfnRegisterDeviceNotification = g_pfnRegisterOverride.load();
+        m_pfnUnregisterDeviceNotification = g_pfnUnregisterOverride.load();
+    }
+    if (!m_pfnRegisterDeviceNotification || !m_pfnUnregisterDeviceNotification)
+        return;
+
+    DEV_BROADCAST_DEVICEINTERFACE_A filter;
+    static_assert(sizeof filter == 32, "the filter record is 32 bytes");
+    std::memset(&filter, 0, sizeof filter);
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_classguid = kStillImageClass;
+    m_hNotify = m_pfnRegisterDeviceNotification(m_hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+}
+
+BOOL CWaitDeviceArrival::OnDeviceChange(UINT nEventType, DWORD_PTR /*dwData*/)
+{
+    // Give the device time to settle before it is asked.
+    if (nEventType == DBT_DEVICEARRIVAL)
+        SetTimer(TimerProbe, ProbeRetryDelay);
+    return TRUE;
+}
+
+void CWaitDeviceArrival::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != TimerProbe) {
+        CDialog::OnTimer(nIDEvent);
+        return;
+    }
+    KillTimer(TimerProbe);
+    PostMessage(WM_RECONNECT);
+}
+
+void CWaitDeviceArrival::OnReconnect()
+{
+    BOOL bFound = FALSE;
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (pScanner) {
+        try {
+            bFound = pScanner->SelectInterface(0);
+        } catch (CCmdError* e) {
+            // A device still starting up may refuse the INQUIRY: ask again later.
+            DebugLog("CWaitDeviceArrival: probe failed: %s\n", (LPCSTR)e->GetErrorMessage());
+            delete e;
+        }
+    }
+    if (bFound) {
+        KillTimer(TimerProbe);
+        EndDialog(IDOK);
+        return;
+    }
+    CString strShown;
+    GetDlgItemText(IDC_WAIT_TEXT, strShown);
+    SetDlgItemText(IDC_WAIT_TEXT, AppendConnectingProgress(strShown));
+    SetTimer(TimerProbe, ProbeRetryDelay);
+}
+
+BOOL CWaitDeviceArrival::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_RECONNECT) {
+        OnReconnect();
+        *pResult = 0;
+        return TRUE;
+    }
+    return CDialog::OnWndMsg(message, wParam, lParam, pResult);
+}
+
+void CWaitDeviceArrival::OnDestroy()
+{
+    if (m_hNotify && m_pfnUnregisterDeviceNotification)
+        m_pfnUnregisterDeviceNotification(m_hNotify);
+    m_hNotify = nullptr;
+    CDialog::OnDestroy();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The box shown after a step that makes the scanner re-enumerate: it tells
+// the scanner to reselect, unloads the transport and waits until the
+// scanner can be probed again. It probes 12 s after opening, 4 s after a
+// still-image device arrives, and every 4 s after a failed probe, without a
+// time limit. The user cannot close it.
+//
+//   CWaitDeviceArrival dlg(this);
+//   dlg.m_nMode = 2;
+//   dlg.m_strText = "Wait!\nA little more.";
+//   if (dlg.DoModal() == IDOK) ...   // IDCANCEL: the reselect step failed
+#include "CDialog.h"
+#include "CString.h"
+#include "TulmoToolIIResource.h"
+#include <dbt.h>
+
+typedef HDEVNOTIFY(WINAPI* PFN_REGISTERDEVICENOTIFICATIONA)(HANDLE hRecipient, LPVOID pFilter, DWORD dwFlags);
+typedef BOOL(WINAPI* PFN_UNREGISTERDEVICENOTIFICATION)(HDEVNOTIFY hNotify);
+
+class CWaitDeviceArrival : public CDialog {
+public:
+    enum { IDD = IDD_WAIT_DEVICE_ARRIVAL };
+    enum { ModeReselect = 2 };
+    enum { TimerProbe = 100 };
+    enum { WM_RECONNECT = 0x404 };  // probe again
+    enum { FirstProbeDelay = 12000, ProbeRetryDelay = 4000 };
+
+    explicit CWaitDeviceArrival(CWnd* pParentWnd = nullptr);
+    ~CWaitDeviceArrival() override;
+
+    // Opens the box from its template with the translated font.
+    INT_PTR DoModal() override;
+
+    int m_nMode = ModeReselect;
+    CString m_strText;  // empty: the attention text
+    HDEVNOTIFY m_hNotify = nullptr;
+    HMODULE m_hUser32 = nullptr;
+    PFN_REGISTERDEVICENOTIFICATIONA m_pfnRegisterDeviceNotification = nullptr;
+    PFN_UNREGISTERDEVICENOTIFICATION m_pfnUnregisterDeviceNotification = nullptr;
+
+    BOOL OnInitDialog() override;
+    BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData) override;
+    void OnReconnect();
+    void RegisterArrival();
+    // Enter, Esc and the close box do nothing.
+    void OnOK() override {}
+    void OnCancel() override {}
+
+    // The translated attention text, lines joined with "\n".
+    static CString GetAttentionText();
+
+    // Test seam: functions used in place of user32's (both null: user32's).
+    // Returns nothing; affects boxes registering afterwards.
+    static void SetDeviceNotificationFunctions(PFN_REGISTERDEVICENOTIFICATIONA pfnRegister,
+                                               PFN_UNREGISTERDEVICENOTIFICATION pfnUnregister);
+
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+    void OnDestroy() override;
+};
+
+// "Connecting. Please wait..." after the first failed probe, then one more
+// "." for each further one.
+CString AppendConnectingProgress(const CString& strShown);

@@ -1,0 +1,275 @@
+// Start-up and shut-down of TulmoToolII as a user meets them: the role from
+// the key file, the stored setting or the password dialog, the probe with
+// the role's device names, the logs of the checker and factory roles, and
+// the release of the scanner at the end.
+#include "ToolProcess.h"
+#include "UserRole.h"
+#include <algorithm>
+#include <ostream>
+
+namespace {
+
+const BYTE kReserveUnit = 0x16;
+const BYTE kReleaseUnit = 0x17;
+const BYTE kRead10 = 0x28;
+const BYTE kKeyBufferPage = 0x84;
+
+const char kUnloadFailed[] = "TulmoII Tool Unload process : unknown error occured!";
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text)
+{
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+// The lines of `expected` appear in `lines` in this order (others between).
+::testing::AssertionResult InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
+{
+    size_t at = 0;
+    for (const std::string& want : expected) {
+        while (at < lines.size() && lines[at] != want)
+            ++at;
+        if (at == lines.size())
+            return ::testing::AssertionFailure() << "missing, or out of order: \"" << want << "\"";
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+enum CodeSource { FromKeyFile, FromSetting, FromPassword };
+
+struct RoleCase {
+    int nRole;
+    CodeSource source;
+};
+
+void PrintTo(const RoleCase& c, std::ostream* os)
+{
+    *os << GetUserRoleName(c.nRole) << "/" << (int)c.source;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<RoleCase>& info)
+{
+    static const char* const sources[] = {"KeyFile", "Setting", "Password"};
+    return std::string(GetUserRoleName(info.param.nRole)) + "From" + sources[info.param.source];
+}
+
+} // namespace
+
+class MainDialogRoleTest : public ToolProcessTest, public ::testing::WithParamInterface<RoleCase> {};
+
+// Each role whose top dialog is the main dialog gets there from each source
+// of the code; the debug log (switched on here) shows no other top dialog ran.
+TEST_P(MainDialogRoleTest, ReachesTheMainDialog)
+{
+    const RoleCase c = GetParam();
+    SetProfileLong("General", "WRITELOG", 1);
+    std::string code = CodeOf(c.nRole);
+    if (c.source == FromKeyFile) {
+        // Lower case and a line end: the file's first line, upper-cased.
+        std::string lower = code;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        WriteKeyFile(lower + "\r\nsecond line\r\n");
+    } else if (c.source == FromSetting) {
+        SetProfileString("General", "Key", code.c_str());
+    }
+    Start();
+    if (c.source == FromPassword)
+        AnswerPassword(WaitForDialog("Password"), code.c_str());
+    CloseMainDialog();
+    EXPECT_EQ(0u, WaitForExit());
+
+    const auto lines = LogLines("K480IITool.log");
+    EXPECT_FALSE(Contains(lines, "CCheckerDlg is not part of this build"));
+    EXPECT_FALSE(Contains(lines, "CFactoryVSToolDlg is not part of this build"));
+    EXPECT_FALSE(Contains(lines, "CSupplierDlg is not part of this build"));
+    const auto log = Escapes();
+    EXPECT_TRUE(HasOpcode(log, kReserveUnit));
+    EXPECT_TRUE(HasOpcode(log, kReleaseUnit));
+    // Only the factory role opens the trace.
+    EXPECT_FALSE(FileExists(InFolder("ParvaneTool.log")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, MainDialogRoleTest,
+                         ::testing::Values(RoleCase{RoleService, FromKeyFile}, RoleCase{RoleService, FromSetting},
+                                           RoleCase{RoleService, FromPassword}, RoleCase{RoleAdmin, FromKeyFile},
+                                           RoleCase{RoleAdmin, FromSetting}, RoleCase{RoleAdmin, FromPassword},
+                                           RoleCase{RoleFirmLoader, FromKeyFile},
+                                           RoleCase{RoleFirmLoader, FromSetting},
+                                           RoleCase{RoleFirmLoader, FromPassword}),
+                         CaseName);
+
+using StartupTest = ToolProcessTest;
+
+// A wrong code asks again; Cancel then ends the tool before any log or
+// device access.
+TEST_F(StartupTest, CancelledPasswordEndsWithNothingSent)
+{
+    SetProfileLong("General", "WRITELOG", 1);
+    WriteKeyFile(" GLINTO");  // a blank in front does not match
+    SetProfileString("General", "Key", "");
+    Start();
+    HWND hFirst = WaitForDialog("Password");
+    AnswerPassword(hFirst, "NOT A CODE");
+    // The first box closes and a new one asks again.
+    for (int i = 0; i < 200 && IsWindow(hFirst); ++i)
+        Sleep(50);
+    HWND hAgain = WaitForDialog("Password");
+    ASSERT_NE(nullptr, hAgain) << "a wrong code must ask again";
+    CancelDialog(hAgain);
+    EXPECT_EQ(0u, WaitForExit());
+    EXPECT_EQ(0u, emu.GetLogCount());
+    EXPECT_FALSE(FileExists(InFolder("K480IITool.log")));
+}
+
+// The administrator also reaches the older models; the service role finds
+// nothing under their names, gets the probe box and ends with nothing
+// reserved when it is closed.
+TEST_F(StartupTest, OlderModelOnlyForTheAdministrator)
+{
+    const std::vector<std::pair<std::string, std::string>> olderModel = {{"TX_EMU_LOCAL_NAME", "TARVO TX-K480 USB"}};
+
+    SetProfileString("General", "Key", CodeOf(RoleService));
+    Start(olderModel);
+    HWND hConfig = WaitForDialog("Config");
+    ASSERT_NE(nullptr, hConfig) << "the service role must not accept an older model";
+    EXPECT_NE(nullptr, GetDlgItem(hConfig, 1000));
+    CancelDialog(hConfig);
+    EXPECT_EQ(0u, WaitForExit());
+    EXPECT_FALSE(HasOpcode(Escapes(), kReserveUnit));
+    EXPECT_FALSE(HasOpcode(Escapes(), kReleaseUnit));
+    CloseHandle(m_pi.hThread);
+    CloseHandle(m_pi.hProcess);
+    m_pi = {};
+
+    emu.ClearLog();
+    SetProfileString("General", "Key", CodeOf(RoleAdmin));
+    Start(olderModel);
+    CloseMainDialog();
+    EXPECT_EQ(0u, WaitForExit());
+    EXPECT_TRUE(HasOpcode(Escapes(), kReserveUnit));
+}
+
+// "&Rescan" tries again: a scanner that arrives while the box is shown is
+// found and the tool goes on to its top dialog.
+TEST_F(StartupTest, RescanFindsAScannerThatArrived)
+{
+    SetProfileString("General", "Key", CodeOf(RoleService));
+    emu.SetPresent(FALSE);
+    Start();
+    HWND hConfig = WaitForDialog("Config");
+    ASSERT_NE(nullptr, hConfig);
+    EXPECT_FALSE(HasOpcode(Escapes(), kReserveUnit));
+    emu.SetPresent(TRUE);
+    ClickButton(hConfig, 1000);
+    CloseMainDialog();
+    EXPECT_EQ(0u, WaitForExit());
+    EXPECT_TRUE(HasOpcode(Escapes(), kReserveUnit));
+}
+
+// The factory role writes the trace, its lines in the order of the run.
+TEST_F(StartupTest, FactoryRoleWritesTheTrace)
+{
+    WriteKeyFile(CodeOf(RoleFactory));
+    Start();
+    EXPECT_EQ(0u, WaitForExit());
+    const auto lines = LogLines("ParvaneTool.log");
+    ASSERT_FALSE(lines.empty()) << "no trace log";
+    EXPECT_EQ("----ParvaneTool start----", lines.front());
+    EXPECT_TRUE(InOrder(lines, {"----ParvaneTool start----", "m_Scanner.StartScanner start", "cfg.Probe start",
+                                "CConfig::Probe start", "cfg.Probe end", "Open dialog...", "Dialog is closed.",
+                                "AfxGetScanner()->CmdClearKeyBuffer calling ...",
+                                "AfxGetScanner()->CmdReleaseUnit calling ...", "TulmoII sequence.",
+                                "ParvaneTool end."}));
+    // The factory dialog is not in this build: no success is claimed for it
+    // (and with WRITELOG 0 there is no debug log at all).
+    EXPECT_FALSE(FileExists(InFolder("K480IITool.log")));
+}
+
+// The checker role always writes the debug log, without changing the
+// stored switch.
+TEST_F(StartupTest, CheckerWritesTheDebugLogAndKeepsTheSwitch)
+{
+    SetProfileLong("General", "WRITELOG", 0);
+    WriteKeyFile(CodeOf(RoleChecker));
+    Start();
+    EXPECT_EQ(0u, WaitForExit());
+    const auto lines = LogLines("K480IITool.log");
+    EXPECT_TRUE(Contains(lines, "CCheckerDlg is not part of this build")) << ReadFile(InFolder("K480IITool.log"));
+    EXPECT_EQ(0, GetProfileLong("General", "WRITELOG"));
+    EXPECT_FALSE(FileExists(InFolder("ParvaneTool.log")));
+}
+
+// The supplier's top dialog is not in this build either: said plainly, and
+// no success claimed.
+TEST_F(StartupTest, SupplierRoleReportsItsMissingDialog)
+{
+    SetProfileLong("General", "WRITELOG", 1);
+    WriteKeyFile(CodeOf(RoleSupplier));
+    Start();
+    EXPECT_EQ(0u, WaitForExit());
+    const auto lines = LogLines("K480IITool.log");
+    EXPECT_TRUE(Contains(lines, "CSupplierDlg is not part of this build"));
+    EXPECT_FALSE(Contains(lines, "CSupplierDlg DoModal() successfully end"));
+}
+
+// Shut-down: the key buffer is read empty, then RELEASE UNIT, then the
+// transport lets go of the device.
+TEST_F(StartupTest, ShutDownClearsKeysReleasesAndUnloads)
+{
+    SetProfileLong("General", "WRITELOG", 1);
+    WriteKeyFile(CodeOf(RoleChecker));
+    emu.QueueKeyEvent(0x01);
+    emu.QueueKeyEvent(0x02);
+    Start();
+    EXPECT_EQ(0u, WaitForExit());
+
+    std::vector<BYTE> order;  // R reserve, K key read, U release unit, D device released
+    for (DWORD i = 0, n = emu.GetLogCount(); i < n; ++i) {
+        EmuLogEntry e;
+        if (!emu.GetLogEntry(i, &e))
+            continue;
+        if (e.kind == EMU_LOG_RELEASE)
+            order.push_back('D');
+        else if (e.kind == EMU_LOG_ESCAPE && e.escapeCode == 1 && e.cdbLength) {
+            if (e.cdb[0] == kReserveUnit)
+                order.push_back('R');
+            else if (e.cdb[0] == kReleaseUnit)
+                order.push_back('U');
+            else if (e.cdb[0] == kRead10 && e.cdb[2] == kKeyBufferPage)
+                order.push_back('K');
+        }
+    }
+    const std::string seen(order.begin(), order.end());
+    const size_t reserve = seen.find('R'), release = seen.find('U');
+    ASSERT_NE(std::string::npos, reserve) << seen;
+    ASSERT_NE(std::string::npos, release) << seen;
+    // Two presses and the empty read after them.
+    EXPECT_GE(std::count(seen.begin() + reserve, seen.begin() + release, 'K'), 3) << seen;
+    EXPECT_NE(std::string::npos, seen.find('D', release)) << seen;
+    EXPECT_FALSE(Contains(LogLines("K480IITool.log"), kUnloadFailed));
+}
+
+// A failing RELEASE UNIT outside boot mode ends the shut-down block: the
+// failure is logged and the transport keeps the device.
+TEST_F(StartupTest, FailedReleaseSkipsSaveAndUnload)
+{
+    SetProfileLong("General", "WRITELOG", 1);
+    WriteKeyFile(CodeOf(RoleChecker));
+    emu.InjectSense(kReleaseUnit, 0x02, 0x04, 0x00, 1);
+    Start();
+    EXPECT_EQ(0u, WaitForExit());
+
+    bool releaseSeen = false, unloadedAfter = false;
+    for (DWORD i = 0, n = emu.GetLogCount(); i < n; ++i) {
+        EmuLogEntry e;
+        if (!emu.GetLogEntry(i, &e))
+            continue;
+        if (e.kind == EMU_LOG_ESCAPE && e.escapeCode == 1 && e.cdbLength && e.cdb[0] == kReleaseUnit)
+            releaseSeen = true;
+        else if (releaseSeen && e.kind == EMU_LOG_RELEASE)
+            unloadedAfter = true;
+    }
+    EXPECT_TRUE(releaseSeen);
+    EXPECT_FALSE(unloadedAfter);
+    EXPECT_TRUE(Contains(LogLines("K480IITool.log"), kUnloadFailed)) << ReadFile(InFolder("K480IITool.log"));
+}

@@ -1,0 +1,165 @@
+// The device-arrival box on the emulated scanner: the reselect, the arrival
+// announcement, the timed probe, a device that stays away and a reselect
+// that fails.
+#include "ScannerFixture.h"
+#include "UiDriver.h"
+#include "WaitDeviceArrival.h"
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const char kConnecting[] = "Connecting. Please wait...";
+
+class WaitDeviceArrivalTest : public ScannerTest {
+protected:
+    void SetUp() override
+    {
+        ScannerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        AfxSetScanner(scanner.get());
+    }
+    void TearDown() override
+    {
+        CWaitDeviceArrival::SetDeviceNotificationFunctions(nullptr, nullptr);
+        AfxSetScanner(nullptr);
+        ScannerTest::TearDown();
+    }
+
+    // Announcements of the emulated device reach the box.
+    void UseEmulatedArrival()
+    {
+        ASSERT_NE(nullptr, emu.RegisterArrivalWindow) << "the stand-in announces no arrivals";
+        CWaitDeviceArrival::SetDeviceNotificationFunctions(
+            reinterpret_cast<PFN_REGISTERDEVICENOTIFICATIONA>(emu.RegisterArrivalWindow),
+            reinterpret_cast<PFN_UNREGISTERDEVICENOTIFICATION>(emu.UnregisterArrivalWindow));
+    }
+
+    void WaitUntilPresent()
+    {
+        const DWORD start = ::GetTickCount();
+        while (!scanner->IsDevicePresent(EmulatedScannerNames()) && ::GetTickCount() - start < 10000)
+            Sleep(50);
+    }
+
+    size_t CountReselects() const
+    {
+        size_t n = 0;
+        for (const auto& cdb : Cdbs())
+            n += cdb.size() >= 3 && cdb[0] == 0xFF && cdb[2] == 0xC7;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST(WaitDeviceArrivalText, ConnectingLineThenOneDotPerFailedProbe)
+{
+    CString s = AppendConnectingProgress("Wait!\nA little more.");
+    EXPECT_STREQ("Wait!\nA little more.\r\nConnecting. Please wait...", s);
+    s = AppendConnectingProgress(s);
+    EXPECT_STREQ("Wait!\nA little more.\r\nConnecting. Please wait....", s);
+    s = AppendConnectingProgress(s);
+    EXPECT_STREQ("Wait!\nA little more.\r\nConnecting. Please wait.....", s);
+}
+
+TEST_F(WaitDeviceArrivalTest, ArrivalBringsTheBootModeScannerBackInMainMode)
+{
+    UseEmulatedArrival();
+    // Leave the scanner in its boot program, as a firmware write does.
+    emu.SetRestartTime(200);
+    scanner->CmdRestartInBootMode();
+    scanner->UnloadDevice();
+    WaitUntilPresent();
+    ASSERT_TRUE(scanner->SelectInterface(0));
+    ASSERT_EQ(1, scanner->m_bBootMode);
+    emu.ClearLog();
+
+    emu.SetRestartTime(2000);
+    CWaitDeviceArrival dlg;
+    dlg.m_nMode = 2;
+    dlg.m_strText = "Wait!\nA little more.";
+    const DWORD start = ::GetTickCount();
+    INT_PTR r = RunModalScript([&] { return dlg.DoModal(); },
+                               [&](UiDriver& ui) {
+                                   HWND h = ui.WaitForAnyDialog();
+                                   EXPECT_EQ("Wait!\nA little more.", ui.Text(h, IDC_WAIT_TEXT));
+                                   EXPECT_EQ(1u, emu.GetDeviceNotificationCount());
+                                   ui.PressKey(h, VK_ESCAPE);
+                                   ::PostMessageA(h, WM_CLOSE, 0, 0);
+                                   ui.Sync();
+                                   EXPECT_TRUE(::IsWindow(h));
+                               },
+                               15000);
+    const DWORD elapsed = ::GetTickCount() - start;
+    EXPECT_EQ(IDOK, r);
+    // Back after 2 s, probed 4 s later: well before the 12-s probe.
+    EXPECT_GE(elapsed, 5500u);
+    EXPECT_LT(elapsed, 10000u);
+    EXPECT_EQ(1u, CountReselects());
+    EXPECT_EQ(0, scanner->m_bBootMode);
+    EXPECT_EQ(CScanner::UseSti, scanner->m_nUseIF);
+    EXPECT_EQ(0u, emu.GetDeviceNotificationCount()) << "the box did not unregister";
+    EXPECT_EQ(nullptr, dlg.m_hNotify);
+}
+
+TEST_F(WaitDeviceArrivalTest, WithoutAnArrivalTheScannerIsProbedAfterTwelveSeconds)
+{
+    // The system's own notification: nothing arrives for the emulated device.
+    emu.SetRestartTime(1000);
+    CWaitDeviceArrival dlg;
+    const DWORD start = ::GetTickCount();
+    INT_PTR r = RunModalScript([&] { return dlg.DoModal(); },
+                               [&](UiDriver& ui) {
+                                   HWND h = ui.WaitForAnyDialog();
+                                   EXPECT_EQ(std::string(CWaitDeviceArrival::GetAttentionText()),
+                                             ui.Text(h, IDC_WAIT_TEXT));
+                               },
+                               20000);
+    const DWORD elapsed = ::GetTickCount() - start;
+    EXPECT_EQ(IDOK, r);
+    EXPECT_GE(elapsed, 11500u);
+    EXPECT_LT(elapsed, 15500u);
+    EXPECT_EQ(0, scanner->m_bBootMode);
+    EXPECT_EQ(1u, CountReselects());
+}
+
+TEST_F(WaitDeviceArrivalTest, AScannerThatStaysAwayIsProbedEveryFourSecondsWithoutEnd)
+{
+    UseEmulatedArrival();
+    emu.SetRestartTime(600000);
+    CWaitDeviceArrival dlg;
+    dlg.m_strText = "Wait!";
+    const std::string first = std::string("Wait!\r\n") + kConnecting;
+    INT_PTR r = RunModalScript([&] { return dlg.DoModal(); },
+                               [&](UiDriver& ui) {
+                                   HWND h = ui.WaitForAnyDialog();
+                                   const DWORD start = ::GetTickCount();
+                                   ASSERT_TRUE(ui.WaitFor([&] { return ui.Text(h, IDC_WAIT_TEXT) != "Wait!"; }, 15000));
+                                   EXPECT_EQ(first, ui.Text(h, IDC_WAIT_TEXT));
+                                   EXPECT_GE(::GetTickCount() - start, 11000u);
+                                   ASSERT_TRUE(ui.WaitFor([&] { return ui.Text(h, IDC_WAIT_TEXT) != first; }, 6000));
+                                   EXPECT_EQ(first + ".", ui.Text(h, IDC_WAIT_TEXT));
+                                   // Still there; the scanner answering at last ends it.
+                                   EXPECT_TRUE(::IsWindowVisible(h));
+                                   emu.SetPresent(TRUE);
+                               },
+                               30000);
+    EXPECT_EQ(IDOK, r);
+    EXPECT_EQ(0u, emu.GetDeviceNotificationCount());
+}
+
+TEST_F(WaitDeviceArrivalTest, AFailingReselectEndsTheBoxWithCancel)
+{
+    UseEmulatedArrival();
+    emu.InjectSense(0xFF, 0x05, 0x24, 0x00, 1);
+    CWaitDeviceArrival dlg;
+    const DWORD start = ::GetTickCount();
+    INT_PTR r = dlg.DoModal();
+    EXPECT_EQ(IDCANCEL, r);
+    EXPECT_LT(::GetTickCount() - start, 2000u);
+    EXPECT_EQ(0u, emu.GetDeviceNotificationCount());
+    EXPECT_EQ(nullptr, dlg.m_hNotify);
+}
