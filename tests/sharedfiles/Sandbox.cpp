@@ -48,26 +48,6 @@ void MakeFolders(const std::wstring& folder)
     }
 }
 
-void RemoveTree(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring path = folder + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
 std::wstring LoadedPath(HMODULE hModule)
 {
     if (!hModule)
@@ -140,14 +120,5 @@ void Sandbox::Copy(const std::wstring& from, const std::wstring& to)
 
 std::string Sandbox::ReadLog() const
 {
-    std::string out;
-    FILE* f = _wfopen((m_folder + L"\\onetouch.log").c_str(), L"rb");
-    if (!f)
-        return out;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
+    return ReadWholeFile(m_folder + L"\\onetouch.log");
 }

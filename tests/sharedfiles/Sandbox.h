@@ -4,6 +4,7 @@
 // it. Test cases run as parallel processes, both forms at once, so nothing
 // they set up may be shared by name.
 #include "SharedText.h"
+#include "FileHelpers.h"
 #include <string>
 
 // Test-suite names differ per form, so the two programs' tests do not share
@@ -65,5 +66,5 @@ private:
 
 // Creates the folders of a path below the sandbox folder or anywhere.
 void MakeFolders(const std::wstring& folder);
-void RemoveTree(const std::wstring& folder);
+
 std::wstring LoadedPath(HMODULE hModule);

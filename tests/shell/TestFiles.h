@@ -2,6 +2,7 @@
 // Scratch files for tests that run as parallel processes in one prefix:
 // every name carries the process id.
 #include "CString.h"
+#include "FileHelpers.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <windows.h>
@@ -22,16 +23,7 @@ inline CString ScratchPath(const char* tag)
 
 inline std::string ReadAll(const char* path)
 {
-    std::string out;
-    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return out;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buf, sizeof(buf), &got, nullptr) && got)
-        out.append(buf, got);
-    CloseHandle(h);
-    return out;
+    return ReadWholeFile(std::string(path));
 }
 
 inline void WriteAll(const char* path, const std::string& data)

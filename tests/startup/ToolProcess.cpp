@@ -1,4 +1,5 @@
 #include "ToolProcess.h"
+#include "FileHelpers.h"
 #include "AccessCodes.h"
 #include "UserRole.h"
 #include <cstdio>
@@ -36,21 +37,6 @@ std::string GetEnv(const char* pszName)
     char buf[MAX_PATH * 2] = "";
     DWORD n = GetEnvironmentVariableA(pszName, buf, sizeof(buf));
     return n && n < sizeof(buf) ? std::string(buf) : std::string();
-}
-
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = fd.cFileName;
-            if (name != "." && name != "..")
-                DeleteFileA((folder + "\\" + name).c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(folder.c_str());
 }
 
 struct FindDialog {
@@ -228,16 +214,7 @@ void ToolProcessTest::WriteKeyFile(const std::string& firstLine)
 
 std::string ToolProcessTest::ReadFile(const std::string& path) const
 {
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
+    return ReadWholeFile(path);
 }
 
 bool ToolProcessTest::FileExists(const std::string& path) const

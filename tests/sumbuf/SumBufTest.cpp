@@ -1,4 +1,5 @@
 #include "SumBuf.h"
+#include "FileHelpers.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
@@ -29,16 +30,7 @@ std::string TempPath(const char* name)
 
 std::string ReadAll(const std::string& path)
 {
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
+    return ReadWholeFile(path);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "UserCheckSandbox.h"
+#include "FileHelpers.h"
 #include "UserRole.h"
 #include <cstdio>
 
@@ -9,26 +10,6 @@ const ExampleCode kExampleCodes[8] = {
 };
 
 namespace {
-
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = fd.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string path = folder + "\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
 
 HKEY CreateKey(const std::string& path)
 {
@@ -110,16 +91,7 @@ bool UserCheckSandbox::FileExists(const std::string& path) const
 
 std::string UserCheckSandbox::ReadFile(const std::string& path) const
 {
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
+    return ReadWholeFile(path);
 }
 
 void UserCheckSandbox::SetKeySetting(const char* pszValue)
