@@ -1,0 +1,11 @@
+# cmake -DOBJDUMP=... -DFILE=<dll> -DNAME=<export> -P CheckExport.cmake
+# Fails unless the DLL's export table names NAME exactly (no decoration).
+execute_process(COMMAND ${OBJDUMP} -p ${FILE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${FILE}")
+endif()
+string(REGEX MATCH "\\[[ 0-9]+\\][^\n]* ${NAME}\n" hit "${out}")
+if(NOT hit)
+  message(FATAL_ERROR "${FILE} does not export ${NAME}")
+endif()
+message(STATUS "${FILE} exports ${NAME}")
