@@ -2,6 +2,7 @@
 // ZdkCPL.dll loaded by the control panel stand-in against the emulated
 // scanner, its log switched on, the device's pages seeded.
 #include "DevicePages.h"
+#include "FileHelpers.h"
 #include "SheetHarness.h"
 
 #include <algorithm>
@@ -18,9 +19,20 @@ protected:
         RemovePageLog();
         keys.SetLogSwitch(1);
         ASSERT_EQ(S_OK, host.LoadDeviceInfo());
-        ASSERT_TRUE(host.LoadExtension(WinePath(ZDKCPL_DLL).c_str()));
+        Attach(host);
         SeedPages();
         emu.ClearLog();
+    }
+
+    // A host of the page: ZdkCPL.dll, or the page linked into the program.
+    virtual void Attach(CCplHost& h)
+    {
+#ifdef ZDKCPL_DLL
+        ASSERT_TRUE(h.LoadExtension(WinePath(ZDKCPL_DLL).c_str()));
+#else
+        (void)h;
+        FAIL() << "no page to load";
+#endif
     }
 
     // Total 1000, roller base 200, pad base 900, card 50; settings with

@@ -73,7 +73,7 @@ TEST_F(PageSheet, UsbSequenceOnlyForUsb)
         emu.ClearLog();
         CCplHost h;
         ASSERT_EQ(S_OK, h.LoadDeviceInfo());
-        ASSERT_TRUE(h.LoadExtension(WinePath(ZDKCPL_DLL).c_str()));
+        Attach(h);
         ASSERT_TRUE(h.Enumerate());
         RunSheet(h, [&](UiDriver& ui, const Sheet& s) { ui.Click(s.hSheet, IDCANCEL); });
         std::vector<EmuLogEntry> all;
@@ -134,7 +134,7 @@ TEST_F(PageSheet, ApplyWritesTheLengthAndKeepsEveryOtherByte)
         SeedPages();
         CCplHost h;
         ASSERT_EQ(S_OK, h.LoadDeviceInfo());
-        ASSERT_TRUE(h.LoadExtension(WinePath(ZDKCPL_DLL).c_str()));
+        Attach(h);
         ASSERT_TRUE(h.Enumerate());
         RunSheet(h, [&](UiDriver& ui, const Sheet& s) {
             EXPECT_FALSE(ApplyEnabled(s));
