@@ -39,10 +39,13 @@ inline std::wstring WideText(HWND hWnd)
 {
     DWORD_PTR n = 0;
     SendMessageTimeoutW(hWnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &n);
-    std::vector<wchar_t> buf(n + 1, L'\0');
+    // An ANSI window (the rich edit) may count a character as two bytes and
+    // cuts a text that does not fit whole, so the buffer gets room for both.
+    std::vector<wchar_t> buf(2 * n + 2, L'\0');
     DWORD_PTR got = 0;
     SendMessageTimeoutW(hWnd, WM_GETTEXT, buf.size(), (LPARAM)buf.data(), SMTO_NORMAL, 5000, &got);
-    return std::wstring(buf.data(), got < buf.size() ? got : 0);
+    buf.back() = L'\0';
+    return std::wstring(buf.data());
 }
 
 // HKEY_LOCAL_MACHINE of this process redirected to a key of its own, so that
