@@ -247,3 +247,33 @@ TEST_F(PageSheet, LockFailureLeavesThePageDisabled)
     EXPECT_TRUE(Blocks(0x28).empty());
     EXPECT_EQ(1u, emu.Entries(EMU_LOG_RELEASE).size());
 }
+
+namespace {
+
+DWORD RunHostProgram(const std::wstring& arguments)
+{
+    std::wstring cmd = L"\"" + WinePath(CPLHOST_EXE) + L"\" " + arguments;
+    std::vector<wchar_t> line(cmd.begin(), cmd.end());
+    line.push_back(0);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return 0xFFFFFFFF;
+    DWORD code = 0xFFFFFFFE;
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+}  // namespace
+
+// The program around the stand-in: a refused page leaves nothing to show.
+TEST(CplHostProgram, ExitCodes)
+{
+    EXPECT_EQ(2u, RunHostProgram(L""));
+    EXPECT_EQ(2u, RunHostProgram(L"\"C:\\no\\such.dll\""));
+    EXPECT_EQ(1u, RunHostProgram(L"--refuse \"" + WinePath(ZDKCPL_DLL) + L"\""));
+}
