@@ -3,6 +3,7 @@
 #include "LanguageResources.h"
 #include "PageLog.h"
 #include "PageOperations.h"
+#include "SystemLibrary.h"
 
 #include <stddef.h>
 
@@ -21,12 +22,7 @@ BOOL PageModuleAttach(HINSTANCE hModule)
     g_hPageResources = hModule;
     if (g_hRichEdit)
         return TRUE;
-    WCHAR path[MAX_PATH];
-    UINT n = GetSystemDirectoryW(path, MAX_PATH);
-    if (n == 0 || n + 14 >= MAX_PATH)
-        return FALSE;
-    lstrcatW(path, L"\\RICHED32.DLL");
-    g_hRichEdit = LoadLibraryW(path);
+    g_hRichEdit = LoadSystemLibrary(L"RICHED32.DLL");
     return g_hRichEdit != NULL;
 }
 

@@ -5,6 +5,7 @@
 #include "PageLog.h"
 #include "PassThrough.h"
 #include "QuikletAccess.h"
+#include "SystemLibrary.h"
 
 namespace {
 
@@ -14,17 +15,11 @@ bool g_bQuikletSuspended = false;
 
 typedef HRESULT(WINAPI* PFN_StiCreateInstanceW)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
 
-// sti.dll from the system folder only.
 HRESULT CreateStillImage(IStillImageW** ppSti)
 {
     *ppSti = NULL;
     if (!g_hStiLibrary) {
-        WCHAR path[MAX_PATH];
-        UINT n = GetSystemDirectoryW(path, MAX_PATH);
-        if (n == 0 || n + 9 >= MAX_PATH)
-            return E_FAIL;
-        lstrcatW(path, L"\\sti.dll");
-        g_hStiLibrary = LoadLibraryW(path);
+        g_hStiLibrary = LoadSystemLibrary(L"sti.dll");
         if (!g_hStiLibrary)
             return HRESULT_FROM_WIN32(GetLastError());
     }
