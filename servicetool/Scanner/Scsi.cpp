@@ -123,13 +123,13 @@ int CScsi::LoadDevice()
             try {
                 ExecSRB(ha, target, TxCdb::TestUnitReady, sizeof TxCdb::TestUnitReady, SRB_DIR_IN, nullptr, 0);
             } catch (CCmdError* e) {
-                delete e;
+                CCmdErrorPtr dropped(e);
             }
             BYTE inquiry[InquiryLength] = {};
             try {
                 ExecSRB(ha, target, TxCdb::Inquiry, sizeof TxCdb::Inquiry, SRB_DIR_IN, inquiry, sizeof inquiry);
             } catch (CCmdError* e) {
-                delete e;
+                CCmdErrorPtr dropped(e);
                 continue;
             }
             for (int i = 0;; ++i) {

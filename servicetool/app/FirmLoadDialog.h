@@ -25,6 +25,11 @@ public:
     // The device is back in its boot program at least this long after the
     // restart; the writer lingers this long before reporting success.
     enum { RestartDelayMs = 4000, WriterSettleMs = 2000 };
+    // Codes of the display queue's progress records: bytes of one written
+    // chunk, bytes of one compared chunk, the new range of both bars.
+    enum ProgressCode { CodeWritten = 49, CodeCompared = 51, CodeRange = 52 };
+    // Caption of the box that reports a failed load.
+    static constexpr const char* FailureCaption = "Pendrow";
 
     explicit CFirmLoadDialog(CWnd* pParentWnd = nullptr);
     ~CFirmLoadDialog() override;
@@ -57,7 +62,9 @@ private:
     UINT FailLoading();
     // Waits for the delay thread (starting it when it was not) and selects
     // the scanner again; the error, when it cannot be found, else null.
-    CCmdError* ReselectAfterRestart();
+    CCmdErrorPtr ReselectAfterRestart();
+    // Until the delay flag is set: joins the delay thread.
+    void WaitForDelay();
     void StartDelay();
     void EraseAdjustAreaFirst();
     void WriteBlock(const CAddressData& block);
@@ -73,7 +80,7 @@ private:
     CString m_strFilePath;
     COvnArchiveLong m_AutoReset;
     COvnArchiveString m_LastFile;
-    CCmdError* m_pWriterError = nullptr;
+    CCmdErrorPtr m_pWriterError;
     // A failure of the producer, shown by the dialog once the producer ended.
     CString m_strFailure;
     CString m_strFailureCaption;
@@ -84,6 +91,7 @@ private:
     CWinThread* m_pLoadThread = nullptr;
     CWinThread* m_pWriteThread = nullptr;
     CWinThread* m_pDelayThread = nullptr;
+    // Set by the delay thread as it ends; read once it was joined.
     volatile LONG m_bDelayDone = 0;
     INT_PTR m_nWritten = 0;
     INT_PTR m_nCompared = 0;

@@ -44,9 +44,8 @@ UINT CWaitDialog::WorkerThread(LPVOID pParam)
     try {
         pDlg->m_nResult = pArgs->pfnWorker(pArgs->pArg);
     } catch (CCmdError* e) {
-        CString strText = e->GetErrorMessage();
-        delete e;
-        pDlg->ShowWorkerError(strText);
+        CCmdErrorPtr error(e);
+        pDlg->ShowWorkerError(error->GetErrorMessage());
     }
     return 0;
 }
