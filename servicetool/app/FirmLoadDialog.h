@@ -43,6 +43,15 @@ public:
     static UINT WriteVerifyThread(LPVOID pDialog);
     static UINT DelayThread(LPVOID pDialog);
 
+    // The restart delay: a thread that waits RestartDelayMs (or what was set
+    // before) and then sets the delay flag. The producer starts it; once
+    // started, the dialog joins it before it goes.
+    void SetRestartDelay(DWORD dwMilliseconds) { m_dwRestartDelayMs = dwMilliseconds; }
+    void StartDelay();
+    BOOL IsDelayDone() const { return m_bDelayDone != 0; }
+    // The delay thread's object; null before StartDelay or without a thread.
+    const CWinThread* GetDelayThread() const { return m_pDelayThread; }
+
     // The writer's result: 1 once every block was written and compared.
     int GetWriterResult() const { return m_nWriterResult; }
     INT_PTR GetWrittenTotal() const { return m_nWritten; }
@@ -65,7 +74,6 @@ private:
     CCmdErrorPtr ReselectAfterRestart();
     // Until the delay flag is set: joins the delay thread.
     void WaitForDelay();
-    void StartDelay();
     void EraseAdjustAreaFirst();
     void WriteBlock(const CAddressData& block);
     void CompareBlock(const CAddressData& block);
@@ -93,6 +101,7 @@ private:
     CWinThread* m_pDelayThread = nullptr;
     // Set by the delay thread as it ends; read once it was joined.
     volatile LONG m_bDelayDone = 0;
+    DWORD m_dwRestartDelayMs = RestartDelayMs;
     INT_PTR m_nWritten = 0;
     INT_PTR m_nCompared = 0;
     INT_PTR m_nRange = 0;

@@ -35,8 +35,9 @@ UINT CFirmLoadDialog::WriteVerifyThread(LPVOID pDialog)
 
 UINT CFirmLoadDialog::DelayThread(LPVOID pDialog)
 {
-    Sleep(RestartDelayMs);
-    InterlockedExchange(&static_cast<CFirmLoadDialog*>(pDialog)->m_bDelayDone, 1);
+    CFirmLoadDialog* pThis = static_cast<CFirmLoadDialog*>(pDialog);
+    Sleep(pThis->m_dwRestartDelayMs);
+    InterlockedExchange(&pThis->m_bDelayDone, 1);
     return 0;
 }
 
@@ -47,7 +48,7 @@ void CFirmLoadDialog::StartDelay()
     m_pDelayThread = AfxBeginThread(DelayThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (!m_pDelayThread) {
         // No thread: wait here instead.
-        Sleep(RestartDelayMs);
+        Sleep(m_dwRestartDelayMs);
         InterlockedExchange(&m_bDelayDone, 1);
         return;
     }

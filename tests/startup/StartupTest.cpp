@@ -3,6 +3,7 @@
 // the role's device names, the logs of the checker and factory roles, and
 // the release of the scanner at the end.
 #include "ToolProcess.h"
+#include "DevicePages.h"
 #include "UserRole.h"
 #include <algorithm>
 #include <ostream>
@@ -33,6 +34,27 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text)
         ++at;
     }
     return ::testing::AssertionSuccess();
+}
+
+struct FindBox {
+    DWORD pid;
+    const char* text;
+    HWND found;
+};
+
+BOOL CALLBACK FindBoxProc(HWND h, LPARAM p)
+{
+    FindBox* f = (FindBox*)p;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    char cls[32] = "";
+    GetClassNameA(h, cls, sizeof cls);
+    if (pid == f->pid && IsWindowVisible(h) && lstrcmpA(cls, "#32770") == 0 &&
+        FindWindowExA(h, nullptr, "Static", f->text)) {
+        f->found = h;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 enum CodeSource { FromKeyFile, FromSetting, FromPassword };
@@ -99,6 +121,37 @@ INSTANTIATE_TEST_SUITE_P(Roles, MainDialogRoleTest,
                          CaseName);
 
 using StartupTest = ToolProcessTest;
+
+// The box of the start-up check carries no caption of its own: it shows the
+// application's name, as the main dialog does, not the program's file name.
+TEST_F(StartupTest, UnregisteredSerialBoxIsCaptionedWithTheApplicationName)
+{
+    BYTE page[CounterPage::Size] = {};
+    ASSERT_EQ((DWORD)CounterPage::Size, emu.GetPage(CounterPage::DataType, CounterPage::Qualifier, page, sizeof page));
+    CounterPage::SetSerialNumber(page, "", 0);
+    ASSERT_TRUE(emu.SetPage(CounterPage::DataType, CounterPage::Qualifier, page, sizeof page));
+    WriteKeyFile(CodeOf(RoleService));
+    Start();
+
+    const char kText[] = "Serial Number is not registered.";
+    FindBox f{m_pi.dwProcessId, kText, nullptr};
+    for (int i = 0; i < 400 && !f.found && !HasExited(); ++i) {
+        EnumWindows(FindBoxProc, (LPARAM)&f);
+        if (!f.found)
+            Sleep(50);
+    }
+    ASSERT_NE(nullptr, f.found) << "no box \"" << kText << "\"";
+    char caption[256] = "";
+    GetWindowTextA(f.found, caption, sizeof caption);
+    EXPECT_STREQ("K480IITool", caption);
+    ClickButton(f.found, IDOK);
+    // The main dialog has the same caption: close it only once the box went.
+    for (int i = 0; i < 400 && IsWindow(f.found); ++i)
+        Sleep(50);
+    ASSERT_FALSE(IsWindow(f.found)) << "the box did not close";
+    CloseMainDialog();
+    EXPECT_EQ(0u, WaitForExit());
+}
 
 // A wrong code asks again; Cancel then ends the tool before any log or
 // device access.
