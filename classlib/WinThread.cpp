@@ -4,7 +4,7 @@
 #include <cstdio>
 
 CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
-    : m_hThread(NULL), m_nThreadID(0), m_bAutoDelete(TRUE),
+    : m_nThreadID(0), m_bAutoDelete(TRUE),
       m_pfnThreadProc(pfnThreadProc), m_pThreadParams(pParam)
 {
 }
@@ -17,7 +17,6 @@ CWinThread::~CWinThread()
     // be done with it; the auto-deleting thread deletes itself once done.
     if (m_bStarted && GetCurrentThreadId() != m_nThreadID)
         Join();
-    CloseHandle(m_hThread);
 }
 
 BOOL CWinThread::Join(DWORD dwMilliseconds) const
@@ -57,7 +56,7 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize,
                                  dwCreateFlags & CREATE_SUSPENDED, &nId);
     if (!h)
         return FALSE;
-    m_hThread = reinterpret_cast<HANDLE>(h);
+    m_hThread.Reset(reinterpret_cast<HANDLE>(h));
     m_nThreadID = nId;
     if (!(dwCreateFlags & CREATE_SUSPENDED))
         InterlockedExchange(&m_bStarted, 1);

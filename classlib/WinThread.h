@@ -6,6 +6,7 @@
 // it, joins it and deletes it afterwards. The thread's entry code reads the
 // object after the worker returns, so a kept object must outlive its thread:
 // its destructor joins the thread first.
+#include "HandleOwner.h"
 #include <windows.h>
 
 typedef UINT (*AFX_THREADPROC)(LPVOID);
@@ -38,7 +39,7 @@ public:
 
     operator HANDLE() const { return m_hThread; }
 
-    HANDLE m_hThread;
+    CHandle m_hThread;
     DWORD m_nThreadID;
     BOOL m_bAutoDelete;
     AFX_THREADPROC m_pfnThreadProc;

@@ -41,8 +41,6 @@ CFirmLoadDialog::~CFirmLoadDialog()
         delete m_pDelayThread;
     }
     DeleteKeptBlocks();
-    if (m_hWriterDone)
-        CloseHandle(m_hWriterDone);
 }
 
 namespace {

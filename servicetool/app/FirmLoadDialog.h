@@ -8,6 +8,7 @@
 #include "CDialog.h"
 #include "CmdError.h"
 #include "CommonCtrls.h"
+#include "HandleOwner.h"
 #include "MessageQueue.h"
 #include "OvnArchive.h"
 #include "StdCtrls.h"
@@ -82,7 +83,7 @@ private:
     void DeleteKeptBlocks();
 
     CString m_strSection;
-    HANDLE m_hWriterDone;
+    CHandle m_hWriterDone;
     CMessageQueue m_WorkQueue;
     CMessageQueue m_DisplayQueue;
     CString m_strFilePath;

@@ -15,13 +15,8 @@ namespace {
 const int kRounds = 300;
 
 struct Gate {
-    HANDLE hRelease = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE hEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ~Gate()
-    {
-        CloseHandle(hRelease);
-        CloseHandle(hEntered);
-    }
+    CHandle hRelease{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    CHandle hEntered{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
 };
 
 UINT WaitAtGate(LPVOID p)
@@ -51,12 +46,12 @@ CWinThread* StartKept(AFX_THREADPROC pfn, LPVOID p)
 }
 
 // A handle of its own to the thread, open after the object closed its own.
-HANDLE Duplicate(HANDLE h)
+CHandle Duplicate(HANDLE h)
 {
     HANDLE dup = nullptr;
     DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &dup, SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE,
                     0);
-    return dup;
+    return CHandle(dup);
 }
 
 } // namespace
@@ -107,13 +102,12 @@ TEST(WinThreadJoin, KeptObjectDeletedAtTheSignalOutlivesItsThread)
         volatile LONG done = 0;
         CWinThread* t = StartKept(SignalAndReturn, (LPVOID)&done);
         ASSERT_NE(nullptr, t);
-        HANDLE hThread = Duplicate(t->m_hThread);
-        ASSERT_NE(nullptr, hThread);
+        CHandle hThread = Duplicate(t->m_hThread);
+        ASSERT_TRUE(hThread.IsValid());
         while (!done)
             std::this_thread::yield();
         delete t;
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hThread, 0)) << "deleted while its thread ran, round " << i;
-        CloseHandle(hThread);
         if (HasFailure())
             break;
     }
@@ -130,13 +124,12 @@ TEST(FirmLoadDialogLife, DeletedRightAfterItsDelayEndedManyTimes)
         pDlg->SetRestartDelay(0);
         pDlg->StartDelay();
         ASSERT_NE(nullptr, pDlg->GetDelayThread());
-        HANDLE hThread = Duplicate(pDlg->GetDelayThread()->m_hThread);
-        ASSERT_NE(nullptr, hThread);
+        CHandle hThread = Duplicate(pDlg->GetDelayThread()->m_hThread);
+        ASSERT_TRUE(hThread.IsValid());
         while (!pDlg->IsDelayDone())
             std::this_thread::yield();
         delete pDlg;
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hThread, 0)) << "delay thread ran on, round " << i;
-        CloseHandle(hThread);
         if (HasFailure())
             break;
     }
