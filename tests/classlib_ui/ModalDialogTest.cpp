@@ -130,16 +130,13 @@ TEST(MessageBoxes, WithoutACaptionShowTheApplicationName)
     RunModalScript([&] { return dlg.DoModal(); },
                    [&](UiDriver& ui) {
         HWND h = ui.WaitForDialog("Form");
-        ui.Click(h, IDC_ASK);
-        HWND hBox = ui.WaitForMessageBox();
-        EXPECT_EQ("K480IITool", ui.Caption(hBox));
-        ui.AnswerMessageBox(hBox, IDNO);
-
-        app.SetAppName("Renamed");
-        ui.Click(h, IDC_ASK);
-        hBox = ui.WaitForMessageBox();
-        EXPECT_EQ("Renamed", ui.Caption(hBox));
-        ui.AnswerMessageBox(hBox, IDNO);
+        for (const char* pszName : {"K480IITool", "Renamed"}) {
+            app.SetAppName(pszName);
+            ui.Click(h, IDC_ASK);
+            HWND hBox = ui.WaitForMessageBox();
+            EXPECT_EQ(pszName, ui.Caption(hBox));
+            ui.AnswerMessageBox(hBox, IDNO);
+        }
         ui.Click(h, IDCANCEL);
     });
 }

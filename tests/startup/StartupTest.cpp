@@ -36,27 +36,6 @@ bool Contains(const std::vector<std::string>& lines, const std::string& text)
     return ::testing::AssertionSuccess();
 }
 
-struct FindBox {
-    DWORD pid;
-    const char* text;
-    HWND found;
-};
-
-BOOL CALLBACK FindBoxProc(HWND h, LPARAM p)
-{
-    FindBox* f = (FindBox*)p;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    char cls[32] = "";
-    GetClassNameA(h, cls, sizeof cls);
-    if (pid == f->pid && IsWindowVisible(h) && lstrcmpA(cls, "#32770") == 0 &&
-        FindWindowExA(h, nullptr, "Static", f->text)) {
-        f->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 enum CodeSource { FromKeyFile, FromSetting, FromPassword };
 
 struct RoleCase {
@@ -133,22 +112,16 @@ TEST_F(StartupTest, UnregisteredSerialBoxIsCaptionedWithTheApplicationName)
     WriteKeyFile(CodeOf(RoleService));
     Start();
 
-    const char kText[] = "Serial Number is not registered.";
-    FindBox f{m_pi.dwProcessId, kText, nullptr};
-    for (int i = 0; i < 400 && !f.found && !HasExited(); ++i) {
-        EnumWindows(FindBoxProc, (LPARAM)&f);
-        if (!f.found)
-            Sleep(50);
-    }
-    ASSERT_NE(nullptr, f.found) << "no box \"" << kText << "\"";
+    HWND hBox = WaitForBoxSaying("Serial Number is not registered.");
+    ASSERT_NE(nullptr, hBox) << "no box about the serial number";
     char caption[256] = "";
-    GetWindowTextA(f.found, caption, sizeof caption);
+    GetWindowTextA(hBox, caption, sizeof caption);
     EXPECT_STREQ("K480IITool", caption);
-    ClickButton(f.found, IDOK);
+    ClickButton(hBox, IDOK);
     // The main dialog has the same caption: close it only once the box went.
-    for (int i = 0; i < 400 && IsWindow(f.found); ++i)
+    for (int i = 0; i < 400 && IsWindow(hBox); ++i)
         Sleep(50);
-    ASSERT_FALSE(IsWindow(f.found)) << "the box did not close";
+    ASSERT_FALSE(IsWindow(hBox)) << "the box did not close";
     CloseMainDialog();
     EXPECT_EQ(0u, WaitForExit());
 }
