@@ -16,6 +16,7 @@
 #include "CDB.h"
 #include "CmdError.h"
 #include "CommandObject.h"
+#include "CritSect.h"
 #include "FlashMapPtr.h"
 #include "MEMIF.h"
 #include "MessageQueue.h"
@@ -52,6 +53,14 @@ public:
     ~CScanner() override;
 
     // ---- transports and dispatch -------------------------------------
+    // The transport m_nUseIF names (ASPI for any value but still-image and
+    // removable drive).
+    CCommandObject& SelectedTransport();
+    // The device lock: recursive, so a thread holding it may send further
+    // commands. Every dispatcher holds it for one command, its automatic
+    // REQUEST SENSE and a hardware error's diagnostic read; a caller holds
+    // it (CScannerLock) to keep a sequence of commands together.
+    CCritSect& GetDeviceLock() { return m_DeviceLock; }
     CString GetAcceptedName(int nIndex) const;
     BOOL LoadDevice();
     void UnloadDevice();
@@ -345,7 +354,19 @@ private:
     // progress.
     void FlashPieces(DWORD dwAddress, const BYTE* pOut, BYTE* pIn, INT_PTR nLength, const char* pszTitle);
 
+    CCritSect m_DeviceLock;
+    // Set (under the device lock) while a hardware error is being
+    // translated, so that the diagnostic read's own error is not.
+    BOOL m_bInHardwareError = FALSE;
+};
+
+// Holds a scanner's device lock for its lifetime.
+class CScannerLock {
 public:
+    explicit CScannerLock(CScanner& scanner) : m_lock(scanner.GetDeviceLock()) {}
+
+private:
+    CCritSectLock m_lock;
 };
 
 template <class TTransport>

@@ -25,10 +25,6 @@ struct StiStartParam {
 
 typedef HRESULT(WINAPI* PFN_StiCreateInstanceW)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
 
-// Set while the automatic REQUEST SENSE runs, so that its own failure does
-// not ask for sense again.
-volatile LONG s_bAutoSense = 0;
-
 HMODULE LoadSystemSti()
 {
     // Full path: a bare name would also search the current folder.
@@ -269,9 +265,10 @@ HRESULT CStiWorker::PassThroughByRef(IStiDevice* pDevice, DWORD mode, const BYTE
 }
 #endif
 
-HRESULT CStiWorker::ScsiPassThrough(IStiDevice* pDevice, const BYTE* cdb, UINT cdbLength, BYTE* data, DWORD length,
-                                    BYTE* sense, int direction)
+HRESULT CStiWorker::PassThroughOnce(IStiDevice* pDevice, const BYTE* cdb, UINT cdbLength, BYTE* data, DWORD length,
+                                    int direction, bool* pGood)
 {
+    *pGood = false;
     if (!cdb || cdbLength == 0 || cdbLength > PassThroughMaxCdb)
         return E_FAIL;
     DWORD mode = PassThroughModeFor(data, direction == STI_DIR_OUT);
@@ -286,18 +283,24 @@ HRESULT CStiWorker::ScsiPassThrough(IStiDevice* pDevice, const BYTE* cdb, UINT c
     else
         hr = PassThroughByRef(pDevice, mode, cdb, cdbLength, data, length, status);
 #endif
+    *pGood = SUCCEEDED(hr) && PassThroughStatusWord(status) == PassThroughStatusGood;
+    return hr;
+}
+
+HRESULT CStiWorker::ScsiPassThrough(IStiDevice* pDevice, const BYTE* cdb, UINT cdbLength, BYTE* data, DWORD length,
+                                    BYTE* sense, int direction)
+{
+    bool bGood = false;
+    HRESULT hr = PassThroughOnce(pDevice, cdb, cdbLength, data, length, direction, &bGood);
     if (FAILED(hr))
         return hr;
-
-    if (PassThroughStatusWord(status) == PassThroughStatusGood)
-        return S_OK;
-    if (s_bAutoSense)
+    if (bGood)
         return S_OK;
     if (!sense)
         return E_FAIL;  // a failure stays a failure, with or without sense to fetch
-    s_bAutoSense = 1;
-    ScsiPassThrough(pDevice, TxCdb::RequestSense, sizeof TxCdb::RequestSense, sense, TxCdb::RequestSenseLength, NULL,
-                    STI_DIR_IN);
-    s_bAutoSense = 0;
+    // The REQUEST SENSE belongs to this call alone: its own failure asks for
+    // nothing more, and no state is shared with another caller's command.
+    PassThroughOnce(pDevice, TxCdb::RequestSense, sizeof TxCdb::RequestSense, sense, TxCdb::RequestSenseLength,
+                    STI_DIR_IN, &bGood);
     return E_FAIL;
 }

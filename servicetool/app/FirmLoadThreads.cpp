@@ -14,9 +14,6 @@
 
 namespace {
 
-// Display-queue codes of the progress records.
-enum { CodeWritten = 49, CodeCompared = 51, CodeRange = 52 };
-
 const INT_PTR FlashChunk = 1024;
 
 void PostStatus(CMessageQueue& queue, int nCode, const char* pszText)
@@ -38,8 +35,9 @@ UINT CFirmLoadDialog::WriteVerifyThread(LPVOID pDialog)
 
 UINT CFirmLoadDialog::DelayThread(LPVOID pDialog)
 {
-    Sleep(RestartDelayMs);
-    InterlockedExchange(&static_cast<CFirmLoadDialog*>(pDialog)->m_bDelayDone, 1);
+    CFirmLoadDialog* pThis = static_cast<CFirmLoadDialog*>(pDialog);
+    Sleep(pThis->m_dwRestartDelayMs);
+    InterlockedExchange(&pThis->m_bDelayDone, 1);
     return 0;
 }
 
@@ -50,7 +48,7 @@ void CFirmLoadDialog::StartDelay()
     m_pDelayThread = AfxBeginThread(DelayThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (!m_pDelayThread) {
         // No thread: wait here instead.
-        Sleep(RestartDelayMs);
+        Sleep(m_dwRestartDelayMs);
         InterlockedExchange(&m_bDelayDone, 1);
         return;
     }
@@ -58,11 +56,16 @@ void CFirmLoadDialog::StartDelay()
     m_pDelayThread->ResumeThread();
 }
 
-CCmdError* CFirmLoadDialog::ReselectAfterRestart()
+void CFirmLoadDialog::WaitForDelay()
+{
+    if (m_pDelayThread)
+        m_pDelayThread->Join();
+}
+
+CCmdErrorPtr CFirmLoadDialog::ReselectAfterRestart()
 {
     StartDelay();
-    while (!InterlockedCompareExchange(&m_bDelayDone, 0, 0))
-        Sleep(10);
+    WaitForDelay();
     // Without a device the writer would send every block into nothing. A
     // transport may load while the device is still away (the selection asks
     // nothing of it), so the device must answer before the writer starts.
@@ -75,10 +78,10 @@ CCmdError* CFirmLoadDialog::ReselectAfterRestart()
         if (bFound)
             pScanner->CmdTestUnitReady();
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
         bFound = FALSE;
     }
-    return bFound ? nullptr : new CCmdError(TranslateString("No Devices Found."));
+    return bFound ? nullptr : CCmdErrorPtr(new CCmdError(TranslateString("No Devices Found.")));
 }
 
 void CFirmLoadDialog::DeleteKeptBlocks()
@@ -95,11 +98,9 @@ UINT CFirmLoadDialog::FailLoading()
     DeleteKeptBlocks();
     // The device went into its boot program for this load: find it again,
     // so that the tool still reaches it with nothing written.
-    if (m_bRestarted) {
-        if (CCmdError* e = ReselectAfterRestart())
-            delete e;
-    }
-    m_strFailureCaption = "Pendrow";
+    if (m_bRestarted)
+        ReselectAfterRestart();
+    m_strFailureCaption = FailureCaption;
     m_strFailure = TranslateString("Failure Loading");
     m_DisplayQueue.Post(new CMessageEnd);
     return 0;
@@ -140,8 +141,8 @@ UINT CFirmLoadDialog::LoadFirmware()
         };
         dwWriteTotal = CutFirmwareImage(records, *pMainMap, *pSubMap, nSubArea, events);
 
-        if (CCmdError* e = ReselectAfterRestart()) {
-            m_pWriterError = e;
+        if (CCmdErrorPtr error = ReselectAfterRestart()) {
+            m_pWriterError = std::move(error);
             m_WorkQueue.RemoveAllMessages();
             DeleteKeptBlocks();
             m_DisplayQueue.Post(new CMessageEnd);
@@ -159,7 +160,7 @@ UINT CFirmLoadDialog::LoadFirmware()
     } catch (int) {
         return FailLoading(); // a record that does not decode, a region the map lacks
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
         return FailLoading();
     } catch (...) {
         return FailLoading(); // out of memory for the blocks
@@ -179,9 +180,9 @@ UINT CFirmLoadDialog::LoadFirmware()
     m_WorkQueue.Post(new CMessageEnd);
 
     WaitForSingleObject(m_hWriterDone, INFINITE);
-    DWORD dwExit = STILL_ACTIVE;
-    while (m_pWriteThread->GetExitCodeThread(&dwExit) && dwExit == STILL_ACTIVE)
-        Sleep(1);
+    m_pWriteThread->Join();
+    DWORD dwExit = 0;
+    m_pWriteThread->GetExitCodeThread(&dwExit);
     delete m_pWriteThread;
     m_pWriteThread = nullptr;
     m_WorkQueue.RemoveAllMessages();
@@ -238,7 +239,7 @@ void CFirmLoadDialog::CompareBlock(const CAddressData& block)
 UINT CFirmLoadDialog::WriteVerify()
 {
     CMessage* pInHand = nullptr;
-    CCmdError* error = nullptr;
+    CCmdErrorPtr error;
     try {
         if (AfxGetScanner()->m_bMainFirmware)
             EraseAdjustAreaFirst();
@@ -264,13 +265,13 @@ UINT CFirmLoadDialog::WriteVerify()
             pInHand = nullptr;
         }
     } catch (CCmdError* e) {
-        error = e;
+        error.reset(e);
     } catch (...) {
-        error = new CCmdError(TranslateString("Failure Loading"));
+        error.reset(new CCmdError(TranslateString("Failure Loading")));
     }
     if (error) {
         delete pInHand;
-        m_pWriterError = error;
+        m_pWriterError = std::move(error);
         m_WorkQueue.SkipUntilType(MSGTYPE_END);
         m_DisplayQueue.Post(new CMessageEnd);
         SetEvent(m_hWriterDone);
