@@ -112,22 +112,11 @@ BOOL CFirmLoadDialog::OnInitDialog()
     m_LastFile.SetValue(m_strFilePath);
     WriteProfileString(m_LastFile);
 
-    CScanner* pScanner = AfxGetScanner();
-    if (!pScanner) {
+    // The producer restarts the device into its boot program once the file
+    // proved sound.
+    if (!AfxGetScanner()) {
         EndDialog(IDCANCEL);
         return FALSE;
-    }
-    if (!pScanner->m_bBootMode) {
-        try {
-            pScanner->CmdRestartInBootMode();
-        } catch (CCmdError* e) {
-            AfxMessageBox(e->GetErrorMessage(), MB_OK);
-            delete e;
-            EndDialog(IDOK);
-            return FALSE;
-        }
-        pScanner->m_bBootMode = 1;
-        m_bRestarted = TRUE;
     }
 
     m_bRunning = 1;
@@ -255,7 +244,7 @@ void CFirmLoadDialog::FinishLoad()
         delete m_pWriterError;
         m_pWriterError = nullptr;
     }
-    EndDialog(IDCANCEL);
+    EndDialog(m_nFailedClose);
 }
 
 void CFirmLoadDialog::OnDestroy()

@@ -237,7 +237,14 @@ HRESULT CStiWorker::PassThroughPacked(IStiDevice* pDevice, DWORD mode, const BYT
     r.args[3] = reinterpret_cast<ULONG_PTR>(reply);
     r.args[4] = (DWORD)replySize;
     r.args[5] = reinterpret_cast<ULONG_PTR>(&returned);
-    Execute(r);  // the driver's verdict is the status word, not the result
+    // A failed call leaves nothing to trust in the reply, a good status
+    // word included.
+    const HRESULT hr = Execute(r);
+    if (FAILED(hr)) {
+        free(request);
+        free(reply);
+        return E_FAIL;
+    }
 
     memcpy(status, reply, sizeof(PassThroughStatus));
     if (mode == PassThroughDataIn && length > 0)
@@ -264,8 +271,7 @@ HRESULT CStiWorker::PassThroughByRef(IStiDevice* pDevice, DWORD mode, const BYTE
     r.pDevice = pDevice;
     r.args[0] = EscapePassThrough;
     r.args[1] = reinterpret_cast<ULONG_PTR>(&req);
-    Execute(r);
-    return S_OK;
+    return FAILED(Execute(r)) ? E_FAIL : S_OK;
 }
 #endif
 
@@ -286,8 +292,13 @@ HRESULT CStiWorker::ScsiPassThrough(IStiDevice* pDevice, const BYTE* cdb, UINT c
     else
         hr = PassThroughByRef(pDevice, mode, cdb, cdbLength, data, length, status);
 #endif
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        // The driver failed the call itself: no status, no sense to fetch.
+        // Sense left from an earlier command must not pass for this one's.
+        if (sense)
+            memset(sense, 0, TxCdb::RequestSenseLength);
         return hr;
+    }
 
     if (PassThroughStatusWord(status) == PassThroughStatusGood)
         return S_OK;
@@ -296,6 +307,7 @@ HRESULT CStiWorker::ScsiPassThrough(IStiDevice* pDevice, const BYTE* cdb, UINT c
     if (!sense)
         return E_FAIL;  // a failure stays a failure, with or without sense to fetch
     s_bAutoSense = 1;
+    memset(sense, 0, TxCdb::RequestSenseLength);  // a failed REQUEST SENSE leaves no stale sense
     ScsiPassThrough(pDevice, TxCdb::RequestSense, sizeof TxCdb::RequestSense, sense, TxCdb::RequestSenseLength, NULL,
                     STI_DIR_IN);
     s_bAutoSense = 0;

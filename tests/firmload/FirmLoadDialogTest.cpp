@@ -176,11 +176,14 @@ TEST_F(FirmLoadDialogTest, ImageIsWrittenRegionByRegionAndReadBackEqual)
     EXPECT_EQ(1, dlg.GetWriterResult());
     ExpectImageInFlash();
 
-    // Into the boot program first, then one erase per region that holds data.
+    // The device version while the main firmware answers, then into the boot
+    // program, then one erase per region that holds data.
     const std::vector<std::vector<BYTE>> cdbs = Cdbs();
-    ASSERT_FALSE(cdbs.empty());
+    ASSERT_GE(cdbs.size(), 2u);
     ASSERT_GE(cdbs[0].size(), 3u);
-    EXPECT_EQ(Bytes({0xFF, 0x00, 0x65}), std::vector<BYTE>(cdbs[0].begin(), cdbs[0].begin() + 3));
+    ASSERT_GE(cdbs[1].size(), 3u);
+    EXPECT_EQ(Bytes({0xFF, 0x00, 0xCF}), std::vector<BYTE>(cdbs[0].begin(), cdbs[0].begin() + 3));
+    EXPECT_EQ(Bytes({0xFF, 0x00, 0x65}), std::vector<BYTE>(cdbs[1].begin(), cdbs[1].begin() + 3));
     std::vector<DWORD> erased;
     for (const ScannerCommand& c : WithOpcode(0x2C))
         erased.push_back(CdbAddress(c));
@@ -237,7 +240,10 @@ TEST_F(FirmLoadDialogTest, CorruptedFileWritesNothingAndSaysSo)
     EXPECT_EQ(0u, WithOpcode(0x2C).size());
     EXPECT_EQ(0u, WithOpcode(0x2D).size());
     EXPECT_TRUE(std::vector<BYTE>(RegionSize, 0xFF) == Flash(MainBase, RegionSize));
-    // The restart into the boot program happened; the tool found it again.
+    // A damaged file does not even restart the device: it still runs its
+    // main firmware, and the tool reaches it.
+    EXPECT_EQ(0u, CountVendor(0x65));
+    EXPECT_EQ(0, scanner->m_bBootMode);
     ExpectReachable();
 }
 
