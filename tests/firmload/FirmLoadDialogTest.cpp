@@ -401,6 +401,26 @@ TEST_F(FirmLoadDialogTest, OtherRolesNeitherSeeNorGetTheAutoReset)
     EXPECT_EQ(0u, CountVendor(0xC7));
 }
 
+TEST_F(FirmLoadDialogTest, RefusedRestartShowsTheDeviceErrorAndWritesNothing)
+{
+    // The version read (FF CF) and the restart (FF 65) both fail.
+    emu.InjectSense(0xFF, 0x05, 0x24, 0x00, 2);
+    const BYTE sense[14] = {0x70, 0, 0x05, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0x24, 0x00};
+    const std::string expected = (const char*)CCmdError(sense, 14).GetErrorMessage();
+
+    CFirmLoadDialog dlg;
+    std::pair<std::string, std::string> box;
+    const INT_PTR r = RunLoad(dlg, [&](UiDriver& ui) { box = AnswerBox(ui); });
+
+    EXPECT_EQ(IDOK, r);
+    EXPECT_EQ(expected, box.second);
+    EXPECT_EQ(0, dlg.GetWriterResult());
+    EXPECT_EQ(0u, WithOpcode(0x2C).size());
+    EXPECT_EQ(0u, WithOpcode(0x2D).size());
+    EXPECT_EQ(0, scanner->m_bBootMode);
+    ExpectReachable();
+}
+
 // ---- damaged files ------------------------------------------------------
 
 std::vector<std::string> FixtureLines(const char* name)

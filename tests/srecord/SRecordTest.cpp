@@ -578,7 +578,8 @@ TEST_P(SRecordDamage, FirstBadLineIsNamedAndTheLoadRefused)
     EXPECT_EQ(line, fault.nLine);
     EXPECT_NE(nullptr, strstr(fault.strReason, c.why)) << (const char*)fault.strReason;
 
-    const std::string path = TempPath("srecord_damaged.mot");
+    // One file per process: the cases run side by side.
+    const std::string path = TempPath(("srecord_damaged_" + std::to_string(GetCurrentProcessId()) + ".mot").c_str());
     WriteFile(path, text);
     CAddressDataList list;
     SRecordFault loaded;
