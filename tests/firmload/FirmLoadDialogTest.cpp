@@ -7,6 +7,7 @@
 #include "DebugLog.h"
 #include "FileHelpers.h"
 #include "FirmLoadDialog.h"
+#include "SRecordLines.h"
 #include "ScannerFixture.h"
 #include "TranslateDialog.h"
 #include "UiDriver.h"
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -203,6 +203,26 @@ protected:
             if (cdbs[i].size() >= 3 && cdbs[i][0] == 0xFF && cdbs[i][2] == code)
                 return (int)i;
         return -1;
+    }
+
+    // Runs a load that must be refused before the device is touched: the
+    // box "Failure Loading", no restart, erase or write, the device still
+    // in its main firmware. Answers the debug log of the run.
+    std::string ExpectRefusedLoad()
+    {
+        StartDebugLog();
+        CFirmLoadDialog dlg;
+        std::pair<std::string, std::string> box;
+        const INT_PTR r = RunLoad(dlg, [&](UiDriver& ui) { box = AnswerBox(ui); });
+        const std::string log = StopDebugLog();
+        EXPECT_EQ(IDCANCEL, r);
+        EXPECT_EQ("Pendrow", box.first);
+        EXPECT_EQ("Failure Loading", box.second);
+        EXPECT_EQ(0u, CountVendor(0x65));
+        EXPECT_EQ(0u, WithOpcode(0x2C).size());
+        EXPECT_EQ(0u, WithOpcode(0x2D).size());
+        EXPECT_EQ(0, scanner->m_bBootMode);
+        return log;
     }
 
     CWinApp* m_app = nullptr;
@@ -432,33 +452,6 @@ std::vector<std::string> FixtureLines(const char* name)
     return lines;
 }
 
-std::string Join(const std::vector<std::string>& lines, const char* end = "\n")
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + end;
-    return text;
-}
-
-// A record line of the given type with its count and checksum made to fit.
-std::string RecordLine(char type, int addressBytes, DWORD address)
-{
-    std::vector<BYTE> bytes{(BYTE)(addressBytes + 1)};
-    for (int i = addressBytes - 1; i >= 0; --i)
-        bytes.push_back((BYTE)(address >> (8 * i)));
-    BYTE sum = 0;
-    for (BYTE b : bytes)
-        sum = (BYTE)(sum + b);
-    bytes.push_back((BYTE)~sum);
-    std::string line = std::string("S") + type;
-    char hex[3];
-    for (BYTE b : bytes) {
-        snprintf(hex, sizeof hex, "%02X", b);
-        line += hex;
-    }
-    return line;
-}
-
 const size_t Victim = 2000;  // line 2001, a data record of the second main region
 
 struct DamagedFile {
@@ -484,63 +477,51 @@ TEST_P(FirmLoadDamagedFileTest, FailsWithItsLineNumberAndLeavesTheFlashAlone)
     const int line = c.line ? c.line : (int)lines.size();
     UseText("firmload_damaged", c.damage(lines));
 
-    StartDebugLog();
-    CFirmLoadDialog dlg;
-    std::pair<std::string, std::string> box;
-    const INT_PTR r = RunLoad(dlg, [&](UiDriver& ui) { box = AnswerBox(ui); });
-    const std::string log = StopDebugLog();
-
-    EXPECT_EQ(IDCANCEL, r);
-    EXPECT_EQ("Pendrow", box.first);
-    EXPECT_EQ("Failure Loading", box.second);
+    const std::string log = ExpectRefusedLoad();
     EXPECT_NE(std::string::npos, log.find(", line " + std::to_string(line) + ": ")) << log;
-    // Neither restarted, erased nor written: the flash holds what it held.
-    EXPECT_EQ(0u, CountVendor(0x65));
-    EXPECT_EQ(0u, WithOpcode(0x2C).size());
-    EXPECT_EQ(0u, WithOpcode(0x2D).size());
+    // The flash holds what it held.
     for (DWORD n = 0; n < MainRegions; ++n)
         EXPECT_TRUE(Erased(MainBase + n * RegionSize, RegionSize)) << "main region " << n;
     EXPECT_TRUE(Erased(SubBase, SubSize));
-    EXPECT_EQ(0, scanner->m_bBootMode);
     ExpectReachable();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FirmLoadDamagedFileTest,
     testing::Values(
-        DamagedFile{"bad_hex", [](auto l) { l[Victim][20] = 'G'; return Join(l); }, 2001},
-        DamagedFile{"bad_address_digit", [](auto l) { l[Victim][7] = 'G'; return Join(l); }, 2001},
+        DamagedFile{"bad_hex", [](auto l) { l[Victim][20] = 'G'; return JoinLines(l); }, 2001},
+        DamagedFile{"bad_address_digit", [](auto l) { l[Victim][7] = 'G'; return JoinLines(l); }, 2001},
         DamagedFile{"wrong_checksum",
                     [](auto l) {
                         l[Victim].back() = l[Victim].back() == '0' ? '1' : '0';
-                        return Join(l);
+                        return JoinLines(l);
                     },
                     2001},
-        DamagedFile{"count_too_large", [](auto l) { l[Victim][3] += 1; return Join(l); }, 2001},
-        DamagedFile{"count_too_small", [](auto l) { l[Victim][3] -= 1; return Join(l); }, 2001},
-        DamagedFile{"unknown_record_type", [](auto l) { l[Victim][1] = '4'; return Join(l); }, 2001},
+        DamagedFile{"count_too_large", [](auto l) { l[Victim][3] += 1; return JoinLines(l); }, 2001},
+        DamagedFile{"count_too_small", [](auto l) { l[Victim][3] -= 1; return JoinLines(l); }, 2001},
+        DamagedFile{"unknown_record_type", [](auto l) { l[Victim][1] = '4'; return JoinLines(l); }, 2001},
         DamagedFile{"s5_count_off_by_one",
                     [](auto l) {
                         l.back() = RecordLine('5', 2, (DWORD)(l.size() - 2) + 1);
-                        return Join(l);
+                        return JoinLines(l);
                     },
                     0},
         DamagedFile{"cut_inside_a_line",
                     [](auto l) {
-                        return Join(std::vector<std::string>(l.begin(), l.begin() + Victim)) + l[Victim].substr(0, 13);
+                        return JoinLines(std::vector<std::string>(l.begin(), l.begin() + Victim)) + l[Victim].substr(0, 13);
                     },
                     2001},
-        DamagedFile{"cr_only_line_ends", [](auto l) { return Join(l, "\r"); }, 1},
+        DamagedFile{"cr_only_line_ends", [](auto l) { return JoinLines(l, "\r"); }, 1},
         DamagedFile{"nul_mid_file",
                     [](auto l) {
                         l[Victim].insert(16, 1, '\0');
-                        return Join(l);
+                        return JoinLines(l);
                     },
                     2001},
         DamagedFile{"ctrl_z_mid_file",
                     [](auto l) {
                         l[Victim].insert(0, 1, '\x1A');
-                        return Join(l);
+                        return JoinLines(l);
                     },
                     2001},
         DamagedFile{"binary_garbage",
@@ -549,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
                         for (int i = 0; i < 200; ++i)
                             junk += (char)((i * 73 + 11) & 0xFF);
                         l[Victim] = junk;
-                        return Join(l);
+                        return JoinLines(l);
                     },
                     2001}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -557,19 +538,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FirmLoadDialogTest, FileWithNoDataForAnyRegionFailsBeforeTheRestart)
 {
     UseFile(FixturePath("fw_nodata.mot"));
-    StartDebugLog();
-    CFirmLoadDialog dlg;
-    std::pair<std::string, std::string> box;
-    const INT_PTR r = RunLoad(dlg, [&](UiDriver& ui) { box = AnswerBox(ui); });
-    const std::string log = StopDebugLog();
-
-    EXPECT_EQ(IDCANCEL, r);
-    EXPECT_EQ("Pendrow", box.first);
-    EXPECT_EQ("Failure Loading", box.second);
+    const std::string log = ExpectRefusedLoad();
     EXPECT_NE(std::string::npos, log.find("no data for any flash region")) << log;
-    EXPECT_EQ(0u, CountVendor(0x65));
-    EXPECT_EQ(0u, WithOpcode(0x2C).size());
-    EXPECT_EQ(0, scanner->m_bBootMode);
 }
 
 // ---- sound files ----------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "AddressData.h"
 #include "AddressDataList.h"
+#include "SRecordLines.h"
 #include <gtest/gtest.h>
 #include <cctype>
 #include <cstdio>
@@ -464,36 +465,6 @@ TEST(AddressList, OwnsItsBlocks)
 
 namespace {
 
-// One record line with its count and checksum made to fit.
-std::string RecordLine(char type, int addressBytes, DWORD address, const std::vector<BYTE>& data,
-                       int countAdjust = 0)
-{
-    std::vector<BYTE> bytes;
-    bytes.push_back((BYTE)(addressBytes + data.size() + 1 + countAdjust));
-    for (int i = addressBytes - 1; i >= 0; --i)
-        bytes.push_back((BYTE)(address >> (8 * i)));
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    BYTE sum = 0;
-    for (BYTE b : bytes)
-        sum = (BYTE)(sum + b);
-    bytes.push_back((BYTE)~sum);
-    std::string line = std::string("S") + type;
-    char hex[3];
-    for (BYTE b : bytes) {
-        snprintf(hex, sizeof hex, "%02X", b);
-        line += hex;
-    }
-    return line;
-}
-
-std::string Join(const std::vector<std::string>& lines, const char* end = "\n")
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + end;
-    return text;
-}
-
 std::string Hex(unsigned value)
 {
     char hex[3];
@@ -516,7 +487,7 @@ TEST(SRecordCheck, FilesThatSrecCatWroteAreSound)
     for (const char* name : {"firmware_s1.mot", "firmware_s2.mot", "firmware_s3.mot", "record16.mot"}) {
         const std::vector<std::string> lines = ReadLines(FixturePath(name));
         ASSERT_GT(lines.size(), 2u) << name;
-        const SRecordFault fault = Check(Join(lines));
+        const SRecordFault fault = Check(JoinLines(lines));
         EXPECT_EQ(0, fault.nLine) << name << ": " << (const char*)fault.strReason;
         // The same with CR LF, blank lines and no count record.
         std::vector<std::string> other;
@@ -524,7 +495,7 @@ TEST(SRecordCheck, FilesThatSrecCatWroteAreSound)
             if (line.compare(0, 2, "S5") != 0)
                 other.push_back(line);
         other.insert(other.begin() + 1, "");
-        EXPECT_EQ(0, Check(Join(other, "\r\n")).nLine) << name;
+        EXPECT_EQ(0, Check(JoinLines(other, "\r\n")).nLine) << name;
     }
 }
 
@@ -535,15 +506,15 @@ TEST(SRecordCheck, CountRecordsAndEndRecordsOfEveryWidth)
         std::string text;
         int line;
     } cases[] = {
-        {Join({data, data, RecordLine('5', 2, 2, {})}), 0},
-        {Join({data, data, RecordLine('6', 3, 2, {})}), 0},
-        {Join({data, RecordLine('5', 2, 0, {}), data}), 2},  // counts the records before it
-        {Join({data, data, RecordLine('6', 3, 3, {})}), 3},
-        {Join({data, RecordLine('7', 4, 0x10000000, {})}), 0},
-        {Join({data, RecordLine('8', 3, 0x100000, {})}), 0},
-        {Join({data, RecordLine('9', 2, 0x100, {})}), 0},
-        {Join({RecordLine('0', 2, 0, {'H', 'D', 'R'}), data}), 0},
-        {Join({data, RecordLine('4', 2, 0, {})}), 2},
+        {JoinLines({data, data, RecordLine('5', 2, 2, {})}), 0},
+        {JoinLines({data, data, RecordLine('6', 3, 2, {})}), 0},
+        {JoinLines({data, RecordLine('5', 2, 0, {}), data}), 2},  // counts the records before it
+        {JoinLines({data, data, RecordLine('6', 3, 3, {})}), 3},
+        {JoinLines({data, RecordLine('7', 4, 0x10000000, {})}), 0},
+        {JoinLines({data, RecordLine('8', 3, 0x100000, {})}), 0},
+        {JoinLines({data, RecordLine('9', 2, 0x100, {})}), 0},
+        {JoinLines({RecordLine('0', 2, 0, {'H', 'D', 'R'}), data}), 0},
+        {JoinLines({data, RecordLine('4', 2, 0, {})}), 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.line, Check(c.text).nLine) << c.text;
@@ -595,63 +566,59 @@ std::vector<std::string> Changed(std::vector<std::string> lines, size_t column, 
     return lines;
 }
 
+std::vector<std::string> CountChangedBy(std::vector<std::string> lines, int delta)
+{
+    lines[4].replace(2, 2, Hex((unsigned)((int)std::stoul(lines[4].substr(2, 2), nullptr, 16) + delta)));
+    return lines;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, SRecordDamage,
     ::testing::Values(
-        DamageCase{"bad data digit", [](auto l) { return Join(Changed(l, 20, 'G')); }, 5, "no hexadecimal digit"},
-        DamageCase{"bad address digit", [](auto l) { return Join(Changed(l, 6, 'G')); }, 5, "column 7"},
+        DamageCase{"bad data digit", [](auto l) { return JoinLines(Changed(l, 20, 'G')); }, 5, "no hexadecimal digit"},
+        DamageCase{"bad address digit", [](auto l) { return JoinLines(Changed(l, 6, 'G')); }, 5, "column 7"},
         DamageCase{"wrong checksum",
-                   [](auto l) { return Join(Changed(l, l[4].size() - 1, l[4].back() == '0' ? '1' : '0')); }, 5,
+                   [](auto l) { return JoinLines(Changed(l, l[4].size() - 1, l[4].back() == '0' ? '1' : '0')); }, 5,
                    "checksum"},
-        DamageCase{"count byte too large",
-                   [](auto l) {
-                       l[4].replace(2, 2, Hex((unsigned)std::stoul(l[4].substr(2, 2), nullptr, 16) + 1));
-                       return Join(l);
-                   },
-                   5, "count byte"},
-        DamageCase{"count byte too small",
-                   [](auto l) {
-                       l[4].replace(2, 2, Hex((unsigned)std::stoul(l[4].substr(2, 2), nullptr, 16) - 1));
-                       return Join(l);
-                   },
-                   5, "count byte"},
+        DamageCase{"count byte too large", [](auto l) { return JoinLines(CountChangedBy(l, 1)); }, 5, "count byte"},
+        DamageCase{"count byte too small", [](auto l) { return JoinLines(CountChangedBy(l, -1)); }, 5, "count byte"},
         DamageCase{"count byte too small for the address",
                    [](auto l) {
                        l[4] = "S30410000000";
-                       return Join(l);
+                       return JoinLines(l);
                    },
                    5, "too small"},
-        DamageCase{"unknown record type", [](auto l) { return Join(Changed(l, 1, 'A')); }, 5, "unknown record type"},
-        DamageCase{"reserved S4", [](auto l) { return Join(Changed(l, 1, '4')); }, 5, "S4"},
+        DamageCase{"unknown record type", [](auto l) { return JoinLines(Changed(l, 1, 'A')); }, 5, "unknown record type"},
+        DamageCase{"reserved S4", [](auto l) { return JoinLines(Changed(l, 1, '4')); }, 5, "S4"},
         DamageCase{"S5 count off by one",
                    [](auto l) {
                        l.back() = RecordLine('5', 2, (DWORD)l.size() - 2 + 1, {});
-                       return Join(l);
+                       return JoinLines(l);
                    },
                    0, "record count"},
         DamageCase{"cut inside a line",
                    [](auto l) {
-                       std::string text = Join(std::vector<std::string>(l.begin(), l.begin() + 4));
+                       std::string text = JoinLines(std::vector<std::string>(l.begin(), l.begin() + 4));
                        return text + l[4].substr(0, 13);
                    },
                    5, "count byte"},
-        DamageCase{"CR-only line ends", [](auto l) { return Join(l, "\r"); }, 1, "0x0D"},
+        DamageCase{"CR-only line ends", [](auto l) { return JoinLines(l, "\r"); }, 1, "0x0D"},
         DamageCase{"NUL mid-file",
                    [](auto l) {
                        l[4].insert(10, 1, '\0');
-                       return Join(l);
+                       return JoinLines(l);
                    },
                    5, "0x00"},
         DamageCase{"Ctrl-Z mid-file",
                    [](auto l) {
                        l[4].insert(0, 1, '\x1A');
-                       return Join(l);
+                       return JoinLines(l);
                    },
                    5, "Ctrl-Z"},
         DamageCase{"Ctrl-Z inside a record",
                    [](auto l) {
                        l[4].insert(12, 1, '\x1A');
-                       return Join(l);
+                       return JoinLines(l);
                    },
                    5, "count byte"},
         DamageCase{"binary garbage",
@@ -660,18 +627,18 @@ INSTANTIATE_TEST_SUITE_P(
                        for (int i = 0; i < 64; ++i)
                            junk += (char)(0x80 + i * 7);
                        l[4] = junk;
-                       return Join(l);
+                       return JoinLines(l);
                    },
                    5, "no S-record"},
-        DamageCase{"text line", [](auto l) { l[4] = "hello world"; return Join(l); }, 5, "no S-record"},
-        DamageCase{"line of S alone", [](auto l) { l[4] = "S"; return Join(l); }, 5, "ends after"},
-        DamageCase{"line ends before its count", [](auto l) { l[4] = "S1"; return Join(l); }, 5, "before its count"},
-        DamageCase{"trailing blank in a record", [](auto l) { l[4] += " "; return Join(l); }, 5, "0x20"},
+        DamageCase{"text line", [](auto l) { l[4] = "hello world"; return JoinLines(l); }, 5, "no S-record"},
+        DamageCase{"line of S alone", [](auto l) { l[4] = "S"; return JoinLines(l); }, 5, "ends after"},
+        DamageCase{"line ends before its count", [](auto l) { l[4] = "S1"; return JoinLines(l); }, 5, "before its count"},
+        DamageCase{"trailing blank in a record", [](auto l) { l[4] += " "; return JoinLines(l); }, 5, "0x20"},
         DamageCase{"lower-case data",
                    [](auto l) {
                        for (size_t i = 12; i + 2 < l[4].size(); ++i)
                            l[4][i] = (char)tolower((unsigned char)l[4][i]);
-                       return Join(l);
+                       return JoinLines(l);
                    },
                    5, "lower-case"}),
     [](const auto& info) {

@@ -72,14 +72,6 @@ private:
     CStiDeviceProxy* m_pOriginal = nullptr;
 };
 
-CMsgBuffer Block(std::initializer_list<BYTE> bytes)
-{
-    CMsgBuffer b;
-    for (BYTE x : bytes)
-        b.Add(x);
-    return b;
-}
-
 class StiifEscapeFailure : public testing::Test {
 protected:
     void SetUp() override
