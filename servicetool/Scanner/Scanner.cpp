@@ -207,6 +207,7 @@ void CScanner::InitDevice(int nFlags)
     try {
         memset(&m_Setting, 0, sizeof m_Setting);
         m_Setting.wSize = sizeof m_Setting;
+        m_bScanSettingsLoaded = 0;
         CreateFlashMaps();
         if (m_bBootMode)
             return;
@@ -254,6 +255,7 @@ void CScanner::ResetSettings()
     s.byColorOption[COLOROPT_EMPHFRONT] = 0;
     s.byColorOption[COLOROPT_EMPHBACK] = 0;
     s.bySensorMode = 16;
+    m_bScanSettingsLoaded = 1;
 }
 
 CString CScanner::GetFirmwarePartNumber(const char* pszArea) const

@@ -126,6 +126,10 @@ public:
     int m_bPanelBlink = 0;              // blink flag last sent by CmdSetPanel
     int m_bEndOfData = 0;               // an image READ ended short
     CScannerSettings m_Settings;        // persisted "Scanner" settings
+    // The block's scan settings came from m_Settings (and may since have
+    // been changed by the user): only then are they worth storing back. A
+    // block zeroed for the boot program holds none.
+    int m_bScanSettingsLoaded = 0;
     CString m_strSettingSection;
     CString m_strProduct;               // INQUIRY bytes 8-35
     CString m_strFirmwareRevision;      // INQUIRY bytes 32-35

@@ -233,7 +233,14 @@ HRESULT CStiWorker::PassThroughPacked(IStiDevice* pDevice, DWORD mode, const BYT
     r.args[3] = reinterpret_cast<ULONG_PTR>(reply);
     r.args[4] = (DWORD)replySize;
     r.args[5] = reinterpret_cast<ULONG_PTR>(&returned);
-    Execute(r);  // the driver's verdict is the status word, not the result
+    // A failed call leaves nothing to trust in the reply, a good status
+    // word included.
+    const HRESULT hr = Execute(r);
+    if (FAILED(hr)) {
+        free(request);
+        free(reply);
+        return E_FAIL;
+    }
 
     memcpy(status, reply, sizeof(PassThroughStatus));
     if (mode == PassThroughDataIn && length > 0)
@@ -260,8 +267,7 @@ HRESULT CStiWorker::PassThroughByRef(IStiDevice* pDevice, DWORD mode, const BYTE
     r.pDevice = pDevice;
     r.args[0] = EscapePassThrough;
     r.args[1] = reinterpret_cast<ULONG_PTR>(&req);
-    Execute(r);
-    return S_OK;
+    return FAILED(Execute(r)) ? E_FAIL : S_OK;
 }
 #endif
 
@@ -292,14 +298,20 @@ HRESULT CStiWorker::ScsiPassThrough(IStiDevice* pDevice, const BYTE* cdb, UINT c
 {
     bool bGood = false;
     HRESULT hr = PassThroughOnce(pDevice, cdb, cdbLength, data, length, direction, &bGood);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        // The driver failed the call itself: no status, no sense to fetch.
+        // Sense left from an earlier command must not pass for this one's.
+        if (sense)
+            memset(sense, 0, TxCdb::RequestSenseLength);
         return hr;
+    }
     if (bGood)
         return S_OK;
     if (!sense)
         return E_FAIL;  // a failure stays a failure, with or without sense to fetch
     // The REQUEST SENSE belongs to this call alone: its own failure asks for
     // nothing more, and no state is shared with another caller's command.
+    memset(sense, 0, TxCdb::RequestSenseLength);  // a failed REQUEST SENSE leaves no stale sense
     PassThroughOnce(pDevice, TxCdb::RequestSense, sizeof TxCdb::RequestSense, sense, TxCdb::RequestSenseLength,
                     STI_DIR_IN, &bGood);
     return E_FAIL;

@@ -112,22 +112,11 @@ BOOL CFirmLoadDialog::OnInitDialog()
     m_LastFile.SetValue(m_strFilePath);
     WriteProfileString(m_LastFile);
 
-    CScanner* pScanner = AfxGetScanner();
-    if (!pScanner) {
+    // The producer restarts the device into its boot program once the file
+    // proved sound.
+    if (!AfxGetScanner()) {
         EndDialog(IDCANCEL);
         return FALSE;
-    }
-    if (!pScanner->m_bBootMode) {
-        try {
-            pScanner->CmdRestartInBootMode();
-        } catch (CCmdError* e) {
-            CCmdErrorPtr error(e);
-            AfxMessageBox(error->GetErrorMessage(), MB_OK);
-            EndDialog(IDOK);
-            return FALSE;
-        }
-        pScanner->m_bBootMode = 1;
-        m_bRestarted = TRUE;
     }
 
     m_bRunning = 1;
@@ -252,7 +241,7 @@ void CFirmLoadDialog::FinishLoad()
         AfxShowMessageBox(m_hWnd, m_strFailure, m_strFailureCaption, MB_OK);
     if (CCmdErrorPtr error = std::move(m_pWriterError))
         AfxMessageBox(error->GetErrorMessage(), MB_OK);
-    EndDialog(IDCANCEL);
+    EndDialog(m_nFailedClose);
 }
 
 void CFirmLoadDialog::OnDestroy()

@@ -108,8 +108,10 @@ private:
     INT_PTR m_nRange = 0;
     int m_nWriterResult = 0;
     int m_bAutoReset = 0;
-    // OnInitDialog sent the restart into the boot program.
+    // The producer sent the restart into the boot program.
     BOOL m_bRestarted = FALSE;
+    // How a failed load closes: IDOK when the restart itself failed.
+    int m_nFailedClose = IDCANCEL;
     // Copies of the written blocks, for the compare phase.
     std::vector<CAddressData*> m_KeptBlocks;
 };

@@ -111,12 +111,12 @@ UINT CFirmLoadDialog::LoadFirmware()
     CScanner* pScanner = AfxGetScanner();
     PostStatus(m_DisplayQueue, MSGCODE_STATUSTEXT, TranslateString("Reading file..."));
     DWORD dwWriteTotal = 0;
+    SRecordFault fault;
     try {
         CAddressDataList records;
-        const DWORD dwDeclared = records.Load(m_strFilePath);
+        const DWORD dwDeclared = records.Load(m_strFilePath, &fault);
         m_DisplayQueue.Post(new CMessageLong(CodeRange, (int)RoundUpFirmwareRange(dwDeclared)));
 
-        StartDelay();
         m_WorkQueue.Post(new CMessageStart);
         m_WorkQueue.Post(new CMessagePageStart);
 
@@ -124,6 +124,9 @@ UINT CFirmLoadDialog::LoadFirmware()
         CFlashMap* pSubMap = pScanner->GetSubFlashMap();
         if (!pMainMap || !pSubMap)
             return FailLoading();
+        // Read while the main firmware still runs: the restart below takes
+        // the device off the bus, and a read that finds nothing would choose
+        // area 0 whatever the firmware is.
         CString strName, strVersion;
         const int bVersionRead = pScanner->CmdReadDeviceVersion(0, strName, strVersion);
         const int nSubArea = SelectSubFlashArea(bVersionRead, strVersion);
@@ -140,6 +143,26 @@ UINT CFirmLoadDialog::LoadFirmware()
             m_WorkQueue.Post(pBlock);
         };
         dwWriteTotal = CutFirmwareImage(records, *pMainMap, *pSubMap, nSubArea, events);
+        if (dwWriteTotal == 0) {
+            DebugLog("Firmware file %s: no data for any flash region\n", (const char*)m_strFilePath);
+            return FailLoading();
+        }
+
+        // Only a file that gives something to write restarts the device.
+        if (!pScanner->m_bBootMode) {
+            try {
+                pScanner->CmdRestartInBootMode();
+            } catch (CCmdError* e) {
+                m_pWriterError.reset(e);
+                m_nFailedClose = IDOK;
+                m_WorkQueue.RemoveAllMessages();
+                DeleteKeptBlocks();
+                m_DisplayQueue.Post(new CMessageEnd);
+                return 0;
+            }
+            pScanner->m_bBootMode = 1;
+            m_bRestarted = TRUE;
+        }
 
         if (CCmdErrorPtr error = ReselectAfterRestart()) {
             m_pWriterError = std::move(error);
@@ -158,7 +181,11 @@ UINT CFirmLoadDialog::LoadFirmware()
     } catch (unsigned long) {
         return FailLoading(); // the file could not be opened
     } catch (int) {
-        return FailLoading(); // a record that does not decode, a region the map lacks
+        // A damaged line, a record that does not decode, a region the map lacks.
+        if (fault.nLine)
+            DebugLog("Firmware file %s, line %d: %s\n", (const char*)m_strFilePath, fault.nLine,
+                     (const char*)fault.strReason);
+        return FailLoading();
     } catch (CCmdError* e) {
         CCmdErrorPtr dropped(e);
         return FailLoading();
