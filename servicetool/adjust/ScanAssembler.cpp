@@ -1,0 +1,155 @@
+// The assembler thread of a threaded scan, which cuts the reader's blocks
+// into line images, and the consumer's side that joins them into the page.
+#include "Image.h"
+#include "Scanner.h"
+
+#include "AfxMessageBox.h"
+
+#include <string.h>
+
+#include <memory>
+
+namespace {
+
+const char NotEnoughMemory[] = "Not enough memory.";
+
+} // namespace
+
+UINT CScanner::AssembleImageThread()
+{
+    CSetting setting(*this);
+    CMsgBuffer* pPending = nullptr;
+    BOOL bGeometrySent = FALSE;
+    for (;;) {
+        CMessage* pMsg = m_RawQueue.RemoveHead(TRUE);
+        switch (pMsg->GetType()) {
+        case MSGTYPE_BUFFER: {
+            CMsgBuffer* pBlock = static_cast<CMsgBuffer*>(pMsg);
+            if (pPending) {
+                pPending->Append(*pBlock);
+                delete pBlock;
+            } else {
+                pPending = pBlock;
+            }
+            CMessageImage* pImage = MakeLineImage(setting, *pPending);
+            if (!pImage) {
+                m_ImageQueue.Post(new CCmdError(NotEnoughMemory));
+            } else {
+                if (!bGeometrySent) {
+                    bGeometrySent = TRUE;
+                    m_ImageQueue.Post(new CMessageLong(SETITEM_BITS, pImage->nBitsPerSample));
+                    m_ImageQueue.Post(new CMessageLong(SETITEM_BYTESPERLINE, pImage->GetLineBytes()));
+                }
+                m_ImageQueue.Post(pImage);
+            }
+            if (pPending->GetSize() == 0) {
+                delete pPending;
+                pPending = nullptr;
+            }
+            break;
+        }
+        case MSGTYPE_PAGEEND:
+            if (pPending && pPending->GetSize() > 0) {
+                CString text;
+                text.Format("pData->GetSize() = %d", (int)pPending->GetSize());
+                AfxWorkerMessageBox(text);
+            }
+            m_ImageQueue.Post(pMsg);
+            break;
+        case MSGTYPE_END:
+            m_ImageQueue.Post(pMsg);
+            delete pPending;
+            return 0;
+        case MSGTYPE_LONG: {
+            CMessageLong* pItem = static_cast<CMessageLong*>(pMsg);
+            setting.ApplyItem(*pItem);
+            if (pItem->code == SETITEM_BITS || pItem->code == SETITEM_BYTESPERLINE) {
+                delete pItem;
+                bGeometrySent = FALSE;
+            } else {
+                m_ImageQueue.Post(pItem);
+            }
+            break;
+        }
+        default:
+            m_ImageQueue.Post(pMsg);
+            break;
+        }
+    }
+}
+
+CMessageImage* CScanner::MakeLineImage(const CSetting& setting, CMsgBuffer& pending)
+{
+    const tagSETTING& s = setting.m_Setting;
+    const int bytesPerLine = s.nBytesPerLine;
+    const int lines = bytesPerLine > 0 ? (int)(pending.GetSize() / bytesPerLine) : 0;
+    const int samples = s.wImageType > 0 ? s.wImageType : 1;
+    const int sides = s.bDuplex ? 2 : 1;
+    // A colour line is three plane lines: the stride is one plane's bytes,
+    // so that the line pitch is the line's bytes.
+    const int stride = bytesPerLine / samples;
+    CMessageImage* pImage = new (std::nothrow)
+        CMessageImage(sides * s.nPixelsPerLine, stride, lines, s.wBitsPerSample, samples, IMAGE_LAYOUT_PLANES);
+    if (!pImage)
+        return nullptr;
+    const INT_PTR bytes = (INT_PTR)lines * bytesPerLine;
+    if (bytes > 0 && pImage->nDataSize < bytes) {
+        delete pImage;
+        return nullptr;
+    }
+    pImage->SetResolution(s.wXResolution, s.wYResolution);
+    if (bytes > 0) {
+        memcpy(pImage->pBits, pending.GetData(), (size_t)bytes);
+        pending.RemoveAt(0, bytes);
+    }
+    return pImage;
+}
+
+CMessageImage* CScanner::CollectPageImage(CSetting& setting)
+{
+    std::unique_ptr<CCmdError> error;
+    auto remember = [&](CCmdError* e) { error.reset(e); };
+    CMessage* pMsg = nullptr;
+    for (;;) {
+        pMsg = m_ImageQueue.RemoveHead(TRUE);
+        const int type = pMsg->GetType();
+        if (type == MSGTYPE_IMAGE || type == MSGTYPE_PAGEEND || type == MSGTYPE_END)
+            break;
+        if (type == MSGTYPE_CMDERROR) {
+            remember(static_cast<CCmdError*>(pMsg));
+            continue;
+        }
+        if (type == MSGTYPE_LONG)
+            setting.ApplyItem(*static_cast<CMessageLong*>(pMsg));
+        delete pMsg;
+    }
+    if (pMsg->GetType() == MSGTYPE_END) {
+        delete pMsg;
+        if (error)
+            throw error.release();
+        return nullptr;
+    }
+    CImageStrip strip;
+    for (;;) {
+        const int type = pMsg->GetType();
+        if (type == MSGTYPE_IMAGE) {
+            CMessageImage* pImage = static_cast<CMessageImage*>(pMsg);
+            if (!strip.Append(*pImage))
+                remember(new CCmdError(NotEnoughMemory));
+            delete pImage;
+        } else if (type == MSGTYPE_CMDERROR) {
+            remember(static_cast<CCmdError*>(pMsg));
+        } else {
+            delete pMsg;
+            if (type == MSGTYPE_PAGEEND || type == MSGTYPE_END)
+                break;
+        }
+        pMsg = m_ImageQueue.RemoveHead(TRUE);
+    }
+    if (error)
+        throw error.release();
+    std::unique_ptr<CMessageImage> pPage(new (std::nothrow) CMessageImage);
+    if (!pPage || !strip.Join(*pPage))
+        throw new CCmdError(NotEnoughMemory);
+    return pPage.release();
+}
