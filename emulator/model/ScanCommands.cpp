@@ -34,8 +34,8 @@ ScsiResponse FeederEmpty(uint8_t key)
     return ScsiResponse::Check(key, 0x3A, 0x00);
 }
 const uint8_t MediumError = 3;
-// Byte 10 of scan-mode page 0x32 (behind the 4-byte list header).
-const size_t ScanModeFlagsByte = 4 + 10;
+// Flag byte of scan-mode page 0x32 (byte 10 of the list as DEFINE sends it).
+const size_t ScanModeFlagsByte = 10;
 const uint8_t ShortPageFlag = 0x20;
 
 // Layout of the page the scan reads now.
