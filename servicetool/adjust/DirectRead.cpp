@@ -18,6 +18,44 @@ const int AdjustScanLinesDefault = 64;
 
 } // namespace
 
+BOOL AveragePackedLines(CSumBuf& sum, const BYTE* page, INT_PTR lines, const tagSETTING& s)
+{
+    const INT_PTR bytesPerLine = s.nBytesPerLine;
+    const int sides = s.bDuplex ? 2 : 1;
+    const int samples = s.wImageType > 0 ? s.wImageType : 1;
+    const INT_PTR n = (INT_PTR)sides * samples * s.nPixelsPerLine;
+    const INT_PTR planeSamples = n / samples;
+    const INT_PTR planeBytes = bytesPerLine / samples;
+    // Packed samples beyond their plane line would be read from the next
+    // line, or past the page.
+    if (lines <= 0 || n <= 0 || (planeSamples * 3 + 1) / 2 > planeBytes)
+        return FALSE;
+
+    std::vector<WORD> unpacked((size_t)(lines * n));
+    const bool twoSided = s.bySensorMode == 16 && s.bDuplex;
+    const bool planeLines = s.bySensorMode == 16;
+    for (INT_PTR y = 0; y < lines; ++y) {
+        const BYTE* line = page + y * bytesPerLine;
+        WORD* out = unpacked.data() + y * n;
+        if (twoSided) {
+            for (int p = 0; p < samples; ++p)
+                Unpack12TwoSided(out + p * planeSamples, line + p * planeBytes, (int)planeSamples);
+        } else if (planeLines) {
+            // The whole line reversed, each plane line read from its own
+            // start: the padding between planes is not a sample.
+            for (int p = 0; p < samples; ++p)
+                Unpack12Reverse(out + (samples - 1 - p) * planeSamples, line + p * planeBytes, (int)planeSamples);
+        } else {
+            Unpack12Reverse(out, line, (int)n);
+        }
+    }
+    sum.SetSize((int)n);
+    sum.Zero();
+    sum.AddLines16(unpacked.data(), (int)n, (int)(2 * n), (UINT)lines);
+    sum.Normalize();
+    return TRUE;
+}
+
 int CScanner::ReadAveragedImage(CSumBuf& sum, BOOL bInitialize, int nFlags)
 {
     tagSETTING& s = m_Setting;
@@ -37,43 +75,10 @@ int CScanner::ReadAveragedImage(CSumBuf& sum, BOOL bInitialize, int nFlags)
     CByteArray page;
     blocks.ConcatData(page);
 
-    const INT_PTR bytesPerLine = s.nBytesPerLine;
-    if (bytesPerLine <= 0 || page.GetSize() < bytesPerLine)
+    if (s.nBytesPerLine <= 0 || page.GetSize() < s.nBytesPerLine)
         CannotReadImage();
-    const INT_PTR lines = page.GetSize() / bytesPerLine;
-    const int sides = s.bDuplex ? 2 : 1;
-    const int samples = s.wImageType > 0 ? s.wImageType : 1;
-    const INT_PTR n = (INT_PTR)sides * samples * s.nPixelsPerLine;
-    const INT_PTR planeSamples = n / samples;
-    const INT_PTR planeBytes = bytesPerLine / samples;
-    // Packed samples beyond their plane line would be read from the next
-    // line, or past the page.
-    if (n <= 0 || (planeSamples * 3 + 1) / 2 > planeBytes)
+    if (!AveragePackedLines(sum, page.GetData(), page.GetSize() / s.nBytesPerLine, s))
         throw new CCmdError("Cannot read image: the line is shorter than its pixels");
-
-    std::vector<WORD> unpacked((size_t)(lines * n));
-    const BYTE* in = page.GetData();
-    const bool twoSided = s.bySensorMode == 16 && s.bDuplex;
-    const bool planeLines = s.bySensorMode == 16;
-    for (INT_PTR y = 0; y < lines; ++y) {
-        const BYTE* line = in + y * bytesPerLine;
-        WORD* out = unpacked.data() + y * n;
-        if (twoSided) {
-            for (int p = 0; p < samples; ++p)
-                Unpack12TwoSided(out + p * planeSamples, line + p * planeBytes, (int)planeSamples);
-        } else if (planeLines) {
-            // The whole line reversed, each plane line read from its own
-            // start: the padding between planes is not a sample.
-            for (int p = 0; p < samples; ++p)
-                Unpack12Reverse(out + (samples - 1 - p) * planeSamples, line + p * planeBytes, (int)planeSamples);
-        } else {
-            Unpack12Reverse(out, line, (int)n);
-        }
-    }
-    sum.SetSize((int)n);
-    sum.Zero();
-    sum.AddLines16(unpacked.data(), (int)n, (int)(2 * n), (UINT)lines);
-    sum.Normalize();
     return 0;
 }
 

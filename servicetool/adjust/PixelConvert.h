@@ -15,3 +15,10 @@ void MakeShadingGain(UINT* values, int count, UINT target);
 // (value - black) × gain / 256, clamped to 0..4095, into the low 16 bits of
 // each value. Nothing happens when a pointer is null.
 void ApplyShadingCorrection(UINT* values, const UINT* gains, const UINT* blacks, int count);
+
+class CSumBuf;
+struct tagSETTING;
+// The per-position means of whole lines of packed 12-bit samples laid out
+// as the setting says (sides, planes, pixels, bytes per line, sensor mode).
+// FALSE (sum untouched) when a line is too short for its samples.
+BOOL AveragePackedLines(CSumBuf& sum, const BYTE* page, INT_PTR lines, const tagSETTING& setting);
