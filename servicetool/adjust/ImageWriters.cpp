@@ -23,35 +23,40 @@ void Put32(std::vector<BYTE>& v, size_t at, DWORD value)
     Put16(v, at + 2, value >> 16);
 }
 
-// Rows of a bitmap, last image line first, gathered into large writes.
-// Row r of the file is made by fill(line, out) for line height - 1 - r.
+// File rows 0 .. count - 1 of rowBytes each, made by fill(row, out) and
+// gathered into large writes; FALSE at the first failed write.
 template <class Fill>
-BOOL WriteRowsBottomUp(CImageFile& file, int nHeight, DWORD dwRowBytes, Fill fill)
+BOOL WriteRows(CImageFile& file, int nCount, DWORD dwRowBytes, Fill fill)
 {
-    if (nHeight <= 0 || dwRowBytes == 0)
+    if (nCount <= 0 || dwRowBytes == 0)
         return TRUE;
     SIZE_T rowsPerPiece = WritePiece / dwRowBytes;
     if (rowsPerPiece == 0)
         rowsPerPiece = 1;
-    if (rowsPerPiece > (SIZE_T)nHeight)
-        rowsPerPiece = (SIZE_T)nHeight;
+    if (rowsPerPiece > (SIZE_T)nCount)
+        rowsPerPiece = (SIZE_T)nCount;
     std::vector<BYTE> piece;
     try {
         piece.assign(rowsPerPiece * dwRowBytes, 0);
     } catch (...) {
         return FALSE;
     }
-    int line = nHeight - 1;
-    while (line >= 0) {
+    int row = 0;
+    while (row < nCount) {
         SIZE_T n = 0;
-        for (; n < rowsPerPiece && line >= 0; ++n, --line) {
-            BYTE* row = piece.data() + n * dwRowBytes;
-            fill(line, row);
-        }
+        for (; n < rowsPerPiece && row < nCount; ++n, ++row)
+            fill(row, piece.data() + n * dwRowBytes);
         if (!file.WriteAll(piece.data(), n * dwRowBytes))
             return FALSE;
     }
     return TRUE;
+}
+
+// Bitmap rows: the last image line first.
+template <class Fill>
+BOOL WriteRowsBottomUp(CImageFile& file, int nHeight, DWORD dwRowBytes, Fill fill)
+{
+    return WriteRows(file, nHeight, dwRowBytes, [&](int row, BYTE* out) { fill(nHeight - 1 - row, out); });
 }
 
 BOOL CreateForWriting(CImageFile& file, const char* pszPath)
@@ -244,35 +249,17 @@ int WriteTiffFile(const char* pszPath, const WORD* pSamples, int nWidth, int nHe
     // back to back.
     if (!shrink && (DWORD)nStride == lineBytes)
         return file.WriteAll(base, (SIZE_T)lineBytes * (SIZE_T)nHeight) ? 0 : -1;
-    SIZE_T linesPerPiece = WritePiece / lineBytes;
-    if (linesPerPiece == 0)
-        linesPerPiece = 1;
-    if (linesPerPiece > (SIZE_T)nHeight)
-        linesPerPiece = (SIZE_T)nHeight;
-    std::vector<BYTE> piece;
-    try {
-        piece.resize(linesPerPiece * lineBytes);
-    } catch (...) {
-        return -1;
-    }
-    int y = 0;
-    while (y < nHeight) {
-        SIZE_T n = 0;
-        for (; n < linesPerPiece && y < nHeight; ++n, ++y) {
-            const BYTE* src = base + (INT_PTR)y * nStride;
-            BYTE* out = piece.data() + n * lineBytes;
-            if (shrink) {
-                const WORD* s = (const WORD*)src;
-                for (DWORD i = 0; i < lineBytes; ++i)
-                    out[i] = (BYTE)(s[i] >> 4);
-            } else {
-                memcpy(out, src, lineBytes);
-            }
+    BOOL ok = WriteRows(file, nHeight, lineBytes, [&](int y, BYTE* out) {
+        const BYTE* src = base + (INT_PTR)y * nStride;
+        if (shrink) {
+            const WORD* samples = (const WORD*)src;
+            for (DWORD i = 0; i < lineBytes; ++i)
+                out[i] = (BYTE)(samples[i] >> 4);
+        } else {
+            memcpy(out, src, lineBytes);
         }
-        if (!file.WriteAll(piece.data(), n * lineBytes))
-            return -1;
-    }
-    return 0;
+    });
+    return ok ? 0 : -1;
 }
 
 // ---- CImage::SaveBitmap

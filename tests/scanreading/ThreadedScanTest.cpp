@@ -54,6 +54,13 @@ TEST_F(ScanReadingTest, ThreadedPageEqualsTheSheet)
         std::vector<ScannerCommand> reads = WithOpcode(0x28);
         ASSERT_FALSE(reads.empty());
         EXPECT_EQ(Bytes({0x28, 0, 0x80, 0, 0, 0, 0, 0, 0x10, 0}), reads.back().Cdb());
+        EXPECT_TRUE(reads.back().entry.good) << "the device answers the page information";
+        std::vector<BYTE> info = ReplyIn(reads.back());
+        ASSERT_EQ(16u, info.size());
+        EXPECT_EQ(Bytes({0, 0, 0, 0, (c.lines >> 24) & 0xFF, (c.lines >> 16) & 0xFF, (c.lines >> 8) & 0xFF,
+                         c.lines & 0xFF}),
+                  std::vector<BYTE>(info.begin() + 4, info.begin() + 12))
+            << "lines of the page, one page";
         EXPECT_EQ(c.lines, scanner->m_Setting.nLines) << "the reader applied the record";
     }
 }
