@@ -378,7 +378,9 @@ private:
     BOOL BeginReadPage();
     void EndReadPage();
     void PostReadEnd();
-    CMessageImage* MakeLineImage(const CSetting& setting, CMsgBuffer& pending);
+    // Whole lines of the pending bytes followed by the block's into a line
+    // image; what is left of both becomes the pending bytes.
+    CMessageImage* MakeLineImage(const CSetting& setting, CMsgBuffer& pending, const CMsgBuffer& block);
 
     // Writes from pOut or reads into pIn; with a title each piece posts its
     // progress.

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <string>
+
 namespace {
 
 const DWORD FileHeaderSize = 14;
@@ -59,8 +61,28 @@ BOOL WriteRowsBottomUp(CImageFile& file, int nHeight, DWORD dwRowBytes, Fill fil
     return WriteRows(file, nHeight, dwRowBytes, [&](int row, BYTE* out) { fill(nHeight - 1 - row, out); });
 }
 
-BOOL CreateForWriting(CImageFile& file, const char* pszPath)
+// Creates or truncates the file. Only CImage::SaveBitmap makes a missing
+// folder (CImageFile does that for every writing open); the plain writers
+// want the folder to be there.
+BOOL CreateForWriting(CImageFile& file, const char* pszPath, bool bMakeFolder)
 {
+    if (!pszPath)
+        return FALSE;
+    if (!bMakeFolder) {
+        const char* slash = strrchr(pszPath, '\\');
+        const char* other = strrchr(pszPath, '/');
+        if (other > slash)
+            slash = other;
+        if (slash && slash != pszPath) {
+            std::string folder(pszPath, slash);
+            // "C:" alone is the current folder of the drive.
+            if (folder.size() > 2 || folder[folder.size() - 1] != ':') {
+                DWORD attributes = ::GetFileAttributesA(folder.c_str());
+                if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                    return FALSE;
+            }
+        }
+    }
     file.m_dwAccess = GENERIC_WRITE;
     file.m_dwCreation = CREATE_ALWAYS;
     return file.Open(pszPath);
@@ -137,7 +159,7 @@ int SaveBitmapFile(const char* pszPath, const BYTE* pLines, int nWidth, int nHei
                    int nStride)
 {
     CImageFile file;
-    if (!CreateForWriting(file, pszPath))
+    if (!CreateForWriting(file, pszPath, false))
         return -1;
     if (nType != 1 && nType != 8 && nType != 24)
         return 0;
@@ -236,7 +258,7 @@ int WriteTiffFile(const char* pszPath, const WORD* pSamples, int nWidth, int nHe
     if (header.empty())
         return -1;
     CImageFile file;
-    if (!CreateForWriting(file, pszPath))
+    if (!CreateForWriting(file, pszPath, false))
         return -1;
     if (!file.WriteAll(header.data(), header.size()))
         return -1;
@@ -267,7 +289,7 @@ int WriteTiffFile(const char* pszPath, const WORD* pSamples, int nWidth, int nHe
 BOOL CImage::SaveBitmap(const char* pszPath) const
 {
     CImageFile file;
-    if (!CreateForWriting(file, pszPath))
+    if (!CreateForWriting(file, pszPath, true))
         return FALSE;
     const int bpp = nSamplesPerPixel * nBitsPerSample;
     const DWORD rowBytes = BmpRowBytes(nWidth, bpp);

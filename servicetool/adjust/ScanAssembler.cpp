@@ -18,20 +18,17 @@ const char NotEnoughMemory[] = "Not enough memory.";
 UINT CScanner::AssembleImageThread()
 {
     CSetting setting(*this);
-    CMsgBuffer* pPending = nullptr;
+    CMsgBuffer pending;  // bytes of a line not yet complete
     BOOL bGeometrySent = FALSE;
     for (;;) {
         CMessage* pMsg = m_RawQueue.RemoveHead(TRUE);
         switch (pMsg->GetType()) {
         case MSGTYPE_BUFFER: {
+            // The block's bytes follow the pending ones; the two are cut
+            // into lines together, without first joining them.
             CMsgBuffer* pBlock = static_cast<CMsgBuffer*>(pMsg);
-            if (pPending) {
-                pPending->Append(*pBlock);
-                delete pBlock;
-            } else {
-                pPending = pBlock;
-            }
-            CMessageImage* pImage = MakeLineImage(setting, *pPending);
+            CMessageImage* pImage = MakeLineImage(setting, pending, *pBlock);
+            delete pBlock;
             if (!pImage) {
                 m_ImageQueue.Post(new CCmdError(NotEnoughMemory));
             } else {
@@ -42,23 +39,18 @@ UINT CScanner::AssembleImageThread()
                 }
                 m_ImageQueue.Post(pImage);
             }
-            if (pPending->GetSize() == 0) {
-                delete pPending;
-                pPending = nullptr;
-            }
             break;
         }
         case MSGTYPE_PAGEEND:
-            if (pPending && pPending->GetSize() > 0) {
+            if (pending.GetSize() > 0) {
                 CString text;
-                text.Format("pData->GetSize() = %d", (int)pPending->GetSize());
+                text.Format("pData->GetSize() = %d", (int)pending.GetSize());
                 AfxWorkerMessageBox(text);
             }
             m_ImageQueue.Post(pMsg);
             break;
         case MSGTYPE_END:
             m_ImageQueue.Post(pMsg);
-            delete pPending;
             return 0;
         case MSGTYPE_LONG: {
             CMessageLong* pItem = static_cast<CMessageLong*>(pMsg);
@@ -78,11 +70,13 @@ UINT CScanner::AssembleImageThread()
     }
 }
 
-CMessageImage* CScanner::MakeLineImage(const CSetting& setting, CMsgBuffer& pending)
+CMessageImage* CScanner::MakeLineImage(const CSetting& setting, CMsgBuffer& pending, const CMsgBuffer& block)
 {
     const tagSETTING& s = setting.m_Setting;
     const int bytesPerLine = s.nBytesPerLine;
-    const int lines = bytesPerLine > 0 ? (int)(pending.GetSize() / bytesPerLine) : 0;
+    const INT_PTR held = pending.GetSize();
+    const INT_PTR total = held + block.GetSize();
+    const int lines = bytesPerLine > 0 ? (int)(total / bytesPerLine) : 0;
     const int samples = s.wImageType > 0 ? s.wImageType : 1;
     const int sides = s.bDuplex ? 2 : 1;
     // A colour line is three plane lines: the stride is one plane's bytes,
@@ -90,18 +84,29 @@ CMessageImage* CScanner::MakeLineImage(const CSetting& setting, CMsgBuffer& pend
     const int stride = bytesPerLine / samples;
     CMessageImage* pImage = new (std::nothrow)
         CMessageImage(sides * s.nPixelsPerLine, stride, lines, s.wBitsPerSample, samples, IMAGE_LAYOUT_PLANES);
-    if (!pImage)
-        return nullptr;
     const INT_PTR bytes = (INT_PTR)lines * bytesPerLine;
-    if (bytes > 0 && pImage->nDataSize < bytes) {
+    if (!pImage || (bytes > 0 && pImage->nDataSize < bytes)) {
+        // The bytes stay pending for the next block.
         delete pImage;
+        pending.Append(block);
         return nullptr;
     }
     pImage->SetResolution(s.wXResolution, s.wYResolution);
-    if (bytes > 0) {
-        memcpy(pImage->pBits, pending.GetData(), (size_t)bytes);
-        pending.RemoveAt(0, bytes);
+    // Lines: the pending bytes, then the block's; the rest is pending.
+    const INT_PTR fromPending = bytes < held ? bytes : held;
+    if (fromPending > 0)
+        memcpy(pImage->pBits, pending.GetData(), (size_t)fromPending);
+    const INT_PTR fromBlock = bytes - fromPending;
+    if (fromBlock > 0)
+        memcpy(pImage->pBits + fromPending, block.GetData(), (size_t)fromBlock);
+    CMsgBuffer rest;
+    rest.SetData(held > fromPending ? pending.GetData() + fromPending : nullptr, held - fromPending);
+    if (block.GetSize() > fromBlock) {
+        CMsgBuffer tail;
+        tail.SetData(block.GetData() + fromBlock, block.GetSize() - fromBlock);
+        rest.Append(tail);
     }
+    pending.SetData(rest.GetData(), rest.GetSize());
     return pImage;
 }
 

@@ -162,6 +162,11 @@ TEST_F(ImageFilesTest, WritersFailWhenTheFileCannotBeMade)
     ASSERT_TRUE(image.Create(2, 2, 1, 8, 1, 0));
     EXPECT_FALSE(image.SaveBitmap(deep.c_str()));
     EXPECT_EQ(-1, WriteTiffFile(dir.Win("t.tif").c_str(), samples, 2, 1, 4, 300, 12)) << "no such TIFF type";
+    // One missing folder: only the image's own writer makes it.
+    EXPECT_EQ(-1, SaveBitmapFile(dir.Win("new1\\x.bmp").c_str(), line, 2, 1, 300, 8, 8));
+    EXPECT_EQ(-1, WriteTiffFile(dir.Win("new1\\x.tif").c_str(), samples, 2, 1, 4, 300, 16));
+    EXPECT_TRUE(image.SaveBitmap(dir.Win("new2\\x.bmp").c_str()));
+    EXPECT_EQ(54u + 1024u + 4u, ReadWholeFile(dir.Win("new2\\x.bmp")).size());
 }
 
 struct TiffCase {

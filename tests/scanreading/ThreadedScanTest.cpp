@@ -1,6 +1,8 @@
 // Threaded scans of pattern sheets through the emulated scanner.
 #include "ScanFixture.h"
 
+#include "CDB.h"
+#include "DevicePages.h"
 #include "Image.h"
 #include "TestHook.h"
 #include "UiDriver.h"
@@ -55,12 +57,15 @@ TEST_F(ScanReadingTest, ThreadedPageEqualsTheSheet)
         ASSERT_FALSE(reads.empty());
         EXPECT_EQ(Bytes({0x28, 0, 0x80, 0, 0, 0, 0, 0, 0x10, 0}), reads.back().Cdb());
         EXPECT_TRUE(reads.back().entry.good) << "the device answers the page information";
-        std::vector<BYTE> info = ReplyIn(reads.back());
-        ASSERT_EQ(16u, info.size());
-        EXPECT_EQ(Bytes({0, 0, 0, 0, (c.lines >> 24) & 0xFF, (c.lines >> 16) & 0xFF, (c.lines >> 8) & 0xFF,
-                         c.lines & 0xFF}),
-                  std::vector<BYTE>(info.begin() + 4, info.begin() + 12))
-            << "lines of the page, one page";
+        // What it answers: bytes and lines of the page, pages since SCAN.
+        CCDB_Read cdb;
+        cdb.SetByte(TxCdb::Read10DataType, 0x80);
+        cdb.SetUInt24(TxCdb::Read10Length, 16);
+        BYTE info[16] = {};
+        scanner->ReadRawDispatch(cdb, info, 16);
+        EXPECT_EQ((DWORD)(2048 * c.lines), DevicePage::GetDword(info, 0));
+        EXPECT_EQ((DWORD)c.lines, DevicePage::GetDword(info, 4));
+        EXPECT_EQ(1u, DevicePage::GetDword(info, 8));
         EXPECT_EQ(c.lines, scanner->m_Setting.nLines) << "the reader applied the record";
     }
 }
