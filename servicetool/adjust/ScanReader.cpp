@@ -5,6 +5,8 @@
 #include "DevicePages.h"
 #include "Scanner.h"
 
+#include <new>
+
 namespace {
 
 const BYTE PageInfoDataType = 0x80;
@@ -25,6 +27,10 @@ UINT CScanner::ReadDataThread()
         PostReadEnd();
     } catch (CCmdError* e) {
         m_RawQueue.Post(e);
+        m_RawQueue.Post(new CMessageEnd);
+    } catch (const std::bad_alloc&) {
+        // Without its end record the page collection would wait for ever.
+        m_RawQueue.Post(new CCmdError("Not enough memory."));
         m_RawQueue.Post(new CMessageEnd);
     }
     return 0;

@@ -83,13 +83,13 @@ BOOL CScanner::ReadPageThreaded(const std::vector<std::pair<int, int>>& items, C
     // Another scan may have left the caller-started flag set; this scan
     // waits for its start record and sends its own scan commands.
     m_Setting.bCallerStarted = 0;
-    StartReaderThreads();
-    for (const std::pair<int, int>& item : items)
-        m_CommandQueue.Post(new CMessageLong(item.first, item.second));
-    m_CommandQueue.Post(new CMessageStart);
-    m_CommandQueue.Post(new CMessageEnd);
     CMessageImage* pPage = nullptr;
     try {
+        StartReaderThreads();
+        for (const std::pair<int, int>& item : items)
+            m_CommandQueue.Post(new CMessageLong(item.first, item.second));
+        m_CommandQueue.Post(new CMessageStart);
+        m_CommandQueue.Post(new CMessageEnd);
         CSetting copy(*this);
         pPage = CollectPageImage(copy);
     } catch (CCmdError*) {
