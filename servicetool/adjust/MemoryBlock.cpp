@@ -3,6 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <mutex>
+#include <vector>
+
 namespace {
 
 const SIZE_T HeaderSize = sizeof(void*);
@@ -26,9 +29,62 @@ struct Allocation {
     int kind = CMemoryBlock::KindNone;
 };
 
+// Large blocks released lately, kept for the next allocation of about the
+// same size: a scan allocates its line images and its page again for every
+// page, and memory the process already touched costs no page faults.
+class CBlockCache {
+public:
+    enum : SIZE_T { MinBytes = 0x10000, MaxBytes = 64 * 1024 * 1024, MaxBlocks = 32 };
+
+    // A kept block of this kind with at least nTotal bytes and not more
+    // than twice as many; none: an empty allocation.
+    Allocation Take(SIZE_T nTotal, int kind)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (size_t i = 0; i < m_blocks.size(); ++i) {
+            const Allocation& a = m_blocks[i];
+            if (a.kind == kind && a.bytes >= nTotal && a.bytes / 2 <= nTotal) {
+                Allocation found = a;
+                m_blocks.erase(m_blocks.begin() + (INT_PTR)i);
+                m_bytes -= found.bytes;
+                return found;
+            }
+        }
+        return Allocation();
+    }
+
+    // TRUE when the block is kept; the caller frees it otherwise.
+    bool Keep(const Allocation& a)
+    {
+        if (a.bytes < MinBytes || a.bytes > MaxBytes)
+            return false;
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_bytes + a.bytes > MaxBytes || m_blocks.size() >= MaxBlocks)
+            return false;
+        m_blocks.push_back(a);
+        m_bytes += a.bytes;
+        return true;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<Allocation> m_blocks;
+    SIZE_T m_bytes = 0;
+};
+
+CBlockCache& BlockCache()
+{
+    // Never destroyed: blocks may be released while the process ends.
+    static CBlockCache* cache = new CBlockCache;
+    return *cache;
+}
+
 Allocation TryAllocate(SIZE_T nTotal)
 {
-    Allocation a;
+    const int kind = nTotal > CMemoryBlock::VirtualThreshold ? CMemoryBlock::KindVirtual : CMemoryBlock::KindHeap;
+    Allocation a = BlockCache().Take(nTotal, kind);
+    if (a.base)
+        return a;
     if (nTotal > CMemoryBlock::VirtualThreshold) {
         const SIZE_T g = CMemoryBlock::VirtualGranularity;
         if (nTotal > ~(SIZE_T)0 - (g - 1))
@@ -47,9 +103,15 @@ Allocation TryAllocate(SIZE_T nTotal)
     return a;
 }
 
-void FreeAllocation(void* base, int kind)
+void FreeAllocation(void* base, SIZE_T bytes, int kind)
 {
     if (!base)
+        return;
+    Allocation a;
+    a.base = base;
+    a.bytes = bytes;
+    a.kind = kind;
+    if (BlockCache().Keep(a))
         return;
     if (kind == CMemoryBlock::KindVirtual)
         ::VirtualFree(base, 0, MEM_RELEASE);
@@ -127,7 +189,7 @@ BOOL CMemoryBlock::SetSize(SIZE_T n)
 
 void CMemoryBlock::Release()
 {
-    FreeAllocation(m_pBase, m_nKind);
+    FreeAllocation(m_pBase, m_nCapacity + HeaderSize, m_nKind);
     m_pBase = nullptr;
     m_pData = nullptr;
     m_nSize = 0;

@@ -303,6 +303,34 @@ TEST(MemoryBlock, FailedGrowthLeavesTheBlock)
     CMemoryBlock::SetRetryDelay(5000);
 }
 
+TEST(MemoryBlock, ReleasedLargeBlocksServeTheNextAllocation)
+{
+    // 5 MiB: no other test of this program keeps a block of that size.
+    const SIZE_T size = 5 * 0x100000;
+    BYTE* first = nullptr;
+    {
+        CMemoryBlock a;
+        ASSERT_TRUE(a.SetSize(size));
+        first = a.GetData();
+        first[size - 1] = 7;
+    }
+    CMemoryBlock b;
+    ASSERT_TRUE(b.SetSize(size - 100));
+    EXPECT_EQ(first, b.GetData()) << "the block released before";
+    EXPECT_EQ(&b, b.GetHeaderOwner()) << "owned by its new block";
+    EXPECT_EQ(CMemoryBlock::KindVirtual, b.GetKind());
+    EXPECT_GE(b.GetCapacity(), size - 100);
+    b.SetSize(0);
+    // Not for a request of less than half its size, nor of another kind.
+    CMemoryBlock small;
+    ASSERT_TRUE(small.SetSize(size / 2 - 0x10000));
+    EXPECT_NE(first, small.GetData());
+    CMemoryBlock heap;
+    ASSERT_TRUE(heap.SetSize(0x80000));
+    EXPECT_EQ(CMemoryBlock::KindHeap, heap.GetKind());
+    EXPECT_NE(first, heap.GetData());
+}
+
 TEST(MemoryBlock, MoveRewritesTheOwner)
 {
     CMemoryBlock a, b;
