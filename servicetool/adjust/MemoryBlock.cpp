@@ -66,6 +66,16 @@ public:
         return true;
     }
 
+    // Every kept block back to the system; for an allocation that failed.
+    std::vector<Allocation> TakeAll()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::vector<Allocation> all;
+        all.swap(m_blocks);
+        m_bytes = 0;
+        return all;
+    }
+
 private:
     std::mutex m_lock;
     std::vector<Allocation> m_blocks;
@@ -168,6 +178,12 @@ BOOL CMemoryBlock::SetSize(SIZE_T n)
         a = TryAllocate(n + HeaderSize);
         if (a.base)
             break;
+        for (const Allocation& kept : BlockCache().TakeAll()) {
+            if (kept.kind == KindVirtual)
+                ::VirtualFree(kept.base, 0, MEM_RELEASE);
+            else
+                free(kept.base);
+        }
         if (i + 1 < attempts)
             ::Sleep((DWORD)g_retryDelayMs);
     }
