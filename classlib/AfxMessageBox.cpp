@@ -2,6 +2,7 @@
 #include "AfxCore.h"
 #include "CDialog.h"
 #include "CString.h"
+#include "TestHook.h"
 #include "WinApp.h"
 #include <mutex>
 
@@ -83,4 +84,14 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT)
     CString text;
     text.LoadString(nIDPrompt);
     return AfxShowMessageBox(nullptr, text, nullptr, nType);
+}
+
+int AfxWorkerMessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
+{
+    if (CTestHook::IsAborting())
+        return IDABORT;
+    CTestHook::EnterWorkerBox();
+    int result = ::MessageBoxA(nullptr, lpszText ? lpszText : "", lpszCaption, nType);
+    CTestHook::LeaveWorkerBox();
+    return result;
 }

@@ -19,3 +19,8 @@ CString AfxGetMessageBoxCaption();
 // caption is the caption above. OK and OK/Cancel boxes without an icon get
 // the exclamation mark, Yes/No boxes the question mark.
 int AfxShowMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
+
+// A box without owner from any thread (a worker's report); a null caption is
+// the system's own. The test hook lists the threads showing one, so that a
+// test can find and answer it.
+int AfxWorkerMessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);

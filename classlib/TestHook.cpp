@@ -1,6 +1,8 @@
 #include "TestHook.h"
 #include "CDialog.h"
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -10,6 +12,17 @@ std::atomic<bool> g_bAborting{false};
 std::atomic<LPARAM> g_nPosted{0};
 std::atomic<LPARAM> g_nSeen{0};
 HANDLE g_hSeen = nullptr; // auto-reset: a marker was taken
+std::mutex g_boxLock;
+std::vector<DWORD> g_boxThreads; // one entry per box shown now
+
+BOOL CALLBACK CloseOneBox(HWND hWnd, LPARAM)
+{
+    char cls[16] = "";
+    ::GetClassNameA(hWnd, cls, sizeof cls);
+    if (lstrcmpA(cls, "#32770") == 0)
+        ::PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    return TRUE;
+}
 
 UINT SyncMessage()
 {
@@ -116,6 +129,28 @@ void CTestHook::AbortAll()
 {
     g_bAborting = true;
     Wake();
+    for (DWORD tid : GetWorkerBoxThreads())
+        ::EnumThreadWindows(tid, CloseOneBox, 0);
+}
+
+void CTestHook::EnterWorkerBox()
+{
+    std::lock_guard<std::mutex> lock(g_boxLock);
+    g_boxThreads.push_back(::GetCurrentThreadId());
+}
+
+void CTestHook::LeaveWorkerBox()
+{
+    std::lock_guard<std::mutex> lock(g_boxLock);
+    auto it = std::find(g_boxThreads.begin(), g_boxThreads.end(), ::GetCurrentThreadId());
+    if (it != g_boxThreads.end())
+        g_boxThreads.erase(it);
+}
+
+std::vector<DWORD> CTestHook::GetWorkerBoxThreads()
+{
+    std::lock_guard<std::mutex> lock(g_boxLock);
+    return g_boxThreads;
 }
 
 BOOL CTestHook::IsAborting()

@@ -5,6 +5,8 @@
 // it; the shipped programs never do.
 #include <windows.h>
 
+#include <vector>
+
 class CTestHook {
 public:
     // On the user-interface thread: watch that thread's message retrieval.
@@ -29,4 +31,11 @@ public:
     static void AbortAll();
     static BOOL IsAborting();
     static void Wake();
+
+    // Message boxes of other threads (AfxWorkerMessageBox): the threads
+    // showing one now, for the script to find them. Always active; an abort
+    // closes them too.
+    static void EnterWorkerBox();
+    static void LeaveWorkerBox();
+    static std::vector<DWORD> GetWorkerBoxThreads();
 };

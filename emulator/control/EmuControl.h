@@ -95,6 +95,22 @@ typedef void(__cdecl* PFN_EmuGetPaperPath)(DWORD* feederSheets, BOOL* sheetInPat
 typedef void(__cdecl* PFN_EmuInjectIncorrectLength)(DWORD residue);
 }
 
+// Scanning: what the pages hold and how they fail.
+enum {
+    EMU_SHEET_DOCUMENT = 0,  // a dark backing around a grey ramp
+    EMU_SHEET_PATTERN = 1,   // (x + 2y + 64s + 85p) mod 256 at column x, line y, side s, plane p
+};
+struct EmuSheet {
+    DWORD kind;
+    DWORD length;  // 1/1200 inch; 0: A4 (14031)
+};
+extern "C" {
+typedef BOOL(__cdecl* PFN_EmuSetSheets)(const EmuSheet* sheets, DWORD count);
+typedef void(__cdecl* PFN_EmuSetReadoutPattern)(BOOL on);
+typedef void(__cdecl* PFN_EmuCutPage)(DWORD bytes);
+typedef void(__cdecl* PFN_EmuFailImageRead)(DWORD block, BYTE key, BYTE asc, BYTE ascq);
+}
+
 // Flash, device versions, restarts.
 extern "C" {
 typedef BOOL(__cdecl* PFN_EmuGetFlash)(DWORD address, BYTE* buffer, DWORD size);
@@ -183,6 +199,19 @@ public:
     PFN_EmuSetFeederSheets SetFeederSheets = nullptr;
     PFN_EmuGetPaperPath GetPaperPath = nullptr;
     PFN_EmuInjectIncorrectLength InjectIncorrectLength = nullptr;
+
+    // Pages (emulator/model/ScanPages.h). SetSheets: the feeder holds these
+    // sheets, the first fed first (FALSE for an unknown kind). A page is the
+    // window's lines, or with the short-page flag of scan-mode page 0x32
+    // (byte 10, 0x20) ends at the sheet's trailing edge. SetReadoutPattern:
+    // every 12-bit read delivers (7k + 1000p + 2000s + y) mod 4096 at readout
+    // pixel k. CutPage: the next page ends this many bytes early.
+    // FailImageRead: image READ number `block` (from 0) of the next page
+    // fails with this sense and ends the scan.
+    PFN_EmuSetSheets SetSheets = nullptr;
+    PFN_EmuSetReadoutPattern SetReadoutPattern = nullptr;
+    PFN_EmuCutPage CutPage = nullptr;
+    PFN_EmuFailImageRead FailImageRead = nullptr;
 
     // Flash (main: 0x10000000, 32 MiB; sub: 0x8000/0x8000, 0x104000/0xC000;
     // erased bytes 0xFF). GetFlash copies size bytes out, SetFlash puts
@@ -277,6 +306,8 @@ public:
              Bind(h, GetListingCount, "EmuGetListingCount") && Bind(h, SetLockFails, "EmuSetLockFails");
         ok = ok && Bind(h, SetFeederSheets, "EmuSetFeederSheets") && Bind(h, GetPaperPath, "EmuGetPaperPath") &&
              Bind(h, InjectIncorrectLength, "EmuInjectIncorrectLength");
+        ok = ok && Bind(h, SetSheets, "EmuSetSheets") && Bind(h, SetReadoutPattern, "EmuSetReadoutPattern") &&
+             Bind(h, CutPage, "EmuCutPage") && Bind(h, FailImageRead, "EmuFailImageRead");
         ok = ok && Bind(h, GetFlash, "EmuGetFlash") && Bind(h, SetFlash, "EmuSetFlash") &&
              Bind(h, SetDeviceVersion, "EmuSetDeviceVersion") && Bind(h, SetRestartTime, "EmuSetRestartTime") &&
              Bind(h, GetInitializeCount, "EmuGetInitializeCount");

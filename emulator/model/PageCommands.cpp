@@ -41,6 +41,8 @@ ScsiResponse ReadPage(DeviceState& device, const ScsiCommand& cmd)
     uint32_t length = TransferLength(cmd);
     if (type == DevicePage::DataTypeImage)
         return ReadImage(device, cmd);
+    if (type == PageInfoDataType)
+        return ReadPageInfo(device, cmd);
     if (type == DevicePage::DataTypeKeyBuffer && qualifier == 0) {
         // One press per read: its event bits, once.
         std::vector<uint8_t> page = pages.keyBuffer;

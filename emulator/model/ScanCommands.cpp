@@ -2,6 +2,7 @@
 
 #include "DevicePages.h"
 #include "PageCommands.h"
+#include "ScanPages.h"
 
 #include <algorithm>
 
@@ -33,6 +34,23 @@ ScsiResponse FeederEmpty(uint8_t key)
     return ScsiResponse::Check(key, 0x3A, 0x00);
 }
 const uint8_t MediumError = 3;
+// Flag byte of scan-mode page 0x32 (byte 10 of the list as DEFINE sends it).
+const size_t ScanModeFlagsByte = 10;
+const uint8_t ShortPageFlag = 0x20;
+
+// Layout of the page the scan reads now.
+PageLayout CurrentLayout(const ScanState& sc)
+{
+    const std::vector<uint8_t>& window = sc.windows[sc.special ? 0 : (sc.page.window & 1)];
+    return MakePageLayout(window, sc.sides, sc.page.window, sc.page.held, sc.page.shortPage,
+                          sc.page.readoutPattern);
+}
+
+void PutUInt32BE(std::vector<uint8_t>& v, size_t at, uint32_t x)
+{
+    for (int i = 0; i < 4; ++i)
+        v[at + i] = (uint8_t)(x >> (24 - 8 * i));
+}
 
 bool IsSpecialWindow(uint8_t b)
 {
@@ -44,6 +62,12 @@ void FeedOneSheet(DeviceState& device)
     ScanState& sc = device.scan;
     --sc.feederSheets;
     sc.sheetInPath = true;
+    std::vector<Sheet>& top = sc.page.topSheets;
+    sc.page.held = Sheet();
+    if (!top.empty()) {
+        sc.page.held = top.front();
+        top.erase(top.begin());
+    }
     FeedDocuments(device.pages, 1, false);
 }
 
@@ -90,6 +114,12 @@ ScsiResponse Scan(DeviceState& device, const ScsiCommand& cmd)
         return SequenceError();
     if (!special && !sc.sheetInPath && sc.feederSheets == 0)
         return FeederEmpty(MediumError);
+    // Sensor mode 32 reads one side.
+    if (count == 2 && window[TxCdb::SwSensorMode] == 32)
+        return InvalidParameterField();
+    const std::vector<uint8_t>& modePage = device.vendor.Item("scanMode32");
+    sc.page.shortPage = modePage.size() > ScanModeFlagsByte && (modePage[ScanModeFlagsByte] & ShortPageFlag) != 0;
+    sc.page.window = ids[0];
     sc.active = true;
     sc.special = special;
     sc.sides = count;
@@ -173,15 +203,33 @@ ScsiResponse ReadImage(DeviceState& device, const ScsiCommand& cmd)
         }
         sc.pageOpen = true;
         sc.pageSent = 0;
+        PageLayout layout = CurrentLayout(sc);
+        uint64_t bytes = (uint64_t)layout.lineBytes * layout.lines;
+        sc.page.pageBytes = bytes - std::min<uint64_t>(bytes, sc.page.cutBytes);
+        sc.page.pageLines = layout.lines;
+        sc.page.cutBytes = 0;
+        sc.page.readsInPage = 0;
     }
+    if (sc.page.failAtRead == sc.page.readsInPage) {
+        // The device gives up on the page: the scan ends and the sheet is out.
+        sc.page.failAtRead = NoReadFault;
+        sc.active = false;
+        sc.pageOpen = false;
+        sc.sheetInPath = false;
+        ScsiResponse failed;
+        failed.good = false;
+        failed.sense = sc.page.failSense;
+        return failed;
+    }
+    ++sc.page.readsInPage;
     if (length == 0)
         return ScsiResponse::Good();
 
-    uint64_t pageBytes = (uint64_t)sc.lineBytes * sc.lines;
+    uint64_t pageBytes = sc.page.pageBytes;
     uint32_t n = (uint32_t)std::min<uint64_t>(length, pageBytes - sc.pageSent);
     std::vector<uint8_t> data(n);
-    for (uint32_t i = 0; i < n; ++i)
-        data[i] = ScanImageByte(sc.lineBytes, sc.lines, !sc.special, sc.pageSent + i);
+    if (n)
+        MakePageBytes(CurrentLayout(sc), sc.pageSent, n, data.data());
     sc.pageSent += n;
     ScsiResponse r = ScsiResponse::Data(std::move(data));
     if (n == length)
@@ -190,6 +238,8 @@ ScsiResponse ReadImage(DeviceState& device, const ScsiCommand& cmd)
     // The page ends inside this block: what is there, then the residue.
     sc.pageOpen = false;
     ++sc.pagesRead;
+    sc.page.lastPageBytes = (uint32_t)std::min<uint64_t>(pageBytes, 0xFFFFFFFFu);
+    sc.page.lastPageLines = sc.page.pageLines;
     if (sc.special)
         sc.active = false;
     else
@@ -197,6 +247,26 @@ ScsiResponse ReadImage(DeviceState& device, const ScsiCommand& cmd)
     r.good = false;
     r.sense.ili = true;
     r.sense.info = length - n;
+    return r;
+}
+
+ScsiResponse ReadPageInfo(DeviceState& device, const ScsiCommand& cmd)
+{
+    const ScanState& sc = device.scan;
+    if (cmd.cdb[DevicePage::Transfer10::Qualifier] != 0)
+        return sense::InvalidCdbField();
+    uint32_t length = DevicePage::GetUInt24(cmd.cdb, DevicePage::Transfer10::Length);
+    std::vector<uint8_t> info(PageInfoSize, 0);
+    PutUInt32BE(info, 0, sc.page.lastPageBytes);
+    PutUInt32BE(info, 4, sc.page.lastPageLines);
+    PutUInt32BE(info, 8, sc.pagesRead);
+    info.resize(std::min<uint32_t>(length, PageInfoSize));
+    ScsiResponse r = ScsiResponse::Data(std::move(info));
+    if (length > PageInfoSize) {
+        r.good = false;
+        r.sense.ili = true;
+        r.sense.info = length - PageInfoSize;
+    }
     return r;
 }
 

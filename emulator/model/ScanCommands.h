@@ -11,6 +11,11 @@ void AddScanCommands(CommandTable& table);
 
 // READ(10) of data type 0; the page READ dispatches here.
 ScsiResponse ReadImage(DeviceState& device, const ScsiCommand& cmd);
+// READ(10) of data type 0x80 after a page: 16 bytes, big-endian: bytes and
+// lines of the page that ended last, pages since the SCAN.
+const uint8_t PageInfoDataType = 0x80;
+const uint32_t PageInfoSize = 16;
+ScsiResponse ReadPageInfo(DeviceState& device, const ScsiCommand& cmd);
 
 // Image geometry of a window descriptor (the 52-byte SET WINDOW list) read
 // `sides` windows at a time: bytes of one line and lines of one page.

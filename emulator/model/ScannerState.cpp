@@ -9,7 +9,7 @@ namespace txemu {
 namespace {
 
 const uint32_t StateMagic = 0x53584B54;  // "TKXS"
-const uint32_t StateVersion = 4;
+const uint32_t StateVersion = 5;
 
 void PutSense(ByteWriter& w, const SenseData& s)
 {
@@ -127,6 +127,7 @@ std::vector<uint8_t> SerializeState(const ScannerState& st)
     w.U32((uint32_t)sc.pageSent);
     w.U32((uint32_t)(sc.pageSent >> 32));
     w.U32(sc.pagesRead);
+    PutScanPageState(w, sc.page);
 
     PutFlashState(w, d.flash);
     PutVendorState(w, d.vendor);
@@ -199,6 +200,8 @@ bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* out)
     sc.pageSent = r.U32();
     sc.pageSent |= (uint64_t)r.U32() << 32;
     sc.pagesRead = r.U32();
+    if (!GetScanPageState(r, &sc.page))
+        return false;
 
     if (!GetFlashState(r, &d.flash))
         return false;

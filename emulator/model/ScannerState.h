@@ -4,6 +4,7 @@
 // planned for it and the log of what reached it. Every process that talks to
 // "the" scanner must see the same object, so it is only ever changed inside
 // a StateStore transaction.
+#include "ScanPages.h"
 #include "ScsiTypes.h"
 
 #include <cstdint>
@@ -56,6 +57,7 @@ struct ScanState {
     uint32_t lines = 0;                    // lines of one page
     uint64_t pageSent = 0;                 // bytes of the open page already read
     uint32_t pagesRead = 0;                // pages finished since the SCAN
+    ScanPageState page;                    // sheet kinds, page content and page faults
 };
 // ---- end of scanning ----
 

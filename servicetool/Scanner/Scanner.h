@@ -25,11 +25,15 @@
 #include "Scsi.h"
 #include "Setting.h"
 #include "SumBuf.h"
+#include "WinThread.h"
 
+#include <memory>
 #include <vector>
 
 class CFlashMap;
 class CMessage;
+class CMessageImage;
+class CImage;
 
 class CScanner;
 
@@ -353,7 +357,44 @@ public:
     void WriteMemoryWord(DWORD dwAddress, WORD value);
     void WriteMemoryDword(DWORD dwAddress, DWORD value);
 
+    // ---- scan reading: see servicetool/adjust/Scan*.cpp ----------------
+    // The two scan threads: the assembler, then the reader. Commands of the
+    // reader go through the Cmd... methods like any other.
+    void StartReader() { StartReaderThreads(); }
+    void StartReaderThreads();
+    // 1 while either thread runs; once both ended their objects are freed.
+    int IsReaderRunning();
+    int WaitReaderThreads();
+    UINT ReadDataThread();
+    UINT AssembleImageThread();
+    // The page's line images joined, or null when the scan ended without
+    // one; a device error of the scan is thrown when its end arrives.
+    CMessageImage* CollectPageImage(CSetting& setting);
+    // Waits for the threads and empties all four queues.
+    void StopImageThreads();
+    // One threaded scan: the setting records (code, value pairs) for the
+    // reader, then start and end; the page goes into image. FALSE when the
+    // scan ended without a page.
+    BOOL ReadPageThreaded(const std::vector<std::pair<int, int>>& items, CImage& image);
+    // Reads one page on this thread and leaves the per-position means of
+    // its unpacked 12-bit samples in sum. Flags bit 2: scan code 509.
+    int ReadAveragedImage(CSumBuf& sum, BOOL bInitialize, int nFlags);
+    // Full-width 12-bit read of "AdjustScanLine" lines (64) of window FD.
+    void ReadAdjustScanLine(CSumBuf& sum);
+    enum { ReadFlagAdjustLine = 4 };
+
+    int m_bReadersStarted = 0;
+    std::unique_ptr<CWinThread> m_pAssemblerThread;
+    std::unique_ptr<CWinThread> m_pReaderThread;
+
 private:
+    BOOL BeginReadPage();
+    void EndReadPage();
+    void PostReadEnd();
+    // Whole lines of the pending bytes followed by the block's into a line
+    // image; what is left of both becomes the pending bytes.
+    CMessageImage* MakeLineImage(const CSetting& setting, CMsgBuffer& pending, const CMsgBuffer& block);
+
     // Writes from pOut or reads into pIn; with a title each piece posts its
     // progress.
     void FlashPieces(DWORD dwAddress, const BYTE* pOut, BYTE* pIn, INT_PTR nLength, const char* pszTitle);

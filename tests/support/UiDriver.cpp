@@ -118,7 +118,12 @@ HWND UiDriver::WaitForWindow(const std::function<bool(HWND)>& match, const std::
     HWND found = nullptr;
     bool ok = WaitFor(
         [&] {
-            for (HWND h : ThreadWindows(m_uiThreadId)) {
+            std::vector<HWND> windows = ThreadWindows(m_uiThreadId);
+            for (DWORD tid : CTestHook::GetWorkerBoxThreads()) {
+                std::vector<HWND> more = ThreadWindows(tid);
+                windows.insert(windows.end(), more.begin(), more.end());
+            }
+            for (HWND h : windows) {
                 if (::IsWindowVisible(h) && match(h)) {
                     found = h;
                     return true;
@@ -304,7 +309,9 @@ void UiDriver::Click(HWND hButton)
 {
     RequireUsable(hButton, "clicking");
     Post(hButton, BM_CLICK, 0, 0, "clicking");
-    Sync();
+    // A worker's message box: its own modal loop takes the click.
+    if (::GetWindowThreadProcessId(hButton, nullptr) == m_uiThreadId)
+        Sync();
 }
 
 void UiDriver::SetCheck(HWND hDlg, int id, bool checked)

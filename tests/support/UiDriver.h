@@ -44,7 +44,8 @@ public:
     HWND WaitForDialog(const std::string& caption);
     // Any visible, enabled dialog other than a message box.
     HWND WaitForAnyDialog();
-    // A visible, enabled message box.
+    // A visible, enabled message box, also one of a worker thread
+    // (AfxWorkerMessageBox).
     HWND WaitForMessageBox();
     // A visible top-level window of the thread that satisfies match.
     HWND WaitForWindow(const std::function<bool(HWND)>& match, const std::string& what);

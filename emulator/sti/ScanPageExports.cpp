@@ -1,0 +1,52 @@
+// Test control of what scans deliver (see emulator/control/EmuControl.h).
+#include "EmuControl.h"
+#include "EmuScanner.h"
+
+using namespace txemu;
+
+extern "C" {
+
+BOOL __cdecl EmuSetSheets(const EmuSheet* sheets, DWORD count)
+{
+    if (count && !sheets)
+        return FALSE;
+    for (DWORD i = 0; i < count; ++i)
+        if (sheets[i].kind > SheetPattern)
+            return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) {
+        ScanState& sc = s.device.scan;
+        sc.feederSheets = count;
+        sc.page.topSheets.clear();
+        for (DWORD i = 0; i < count; ++i) {
+            Sheet sheet;
+            sheet.kind = (uint8_t)sheets[i].kind;
+            sheet.length = sheets[i].length ? sheets[i].length : DefaultSheetLength;
+            sc.page.topSheets.push_back(sheet);
+        }
+    });
+    return TRUE;
+}
+
+void __cdecl EmuSetReadoutPattern(BOOL on)
+{
+    EmuScanner().WithState([&](ScannerState& s) { s.device.scan.page.readoutPattern = on != FALSE; });
+}
+
+void __cdecl EmuCutPage(DWORD bytes)
+{
+    EmuScanner().WithState([&](ScannerState& s) { s.device.scan.page.cutBytes = bytes; });
+}
+
+void __cdecl EmuFailImageRead(DWORD block, BYTE key, BYTE asc, BYTE ascq)
+{
+    EmuScanner().WithState([&](ScannerState& s) {
+        ScanPageState& p = s.device.scan.page;
+        p.failAtRead = block;
+        p.failSense = SenseData();
+        p.failSense.key = key;
+        p.failSense.asc = asc;
+        p.failSense.ascq = ascq;
+    });
+}
+
+}  // extern "C"

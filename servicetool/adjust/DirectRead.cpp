@@ -1,0 +1,101 @@
+// The direct road: one page read on the calling thread, unpacked and
+// averaged into a sum buffer.
+#include "PixelConvert.h"
+#include "Scanner.h"
+
+#include "WinApp.h"
+
+#include <vector>
+
+namespace {
+
+const int AdjustScanLinesDefault = 64;
+
+[[noreturn]] void CannotReadImage()
+{
+    throw new CCmdError("Cannot read image");
+}
+
+} // namespace
+
+BOOL AveragePackedLines(CSumBuf& sum, const BYTE* page, INT_PTR lines, const tagSETTING& s)
+{
+    const INT_PTR bytesPerLine = s.nBytesPerLine;
+    const int sides = s.bDuplex ? 2 : 1;
+    const int samples = s.wImageType > 0 ? s.wImageType : 1;
+    const INT_PTR n = (INT_PTR)sides * samples * s.nPixelsPerLine;
+    const INT_PTR planeSamples = n / samples;
+    const INT_PTR planeBytes = bytesPerLine / samples;
+    // Packed samples beyond their plane line would be read from the next
+    // line, or past the page.
+    if (lines <= 0 || n <= 0 || (planeSamples * 3 + 1) / 2 > planeBytes)
+        return FALSE;
+
+    std::vector<WORD> unpacked((size_t)(lines * n));
+    const bool twoSided = s.bySensorMode == 16 && s.bDuplex;
+    const bool planeLines = s.bySensorMode == 16;
+    for (INT_PTR y = 0; y < lines; ++y) {
+        const BYTE* line = page + y * bytesPerLine;
+        WORD* out = unpacked.data() + y * n;
+        if (twoSided) {
+            for (int p = 0; p < samples; ++p)
+                Unpack12TwoSided(out + p * planeSamples, line + p * planeBytes, (int)planeSamples);
+        } else if (planeLines) {
+            // The whole line reversed, each plane line read from its own
+            // start: the padding between planes is not a sample.
+            for (int p = 0; p < samples; ++p)
+                Unpack12Reverse(out + (samples - 1 - p) * planeSamples, line + p * planeBytes, (int)planeSamples);
+        } else {
+            Unpack12Reverse(out, line, (int)n);
+        }
+    }
+    sum.SetSize((int)n);
+    sum.Zero();
+    sum.AddLines16(unpacked.data(), (int)n, (int)(2 * n), (UINT)lines);
+    sum.Normalize();
+    return TRUE;
+}
+
+int CScanner::ReadAveragedImage(CSumBuf& sum, BOOL bInitialize, int nFlags)
+{
+    tagSETTING& s = m_Setting;
+    if (bInitialize) {
+        s.bShortPage = 0;
+        CmdDefineScanMode();
+        CmdDefineFilterScanMode();
+        CmdDefineAddScanMode(1);
+        CmdSetWindow(0);
+        CmdSetWindow(1);
+    }
+    CmdWriteAdjustData();
+    CmdScan(s.bDuplex, (nFlags & ReadFlagAdjustLine) ? 509 : s.nScanCode);
+
+    CMessageQueue blocks(TRUE);
+    ReadImageToQueue(blocks);
+    CByteArray page;
+    blocks.ConcatData(page);
+
+    if (s.nBytesPerLine <= 0 || page.GetSize() < s.nBytesPerLine)
+        CannotReadImage();
+    if (!AveragePackedLines(sum, page.GetData(), page.GetSize() / s.nBytesPerLine, s))
+        throw new CCmdError("Cannot read image: the line is shorter than its pixels");
+    return 0;
+}
+
+void CScanner::ReadAdjustScanLine(CSumBuf& sum)
+{
+    tagSETTING& s = m_Setting;
+    s.bDuplex = s.bySensorMode == 16 ? 1 : 0;
+    SetDpi(s.wXResolution);
+    s.wBitsPerSample = 12;
+    SetPixelsPerLine(GetMaxPixels());
+    CWinApp* pApp = AfxGetApp();
+    const char* section = m_strSettingSection.IsEmpty() ? "Scanner" : (const char*)m_strSettingSection;
+    s.nLines = pApp ? (int)pApp->GetProfileInt(section, "AdjustScanLine", AdjustScanLinesDefault)
+                    : AdjustScanLinesDefault;
+    for (int i = COLOROPT_DROPFRONT; i <= COLOROPT_EMBOSSFRONT; ++i)
+        s.byColorOption[i] = 0;
+    ReadAveragedImage(sum, TRUE, ReadFlagAdjustLine);
+    s.byFilter = 0;
+    s.bWindowOption = 0;
+}

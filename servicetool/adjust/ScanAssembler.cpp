@@ -1,0 +1,160 @@
+// The assembler thread of a threaded scan, which cuts the reader's blocks
+// into line images, and the consumer's side that joins them into the page.
+#include "Image.h"
+#include "Scanner.h"
+
+#include "AfxMessageBox.h"
+
+#include <string.h>
+
+#include <memory>
+
+namespace {
+
+const char NotEnoughMemory[] = "Not enough memory.";
+
+} // namespace
+
+UINT CScanner::AssembleImageThread()
+{
+    CSetting setting(*this);
+    CMsgBuffer pending;  // bytes of a line not yet complete
+    BOOL bGeometrySent = FALSE;
+    for (;;) {
+        CMessage* pMsg = m_RawQueue.RemoveHead(TRUE);
+        switch (pMsg->GetType()) {
+        case MSGTYPE_BUFFER: {
+            // The block's bytes follow the pending ones; the two are cut
+            // into lines together, without first joining them.
+            CMsgBuffer* pBlock = static_cast<CMsgBuffer*>(pMsg);
+            CMessageImage* pImage = MakeLineImage(setting, pending, *pBlock);
+            delete pBlock;
+            if (!pImage) {
+                m_ImageQueue.Post(new CCmdError(NotEnoughMemory));
+            } else {
+                if (!bGeometrySent) {
+                    bGeometrySent = TRUE;
+                    m_ImageQueue.Post(new CMessageLong(SETITEM_BITS, pImage->nBitsPerSample));
+                    m_ImageQueue.Post(new CMessageLong(SETITEM_BYTESPERLINE, pImage->GetLineBytes()));
+                }
+                m_ImageQueue.Post(pImage);
+            }
+            break;
+        }
+        case MSGTYPE_PAGEEND:
+            if (pending.GetSize() > 0) {
+                CString text;
+                text.Format("pData->GetSize() = %d", (int)pending.GetSize());
+                AfxWorkerMessageBox(text);
+            }
+            m_ImageQueue.Post(pMsg);
+            break;
+        case MSGTYPE_END:
+            m_ImageQueue.Post(pMsg);
+            return 0;
+        case MSGTYPE_LONG: {
+            CMessageLong* pItem = static_cast<CMessageLong*>(pMsg);
+            setting.ApplyItem(*pItem);
+            if (pItem->code == SETITEM_BITS || pItem->code == SETITEM_BYTESPERLINE) {
+                delete pItem;
+                bGeometrySent = FALSE;
+            } else {
+                m_ImageQueue.Post(pItem);
+            }
+            break;
+        }
+        default:
+            m_ImageQueue.Post(pMsg);
+            break;
+        }
+    }
+}
+
+CMessageImage* CScanner::MakeLineImage(const CSetting& setting, CMsgBuffer& pending, const CMsgBuffer& block)
+{
+    const tagSETTING& s = setting.m_Setting;
+    const int bytesPerLine = s.nBytesPerLine;
+    const INT_PTR held = pending.GetSize();
+    const INT_PTR total = held + block.GetSize();
+    const int lines = bytesPerLine > 0 ? (int)(total / bytesPerLine) : 0;
+    const int samples = s.wImageType > 0 ? s.wImageType : 1;
+    const int sides = s.bDuplex ? 2 : 1;
+    // A colour line is three plane lines: the stride is one plane's bytes,
+    // so that the line pitch is the line's bytes.
+    const int stride = bytesPerLine / samples;
+    CMessageImage* pImage = new (std::nothrow)
+        CMessageImage(sides * s.nPixelsPerLine, stride, lines, s.wBitsPerSample, samples, IMAGE_LAYOUT_PLANES);
+    const INT_PTR bytes = (INT_PTR)lines * bytesPerLine;
+    if (!pImage || (bytes > 0 && pImage->nDataSize < bytes)) {
+        // The bytes stay pending for the next block.
+        delete pImage;
+        pending.Append(block);
+        return nullptr;
+    }
+    pImage->SetResolution(s.wXResolution, s.wYResolution);
+    // Lines: the pending bytes, then the block's; the rest is pending.
+    const INT_PTR fromPending = bytes < held ? bytes : held;
+    if (fromPending > 0)
+        memcpy(pImage->pBits, pending.GetData(), (size_t)fromPending);
+    const INT_PTR fromBlock = bytes - fromPending;
+    if (fromBlock > 0)
+        memcpy(pImage->pBits + fromPending, block.GetData(), (size_t)fromBlock);
+    CMsgBuffer rest;
+    rest.SetData(held > fromPending ? pending.GetData() + fromPending : nullptr, held - fromPending);
+    if (block.GetSize() > fromBlock) {
+        CMsgBuffer tail;
+        tail.SetData(block.GetData() + fromBlock, block.GetSize() - fromBlock);
+        rest.Append(tail);
+    }
+    pending.SetData(rest.GetData(), rest.GetSize());
+    return pImage;
+}
+
+CMessageImage* CScanner::CollectPageImage(CSetting& setting)
+{
+    std::unique_ptr<CCmdError> error;
+    auto remember = [&](CCmdError* e) { error.reset(e); };
+    CMessage* pMsg = nullptr;
+    for (;;) {
+        pMsg = m_ImageQueue.RemoveHead(TRUE);
+        const int type = pMsg->GetType();
+        if (type == MSGTYPE_IMAGE || type == MSGTYPE_PAGEEND || type == MSGTYPE_END)
+            break;
+        if (type == MSGTYPE_CMDERROR) {
+            remember(static_cast<CCmdError*>(pMsg));
+            continue;
+        }
+        if (type == MSGTYPE_LONG)
+            setting.ApplyItem(*static_cast<CMessageLong*>(pMsg));
+        delete pMsg;
+    }
+    if (pMsg->GetType() == MSGTYPE_END) {
+        delete pMsg;
+        if (error)
+            throw error.release();
+        return nullptr;
+    }
+    CImageStrip strip;
+    for (;;) {
+        const int type = pMsg->GetType();
+        if (type == MSGTYPE_IMAGE) {
+            CMessageImage* pImage = static_cast<CMessageImage*>(pMsg);
+            if (!strip.Append(*pImage))
+                remember(new CCmdError(NotEnoughMemory));
+            delete pImage;
+        } else if (type == MSGTYPE_CMDERROR) {
+            remember(static_cast<CCmdError*>(pMsg));
+        } else {
+            delete pMsg;
+            if (type == MSGTYPE_PAGEEND || type == MSGTYPE_END)
+                break;
+        }
+        pMsg = m_ImageQueue.RemoveHead(TRUE);
+    }
+    if (error)
+        throw error.release();
+    std::unique_ptr<CMessageImage> pPage(new (std::nothrow) CMessageImage);
+    if (!pPage || !strip.Join(*pPage))
+        throw new CCmdError(NotEnoughMemory);
+    return pPage.release();
+}

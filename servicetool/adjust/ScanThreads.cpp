@@ -1,0 +1,105 @@
+// The two scan threads of the scanner object: starting, watching and
+// stopping them, and the threaded scan of one page that uses them.
+#include "Image.h"
+#include "Scanner.h"
+
+namespace {
+
+UINT AssemblerThreadProc(LPVOID pParam)
+{
+    return ((CScanner*)pParam)->AssembleImageThread();
+}
+
+UINT ReaderThreadProc(LPVOID pParam)
+{
+    return ((CScanner*)pParam)->ReadDataThread();
+}
+
+// A thread object created suspended and kept, then started.
+CWinThread* StartKept(AFX_THREADPROC proc, CScanner* pScanner)
+{
+    CWinThread* pThread = AfxBeginThread(proc, pScanner, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    if (!pThread)
+        return nullptr;
+    pThread->m_bAutoDelete = FALSE;
+    pThread->ResumeThread();
+    return pThread;
+}
+
+bool IsRunning(const CWinThread* pThread)
+{
+    if (!pThread)
+        return false;
+    DWORD code = 0;
+    return !pThread->GetExitCodeThread(&code) || code == STILL_ACTIVE;
+}
+
+} // namespace
+
+void CScanner::StartReaderThreads()
+{
+    m_pAssemblerThread.reset(StartKept(AssemblerThreadProc, this));
+    if (!m_pAssemblerThread)
+        throw new CCmdError("Cannot start the scan threads.");
+    m_pReaderThread.reset(StartKept(ReaderThreadProc, this));
+    m_bReadersStarted = 1;
+    if (!m_pReaderThread) {
+        // The assembler would wait for the reader's records for ever.
+        m_RawQueue.Post(new CMessageEnd);
+        throw new CCmdError("Cannot start the scan threads.");
+    }
+}
+
+int CScanner::IsReaderRunning()
+{
+    if (!m_bReadersStarted)
+        return 0;
+    if (IsRunning(m_pAssemblerThread.get()) || IsRunning(m_pReaderThread.get()))
+        return 1;
+    m_pAssemblerThread.reset();
+    m_pReaderThread.reset();
+    m_bReadersStarted = 0;
+    return 0;
+}
+
+int CScanner::WaitReaderThreads()
+{
+    while (IsReaderRunning())
+        ::Sleep(1);
+    return 0;
+}
+
+void CScanner::StopImageThreads()
+{
+    WaitReaderThreads();
+    m_ImageQueue.RemoveAllMessages();
+    m_RawQueue.RemoveAllMessages();
+    m_CommandQueue.RemoveAllMessages();
+    m_ProgressQueue.RemoveAllMessages();
+}
+
+BOOL CScanner::ReadPageThreaded(const std::vector<std::pair<int, int>>& items, CImage& image)
+{
+    // Another scan may have left the caller-started flag set; this scan
+    // waits for its start record and sends its own scan commands.
+    m_Setting.bCallerStarted = 0;
+    CMessageImage* pPage = nullptr;
+    try {
+        StartReaderThreads();
+        for (const std::pair<int, int>& item : items)
+            m_CommandQueue.Post(new CMessageLong(item.first, item.second));
+        m_CommandQueue.Post(new CMessageStart);
+        m_CommandQueue.Post(new CMessageEnd);
+        CSetting copy(*this);
+        pPage = CollectPageImage(copy);
+    } catch (CCmdError*) {
+        StopImageThreads();
+        throw;
+    }
+    StopImageThreads();
+    if (!pPage)
+        return FALSE;
+    image.MoveFrom(*pPage);
+    delete pPage;
+    return TRUE;
+}

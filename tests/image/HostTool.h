@@ -1,0 +1,95 @@
+#pragma once
+// Runs a Linux program (tiffinfo, identify, compare ...) from a test under
+// wine, which starts a non-Windows executable as the host would, and reads
+// what it prints. Files the two sides share live under /tmp, which wine
+// shows as Z:\tmp.
+#include <windows.h>
+
+#include <stdlib.h>
+
+#include <string>
+
+struct HostToolResult {
+    bool started = false;
+    DWORD exitCode = 0;
+    std::string output;  // standard output and standard error
+};
+
+// commandLine: the program's absolute Linux path and its arguments (no
+// double quotes). Wine starts a Linux program without a process to wait on
+// or pipes to read, so a shell runs it with its output and exit code going
+// to files under /tmp, and the test waits for the exit code's file.
+inline HostToolResult RunHostTool(const std::string& commandLine, DWORD timeoutMs = 60000)
+{
+    static LONG serial = 0;
+    HostToolResult r;
+    char stem[80];
+    wsprintfA(stem, "/tmp/txhost-%lu-%ld", (unsigned long)GetCurrentProcessId(), InterlockedIncrement(&serial));
+    const std::string out = std::string(stem) + ".out", rc = std::string(stem) + ".rc",
+                      rcTmp = std::string(stem) + ".rc.tmp";
+    auto win = [](const std::string& unixPath) {
+        std::string w = "Z:" + unixPath;
+        for (char& c : w)
+            if (c == '/')
+                c = '\\';
+        return w;
+    };
+    std::string line = "/bin/sh -c \"" + commandLine + " >" + out + " 2>&1; echo $? >" + rcTmp + "; mv " + rcTmp +
+                       " " + rc + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    r.started = CreateProcessA(win("/bin/sh").c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                               &pi) != FALSE;
+    if (!r.started)
+        return r;
+    if (pi.hProcess)
+        CloseHandle(pi.hProcess);
+    if (pi.hThread)
+        CloseHandle(pi.hThread);
+    const DWORD start = GetTickCount();
+    while (GetFileAttributesA(win(rc).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount() - start > timeoutMs) {
+            r.started = false;
+            return r;
+        }
+        Sleep(10);
+    }
+    auto slurp = [](const std::string& path) {
+        std::string text;
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return text;
+        char buf[4096];
+        DWORD n = 0;
+        while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0)
+            text.append(buf, n);
+        CloseHandle(h);
+        return text;
+    };
+    r.output = slurp(win(out));
+    r.exitCode = (DWORD)atoi(slurp(win(rc)).c_str());
+    DeleteFileA(win(out).c_str());
+    DeleteFileA(win(rc).c_str());
+    return r;
+}
+
+// A folder under /tmp for one test program: its Linux and its wine path.
+struct SharedFolder {
+    std::string unixPath;
+    std::string winPath;
+
+    explicit SharedFolder(const char* name)
+    {
+        char buf[64];
+        wsprintfA(buf, "/tmp/%s-%lu", name, (unsigned long)GetCurrentProcessId());
+        unixPath = buf;
+        winPath = "Z:" + unixPath;
+        for (char& c : winPath)
+            if (c == '/')
+                c = '\\';
+        CreateDirectoryA(winPath.c_str(), nullptr);
+    }
+    std::string Unix(const std::string& file) const { return unixPath + "/" + file; }
+    std::string Win(const std::string& file) const { return winPath + "\\" + file; }
+};

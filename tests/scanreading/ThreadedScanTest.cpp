@@ -1,0 +1,202 @@
+// Threaded scans of pattern sheets through the emulated scanner.
+#include "ScanFixture.h"
+
+#include "CDB.h"
+#include "DevicePages.h"
+#include "Image.h"
+#include "TestHook.h"
+#include "UiDriver.h"
+
+#include <string.h>
+
+#include <thread>
+
+namespace {
+
+const INT_PTR MiB = 0x100000;
+
+// The grey simplex page of a pattern sheet: column x, line y.
+bool IsPatternPage(const CImage& image, int pixels, int lines)
+{
+    if (image.nHeight != lines || image.nStride != pixels || image.nWidth != pixels)
+        return false;
+    for (int y = 0; y < lines; ++y)
+        for (int x = 0; x < pixels; ++x)
+            if (image.pBits[(INT_PTR)y * pixels + x] != txemu::PatternSheetByte(x, y, 0, 0))
+                return false;
+    return true;
+}
+
+TEST_F(ScanReadingTest, ThreadedPageEqualsTheSheet)
+{
+    struct Case {
+        int lines;
+        size_t imageReads;  // READs of data type 0
+    } cases[] = {{513, 2}, {512, 2}, {100, 1}};  // off and on a block boundary
+    for (const Case& c : cases) {
+        SetGeometry(300, 2048, 16, 8, 1, FALSE);
+        emu.ClearLog();
+        CImage page;
+        // The lines come as a setting record of the caller.
+        ASSERT_TRUE(scanner->ReadPageThreaded({{SETITEM_LINES, c.lines}}, page)) << c.lines;
+        EXPECT_TRUE(IsPatternPage(page, 2048, c.lines)) << c.lines;
+        EXPECT_EQ(300, page.nXResolution);
+        ExpectNothingLeft();
+
+        // Scan mode, both windows, SCAN, the blocks, one READ of the page
+        // information.
+        std::vector<BYTE> opcodes;
+        for (const ScannerCommand& cmd : Commands())
+            if (cmd.Opcode() != 0x03)
+                opcodes.push_back(cmd.Opcode());
+        std::vector<BYTE> want = {0xD6, 0x24, 0x24, 0x1B};
+        want.insert(want.end(), c.imageReads, 0x28);
+        want.push_back(0x28);
+        EXPECT_EQ(want, opcodes) << c.lines;
+        std::vector<ScannerCommand> reads = WithOpcode(0x28);
+        ASSERT_FALSE(reads.empty());
+        EXPECT_EQ(Bytes({0x28, 0, 0x80, 0, 0, 0, 0, 0, 0x10, 0}), reads.back().Cdb());
+        EXPECT_TRUE(reads.back().entry.good) << "the device answers the page information";
+        // What it answers: bytes and lines of the page, pages since SCAN.
+        CCDB_Read cdb;
+        cdb.SetByte(TxCdb::Read10DataType, 0x80);
+        cdb.SetUInt24(TxCdb::Read10Length, 16);
+        BYTE info[16] = {};
+        scanner->ReadRawDispatch(cdb, info, 16);
+        EXPECT_EQ((DWORD)(2048 * c.lines), DevicePage::GetDword(info, 0));
+        EXPECT_EQ((DWORD)c.lines, DevicePage::GetDword(info, 4));
+        EXPECT_EQ(1u, DevicePage::GetDword(info, 8));
+        EXPECT_EQ(c.lines, scanner->m_Setting.nLines) << "the reader applied the record";
+    }
+}
+
+TEST_F(ScanReadingTest, AssemblersGeometryComesFirstAndTheCallerStartedFlagIsCleared)
+{
+    SetGeometry(300, 64, 40, 8, 1, FALSE);
+    scanner->StartReaderThreads();
+    scanner->m_CommandQueue.Post(new CMessageLong(SETITEM_LINES, 30));
+    scanner->m_CommandQueue.Post(new CMessageStart);
+    scanner->m_CommandQueue.Post(new CMessageEnd);
+    // Everything the assembler posts, up to the page end.
+    std::vector<int> types, codes;
+    for (;;) {
+        CMessage* m = scanner->m_ImageQueue.RemoveHead(TRUE);
+        types.push_back(m->GetType());
+        codes.push_back(m->GetType() == MSGTYPE_LONG ? static_cast<CMessageLong*>(m)->code : 0);
+        if (m->GetType() == MSGTYPE_IMAGE) {
+            CMessageImage* image = static_cast<CMessageImage*>(m);
+            EXPECT_EQ(30, image->nHeight);
+        }
+        bool end = m->GetType() == MSGTYPE_PAGEEND || m->GetType() == MSGTYPE_CMDERROR;
+        delete m;
+        if (end)
+            break;
+    }
+    scanner->StopImageThreads();
+    ExpectNothingLeft();
+    EXPECT_EQ(std::vector<int>({SETITEM_LINES, SETITEM_SCANCODE, SETITEM_XRES, SETITEM_YRES, SETITEM_PIXELS,
+                                SETITEM_LINES, SETITEM_IMAGETYPE, SETITEM_ITEM53, SETITEM_BITS,
+                                SETITEM_BYTESPERLINE, 0, 0}),
+              codes);
+    ASSERT_EQ(12u, types.size());
+    EXPECT_EQ(MSGTYPE_IMAGE, types[10]);
+    EXPECT_EQ(MSGTYPE_PAGEEND, types[11]);
+
+    // ReadPageThreaded clears a flag another scan left set.
+    scanner->m_Setting.bCallerStarted = 1;
+    emu.ClearLog();
+    CImage page;
+    ASSERT_TRUE(scanner->ReadPageThreaded({}, page));
+    EXPECT_EQ(1u, WithOpcode(0x1B).size()) << "SCAN was sent";
+    EXPECT_EQ(0, scanner->m_Setting.bCallerStarted);
+}
+
+TEST_F(ScanReadingTest, DeviceErrorMidPageReachesTheCaller)
+{
+    SetGeometry(300, 2048, 1200, 8, 1, FALSE);
+    emu.FailImageRead(1, 3, 0x3B, 0x00);  // the second block
+    CImage page;
+    std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->ReadPageThreaded({}, page); });
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->IsSense(3, 0x3B, 0x00)) << (const char*)e->GetErrorMessage();
+    EXPECT_EQ(nullptr, page.pBits);
+    ExpectNothingLeft();
+    EXPECT_EQ(0, scanner->m_ProgressQueue.GetCount());
+}
+
+TEST_F(ScanReadingTest, EndBeforeAnyLineGivesNoPage)
+{
+    SetGeometry(300, 64, 40, 8, 1, FALSE);
+    scanner->StartReaderThreads();
+    scanner->m_CommandQueue.Post(new CMessageEnd);
+    CSetting copy(*scanner);
+    CMessageImage* page = scanner->CollectPageImage(copy);
+    scanner->StopImageThreads();
+    EXPECT_EQ(nullptr, page);
+    EXPECT_EQ(0u, WithOpcode(0x1B).size()) << "no scan without a start";
+    ExpectNothingLeft();
+}
+
+TEST_F(ScanReadingTest, ErrorRecordOfTheCallerEndsTheScan)
+{
+    SetGeometry(300, 64, 40, 8, 1, FALSE);
+    scanner->StartReaderThreads();
+    scanner->m_CommandQueue.Post(new CCmdError("stopped by the caller"));
+    CSetting copy(*scanner);
+    std::unique_ptr<CCmdError> e = CatchCmdError([&] { delete scanner->CollectPageImage(copy); });
+    scanner->StopImageThreads();
+    ASSERT_TRUE(e);
+    EXPECT_STREQ("stopped by the caller", (const char*)e->GetErrorMessage());
+    ExpectNothingLeft();
+}
+
+TEST_F(ScanReadingTest, PageCutShortShowsThePendingBytesAndKeepsTheWholeLines)
+{
+    SetGeometry(300, 64, 20, 8, 1, FALSE);
+    emu.CutPage(2);
+    CImage page;
+    BOOL got = FALSE;
+    std::thread worker([&] { got = scanner->ReadPageThreaded({}, page); });
+    UiDriver ui(GetCurrentThreadId(), 20000);
+    std::string text;
+    try {
+        text = ui.AnswerNextMessageBox(IDOK);
+    } catch (const UiStepFailed& e) {
+        ADD_FAILURE() << e.what();
+        CTestHook::AbortAll();
+    }
+    worker.join();
+    CTestHook::Uninstall();
+    EXPECT_EQ("pData->GetSize() = 62", text);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(IsPatternPage(page, 64, 19));
+    ExpectNothingLeft();
+}
+
+TEST_F(ScanReadingTest, ShortPageFlagEndsThePageAtTheSheetsEdge)
+{
+    // A sheet of 1 inch: 300 lines at 300 dpi, where the window has 600.
+    emu.SetSheets(std::vector<EmuSheet>{{EMU_SHEET_PATTERN, 1200}}.data(), 1);
+    SetGeometry(300, 64, 600, 8, 1, FALSE);
+    scanner->m_Setting.bShortPage = 1;
+    CImage page;
+    ASSERT_TRUE(scanner->ReadPageThreaded({}, page));
+    EXPECT_TRUE(IsPatternPage(page, 64, 300));
+    emu.SetSheets(std::vector<EmuSheet>{{EMU_SHEET_PATTERN, 1200}}.data(), 1);
+    scanner->m_Setting.bShortPage = 0;
+    ASSERT_TRUE(scanner->ReadPageThreaded({}, page));
+    EXPECT_EQ(600, page.nHeight) << "without the flag: the window's lines";
+}
+
+TEST_F(ScanReadingTest, EmptyFeederFailsTheScan)
+{
+    emu.SetSheets(nullptr, 0);
+    SetGeometry(300, 64, 20, 8, 1, FALSE);
+    CImage page;
+    std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->ReadPageThreaded({}, page); });
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->IsSense(3, 0x3A, 0x00));
+    ExpectNothingLeft();
+}
+
+} // namespace
