@@ -3,6 +3,7 @@
 #include "AfxCore.h"
 #include "AfxMessageBox.h"
 #include "CmdError.h"
+#include "CountersDlg.h"
 #include "DebugLog.h"
 #include "FirmLoadDialog.h"
 #include "Localization.h"
@@ -45,7 +46,7 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_MANUAL_REGIST, ForAdmin, false},
     {IDC_MAIN_DCON_CHECK, ForService | ForAdmin, false},
     {IDC_MAIN_CHECK_DEVICE, ForService | ForAdmin, false},
-    {IDC_MAIN_COUNTER, ForService | ForAdmin, false},
+    {IDC_MAIN_COUNTER, ForService | ForAdmin, true},
     {IDC_MAIN_BOARD_CHECK, ForAdmin, false},
     {IDC_MAIN_SCALE_CONTROL, ForAdmin, false},
     {IDC_MAIN_CMOS_MONITOR, ForAdmin, false},
@@ -455,6 +456,9 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_MAIN_INITIALIZE:
         OnInitialize();
         break;
+    case IDC_MAIN_COUNTER:
+        OnCounter();
+        break;
     default:
         break;
     }
@@ -487,6 +491,15 @@ void CParvaneToolDlg::OnFirmLoad()
     CFirmLoadDialog dlg(this);
     CDialogTemplate dlgTemplate;
     InitTranslatedTemplate(dlg, dlgTemplate, CFirmLoadDialog::IDD, this);
+    dlg.DoModal();
+    UpdateStatus();
+}
+
+void CParvaneToolDlg::OnCounter()
+{
+    CCountersDlg dlg;
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, CCountersDlg::IDD, this);
     dlg.DoModal();
     UpdateStatus();
 }

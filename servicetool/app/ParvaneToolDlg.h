@@ -44,6 +44,7 @@ private:
     // Each handler checks the role itself.
     void OnAbout();
     void OnFirmLoad();
+    void OnCounter();
     void OnInitialize();
     void OnSelchangeImageSensor();
     // Shows and enables the controls of the role.

@@ -1,0 +1,40 @@
+// "Co&unter" opens the counter dialog; the status line is refreshed when it
+// closes. The firmware loader has no such button, and a command sent for
+// it does not open the dialog.
+#include "MainDialogFixture.h"
+
+TEST_F(MainDialogTest, CounterOpensTheCounterDialogAndRefreshesTheTotal)
+{
+    for (int role : {(int)RoleService, (int)RoleAdmin}) {
+        SCOPED_TRACE(role);
+        scanner->SetTotalCount(12345);
+        RunMainDialog(role, [&](UiDriver& ui) {
+            HWND h = WaitForMainDialog(ui);
+            EXPECT_EQ("12345", ui.Text(h, IDC_MAIN_TOTAL_COUNT));
+            ASSERT_TRUE(ui.IsEnabled(ui.Control(h, IDC_MAIN_COUNTER)));
+            ui.Click(h, IDC_MAIN_COUNTER);
+            HWND hCounter = ui.WaitForDialog("Counter");
+            EXPECT_EQ("12345", ui.Text(hCounter, IDC_COUNTERS_TOTAL));
+            ui.SetText(hCounter, IDC_COUNTERS_TOTAL, "777");
+            ui.Click(hCounter, IDC_COUNTERS_SET_TOTAL);
+            ui.Click(hCounter, IDCANCEL);
+            ASSERT_TRUE(ui.WaitFor([&] { return IsWindowEnabled(h) != FALSE; }, ui.Timeout()));
+            EXPECT_EQ("777", ui.Text(h, IDC_MAIN_TOTAL_COUNT));
+            ui.Click(h, IDC_MAIN_CLOSE);
+        });
+    }
+}
+
+TEST_F(MainDialogTest, CounterIsRefusedToTheFirmwareLoader)
+{
+    RunMainDialog(RoleFirmLoader, [&](UiDriver& ui) {
+        HWND h = WaitForMainDialog(ui);
+        EXPECT_FALSE(ui.IsVisible(ui.Control(h, IDC_MAIN_COUNTER)));
+        emu.ClearLog();
+        SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_MAIN_COUNTER, BN_CLICKED), (LPARAM)GetDlgItem(h, IDC_MAIN_COUNTER));
+        ui.Sync();
+        EXPECT_TRUE(IsWindowEnabled(h));
+        EXPECT_EQ(0u, CountOpcode(0x28));
+        ui.Click(h, IDC_MAIN_CLOSE);
+    });
+}
