@@ -119,4 +119,12 @@
 #define IDC_FEED_SENSOR_REF 1167
 #define IDC_FEED_SENSOR_CHATA 1168
 #define IDC_FEED_SENSOR_SPIN 1224
+
+#define IDD_ADCON 156
+#define IDC_ADCON_CLOSE 8
+#define IDC_ADCON_AVERAGE 1037
+#define IDC_ADCON_SPIN 1039
+#define IDC_ADCON_HEX_FIRST 1090
+#define IDC_ADCON_DEC_FIRST 1106
+#define IDC_ADCON_DFD 1118
 // ---- end of device parts, motor and sensor panel, A/D monitor, feed sensor, counters

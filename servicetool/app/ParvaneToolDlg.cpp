@@ -1,4 +1,5 @@
 #include "ParvaneToolDlg.h"
+#include "ADConDlg.h"
 #include "AboutDlg.h"
 #include "AfxCore.h"
 #include "AfxMessageBox.h"
@@ -50,7 +51,7 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_BOARD_CHECK, ForAdmin, false},
     {IDC_MAIN_SCALE_CONTROL, ForAdmin, false},
     {IDC_MAIN_CMOS_MONITOR, ForAdmin, false},
-    {IDC_MAIN_ADCON, ForAdmin, false},
+    {IDC_MAIN_ADCON, ForAdmin, true},
     {IDC_MAIN_FIRM_LOAD, ForMainRoles, true},
     {IDC_MAIN_TEST, ForAdmin, false},
     {IDC_MAIN_TEST_SCAN, ForAdmin, false},
@@ -459,6 +460,9 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_MAIN_COUNTER:
         OnCounter();
         break;
+    case IDC_MAIN_ADCON:
+        OnADCon();
+        break;
     default:
         break;
     }
@@ -502,6 +506,14 @@ void CParvaneToolDlg::OnCounter()
     InitTranslatedTemplate(dlg, dlgTemplate, CCountersDlg::IDD, this);
     dlg.DoModal();
     UpdateStatus();
+}
+
+void CParvaneToolDlg::OnADCon()
+{
+    CADConDlg dlg(this);
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, CADConDlg::IDD, this);
+    dlg.DoModal();
 }
 
 void CParvaneToolDlg::OnInitialize()

@@ -45,6 +45,7 @@ private:
     void OnAbout();
     void OnFirmLoad();
     void OnCounter();
+    void OnADCon();
     void OnInitialize();
     void OnSelchangeImageSensor();
     // Shows and enables the controls of the role.

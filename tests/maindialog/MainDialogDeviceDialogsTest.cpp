@@ -1,6 +1,6 @@
-// "Co&unter" opens the counter dialog; the status line is refreshed when it
-// closes. The firmware loader has no such button, and a command sent for
-// it does not open the dialog.
+// The buttons that open the device dialogs: "Co&unter" (the status line is
+// refreshed when it closes) and the administrator's "ADCo&n...". A role
+// without the button does not get the dialog by sending its command.
 #include "MainDialogFixture.h"
 
 TEST_F(MainDialogTest, CounterOpensTheCounterDialogAndRefreshesTheTotal)
@@ -35,6 +35,30 @@ TEST_F(MainDialogTest, CounterIsRefusedToTheFirmwareLoader)
         ui.Sync();
         EXPECT_TRUE(IsWindowEnabled(h));
         EXPECT_EQ(0u, CountOpcode(0x28));
+        ui.Click(h, IDC_MAIN_CLOSE);
+    });
+}
+
+TEST_F(MainDialogTest, ADConOpensTheMonitorForTheAdministratorOnly)
+{
+    RunMainDialog(RoleAdmin, [&](UiDriver& ui) {
+        HWND h = WaitForMainDialog(ui);
+        ASSERT_TRUE(ui.IsEnabled(ui.Control(h, IDC_MAIN_ADCON)));
+        ui.Click(h, IDC_MAIN_ADCON);
+        HWND hMonitor = ui.WaitForDialog("AD Converter Moniter");
+        EXPECT_FALSE(IsWindowEnabled(h));
+        ui.Click(hMonitor, IDC_ADCON_CLOSE);
+        ASSERT_TRUE(ui.WaitFor([&] { return IsWindowEnabled(h) != FALSE; }, ui.Timeout()));
+        ui.Click(h, IDC_MAIN_CLOSE);
+    });
+    RunMainDialog(RoleService, [&](UiDriver& ui) {
+        HWND h = WaitForMainDialog(ui);
+        EXPECT_FALSE(ui.IsVisible(ui.Control(h, IDC_MAIN_ADCON)));
+        emu.ClearLog();
+        SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_MAIN_ADCON, BN_CLICKED), (LPARAM)GetDlgItem(h, IDC_MAIN_ADCON));
+        ui.Sync();
+        EXPECT_TRUE(IsWindowEnabled(h));
+        EXPECT_TRUE(Commands().empty());
         ui.Click(h, IDC_MAIN_CLOSE);
     });
 }
