@@ -5,6 +5,7 @@
 #include "AfxMessageBox.h"
 #include "CmdError.h"
 #include "CountersDlg.h"
+#include "DCONCheckDlg.h"
 #include "DebugLog.h"
 #include "FirmLoadDialog.h"
 #include "Localization.h"
@@ -45,7 +46,7 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_DOCUMENT_SENSOR, ForAdmin, false},
     {IDC_MAIN_LIGHT_BY_PLATE, ForAdmin, false},
     {IDC_MAIN_MANUAL_REGIST, ForAdmin, false},
-    {IDC_MAIN_DCON_CHECK, ForService | ForAdmin, false},
+    {IDC_MAIN_DCON_CHECK, ForService | ForAdmin, true},
     {IDC_MAIN_CHECK_DEVICE, ForService | ForAdmin, false},
     {IDC_MAIN_COUNTER, ForService | ForAdmin, true},
     {IDC_MAIN_BOARD_CHECK, ForAdmin, false},
@@ -463,6 +464,9 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_MAIN_ADCON:
         OnADCon();
         break;
+    case IDC_MAIN_DCON_CHECK:
+        OnDconCheck();
+        break;
     default:
         break;
     }
@@ -513,6 +517,14 @@ void CParvaneToolDlg::OnADCon()
     CADConDlg dlg(this);
     CDialogTemplate dlgTemplate;
     InitTranslatedTemplate(dlg, dlgTemplate, CADConDlg::IDD, this);
+    dlg.DoModal();
+}
+
+void CParvaneToolDlg::OnDconCheck()
+{
+    CDCONCheckDlg dlg(this);
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, CDCONCheckDlg::IDD, this);
     dlg.DoModal();
 }
 

@@ -46,6 +46,7 @@ private:
     void OnFirmLoad();
     void OnCounter();
     void OnADCon();
+    void OnDconCheck();
     void OnInitialize();
     void OnSelchangeImageSensor();
     // Shows and enables the controls of the role.

@@ -1,5 +1,6 @@
 // The buttons that open the device dialogs: "Co&unter" (the status line is
-// refreshed when it closes) and the administrator's "ADCo&n...". A role
+// refreshed when it closes), "&Dcon Check..." and the administrator's
+// "ADCo&n...". A role
 // without the button does not get the dialog by sending its command.
 #include "MainDialogFixture.h"
 
@@ -56,6 +57,33 @@ TEST_F(MainDialogTest, ADConOpensTheMonitorForTheAdministratorOnly)
         EXPECT_FALSE(ui.IsVisible(ui.Control(h, IDC_MAIN_ADCON)));
         emu.ClearLog();
         SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_MAIN_ADCON, BN_CLICKED), (LPARAM)GetDlgItem(h, IDC_MAIN_ADCON));
+        ui.Sync();
+        EXPECT_TRUE(IsWindowEnabled(h));
+        EXPECT_TRUE(Commands().empty());
+        ui.Click(h, IDC_MAIN_CLOSE);
+    });
+}
+
+TEST_F(MainDialogTest, DconCheckOpensThePanelForServiceAndAdministrator)
+{
+    for (int role : {(int)RoleService, (int)RoleAdmin}) {
+        SCOPED_TRACE(role);
+        RunMainDialog(role, [&](UiDriver& ui) {
+            HWND h = WaitForMainDialog(ui);
+            ASSERT_TRUE(ui.IsEnabled(ui.Control(h, IDC_MAIN_DCON_CHECK)));
+            ui.Click(h, IDC_MAIN_DCON_CHECK);
+            HWND hPanel = ui.WaitForDialog("Dcon Check");
+            EXPECT_EQ(role == RoleAdmin, ui.IsVisible(ui.Control(hPanel, IDC_DCON_ADCON)));
+            ui.Click(hPanel, IDC_DCON_CLOSE);
+            ASSERT_TRUE(ui.WaitFor([&] { return IsWindowEnabled(h) != FALSE; }, ui.Timeout()));
+            ui.Click(h, IDC_MAIN_CLOSE);
+        });
+    }
+    RunMainDialog(RoleFirmLoader, [&](UiDriver& ui) {
+        HWND h = WaitForMainDialog(ui);
+        emu.ClearLog();
+        SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_MAIN_DCON_CHECK, BN_CLICKED),
+                     (LPARAM)GetDlgItem(h, IDC_MAIN_DCON_CHECK));
         ui.Sync();
         EXPECT_TRUE(IsWindowEnabled(h));
         EXPECT_TRUE(Commands().empty());
