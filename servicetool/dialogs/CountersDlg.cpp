@@ -44,6 +44,26 @@ void ReadCounterPage(CByteArray& page)
     AfxGetScanner()->CmdReadServiceData(page);
 }
 
+// Reads the page fresh, patches it and writes it whole; TRUE when written.
+// A device error ends it without a message.
+template <class Patch>
+BOOL UpdateCounterPage(Patch patch)
+{
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (!pScanner)
+        return FALSE;
+    try {
+        CByteArray page;
+        ReadCounterPage(page);
+        patch(page.GetData());
+        pScanner->CmdWriteServiceData(page);
+        return TRUE;
+    } catch (CCmdError* e) {
+        delete e;
+        return FALSE;
+    }
+}
+
 } // namespace
 
 BOOL ParseCounterValue(const char* pszText, DWORD* pdwValue)
@@ -153,13 +173,7 @@ void CCountersDlg::SetCounters(DWORD flags)
     // Without the counts read, the zeros shown would overwrite them.
     if (!m_bCountsRead)
         return;
-    CScannerParvane* pScanner = AfxGetScanner();
-    if (!pScanner)
-        return;
-    try {
-        CByteArray page;
-        ReadCounterPage(page);
-        BYTE* p = page.GetData();
+    UpdateCounterPage([&](BYTE* p) {
         for (const CounterRow& row : kRows) {
             if (!(flags & row.flag))
                 continue;
@@ -172,10 +186,7 @@ void CCountersDlg::SetCounters(DWORD flags)
             if (row.bAlsoTotal2)
                 DevicePage::SetDword(p, CounterPage::TotalCount2, value);
         }
-        pScanner->CmdWriteServiceData(page);
-    } catch (CCmdError* e) {
-        delete e;
-    }
+    });
 }
 
 void CCountersDlg::OnResetRoller()
@@ -190,21 +201,16 @@ void CCountersDlg::OnResetPad()
 
 void CCountersDlg::ResetBase(size_t nBaseOffset, int nCountId, int nBaseEditId)
 {
-    CScannerParvane* pScanner = AfxGetScanner();
-    if (!pScanner)
-        return;
-    try {
-        CByteArray page;
-        ReadCounterPage(page);
-        BYTE* p = page.GetData();
-        const DWORD base = CounterResetBase(DevicePage::GetDword(p, CounterPage::TotalCount),
-                                            DevicePage::GetDword(p, CounterPage::CardCount),
-                                            DevicePage::GetDword(p, CounterPage::LastResetBase));
+    DWORD base = 0;
+    const BOOL bWritten = UpdateCounterPage([&](BYTE* p) {
+        base = CounterResetBase(DevicePage::GetDword(p, CounterPage::TotalCount),
+                                DevicePage::GetDword(p, CounterPage::CardCount),
+                                DevicePage::GetDword(p, CounterPage::LastResetBase));
         DevicePage::SetDword(p, nBaseOffset, base);
-        pScanner->CmdWriteServiceData(page);
-        SetDlgItemInt(nCountId, 0, FALSE);
-        SetDlgItemInt(nBaseEditId, base, FALSE);
-    } catch (CCmdError* e) {
-        delete e;
-    }
+    });
+    if (!bWritten)
+        return;
+    SetDlgItemInt(nCountId, 0, FALSE);
+    // "&Set" writes the hidden base edits: they must hold the new base.
+    SetDlgItemInt(nBaseEditId, base, FALSE);
 }

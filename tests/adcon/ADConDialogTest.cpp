@@ -2,9 +2,7 @@
 // sequence shown as they come (count 1) or averaged, the count edit's
 // checks, the profile, and the double-feed detection mode.
 #include "ADConDlg.h"
-#include "ScannerFixture.h"
-#include "TranslatedDialog.h"
-#include "WinApp.h"
+#include "DeviceDialogFixture.h"
 
 #include <commctrl.h>
 #include <string>
@@ -31,27 +29,12 @@ int DecId(int channel)
     return channel < 12 ? 1106 + channel : 1107 + channel;
 }
 
-class ADConDialogTest : public ScannerTest {
+class ADConDialogTest : public DeviceDialogTest {
 protected:
-    void SetUp() override
-    {
-        ScannerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        AfxSetScanner(scanner.get());
-        m_key = "TxADConTests\\" + std::to_string(GetCurrentProcessId());
-        RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + m_key).c_str());
-        m_app = new CWinApp("K480IITool");
-        m_app->SetRegistryKey(m_key.c_str());
-    }
     void TearDown() override
     {
-        delete m_app;
-        m_app = nullptr;
-        RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + m_key).c_str());
         emu.SetAdSequence(nullptr, 0);
-        AfxSetScanner(nullptr);
-        ScannerTest::TearDown();
+        DeviceDialogTest::TearDown();
     }
     void PlanReadings(const std::vector<Reading>& readings)
     {
@@ -78,10 +61,7 @@ protected:
         return ui.WaitFor(
             [&] { return ui.Text(h, IDC_ADCON_HEX_FIRST + channel) == hex && ui.Text(h, DecId(channel)) == dec; },
             10000);
-    }
-    CWinApp* m_app = nullptr;
-    std::string m_key;
-};
+    }};
 
 size_t CountReads(const std::vector<ScannerCommand>& commands)
 {

@@ -4,8 +4,7 @@
 // process.
 #include "CountersDlg.h"
 #include "DevicePages.h"
-#include "ScannerFixture.h"
-#include "TranslatedDialog.h"
+#include "DeviceDialogFixture.h"
 
 #include <commctrl.h>
 #include <string>
@@ -16,19 +15,8 @@ struct Counts {
     DWORD total, jam1, jam2, jam3, rollerBase, padBase, lastResetBase, card;
 };
 
-class CountersDialogTest : public ScannerTest {
+class CountersDialogTest : public DeviceDialogTest {
 protected:
-    void SetUp() override
-    {
-        ScannerTest::SetUp();
-        if (!HasFatalFailure())
-            AfxSetScanner(scanner.get());
-    }
-    void TearDown() override
-    {
-        AfxSetScanner(nullptr);
-        ScannerTest::TearDown();
-    }
 
     void SetCounts(const Counts& c)
     {

@@ -1,9 +1,6 @@
 // The motor and sensor panel on the emulated scanner.
 #include "DCONCheckDlg.h"
-#include "ScannerFixture.h"
-#include "TranslatedDialog.h"
-#include "UserRole.h"
-#include "WinApp.h"
+#include "DeviceDialogFixture.h"
 
 #include <string>
 
@@ -40,27 +37,13 @@ const GroupRow kGroups[] = {
     {IDC_DCON_CAT_EDIT, IDC_DCON_CAT_SPIN, IDC_DCON_CAT_LABEL, IDC_DCON_CAT_SET, 0x43, "192"},
 };
 
-class DconCheckDialogTest : public ScannerTest {
+class DconCheckDialogTest : public DeviceDialogTest {
 protected:
-    void SetUp() override
-    {
-        ScannerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        AfxSetScanner(scanner.get());
-        m_key = "TxDconTests\\" + std::to_string(GetCurrentProcessId());
-        m_app = new CWinApp("K480IITool");
-        m_app->SetRegistryKey(m_key.c_str());
-    }
     void TearDown() override
     {
         emu.SetPresent(TRUE);
         emu.SetKeyHeld(FALSE);
-        delete m_app;
-        RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + m_key).c_str());
-        AfxSetUserRole(RoleNone);
-        AfxSetScanner(nullptr);
-        ScannerTest::TearDown();
+        DeviceDialogTest::TearDown();
     }
 
     void SetStatus(DWORD status)
@@ -108,9 +91,6 @@ protected:
         auto led = VendorDataOut(0x53, 5);
         return led.empty() ? std::vector<BYTE>() : led.back();
     }
-
-    CWinApp* m_app = nullptr;
-    std::string m_key;
 };
 
 } // namespace

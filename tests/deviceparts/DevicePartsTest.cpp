@@ -2,26 +2,15 @@
 // destroyed, the shared switch byte, and device errors kept inside.
 #include "LED.h"
 #include "Motor.h"
-#include "ScannerFixture.h"
+#include "DeviceDialogFixture.h"
 
 #include <functional>
 #include <memory>
 
 namespace {
 
-class DevicePartsTest : public ScannerTest {
+class DevicePartsTest : public DeviceDialogTest {
 protected:
-    void SetUp() override
-    {
-        ScannerTest::SetUp();
-        if (!HasFatalFailure())
-            AfxSetScanner(scanner.get());
-    }
-    void TearDown() override
-    {
-        AfxSetScanner(nullptr);
-        ScannerTest::TearDown();
-    }
     bool Running(const char* item) const
     {
         for (BYTE b : emu.VendorItem(item))

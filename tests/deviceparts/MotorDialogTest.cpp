@@ -2,24 +2,12 @@
 // they send, the jog motor's restart at the end of a scroll, and the parts
 // switched off when the dialog goes.
 #include "MotorDlg.h"
-#include "ScannerFixture.h"
-#include "TranslatedDialog.h"
+#include "DeviceDialogFixture.h"
 
 namespace {
 
-class MotorDialogTest : public ScannerTest {
+class MotorDialogTest : public DeviceDialogTest {
 protected:
-    void SetUp() override
-    {
-        ScannerTest::SetUp();
-        if (!HasFatalFailure())
-            AfxSetScanner(scanner.get());
-    }
-    void TearDown() override
-    {
-        AfxSetScanner(nullptr);
-        ScannerTest::TearDown();
-    }
     static void Scroll(UiDriver& ui, HWND hDlg, UINT code, int pos = 0)
     {
         SendMessageA(hDlg, WM_HSCROLL, MAKEWPARAM(code, pos), (LPARAM)GetDlgItem(hDlg, IDC_MOTOR_JOG_BAR));

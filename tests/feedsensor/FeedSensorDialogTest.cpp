@@ -2,27 +2,19 @@
 // every write, the limit of 255, negative and non-numeric entries, Esc
 // writing and staying open, and device errors.
 #include "FeedSensorAdjustmentDlg.h"
-#include "ScannerFixture.h"
-#include "TranslatedDialog.h"
+#include "DeviceDialogFixture.h"
 
 namespace {
 
 const char kCaption[] = "Feed Sensor Adjustment";
 
-class FeedSensorDialogTest : public ScannerTest {
+class FeedSensorDialogTest : public DeviceDialogTest {
 protected:
     void SetUp() override
     {
-        ScannerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        AfxSetScanner(scanner.get());
-        SetLevel(0x0180);
-    }
-    void TearDown() override
-    {
-        AfxSetScanner(nullptr);
-        ScannerTest::TearDown();
+        DeviceDialogTest::SetUp();
+        if (!HasFatalFailure())
+            SetLevel(0x0180);
     }
     void SetLevel(WORD w)
     {
