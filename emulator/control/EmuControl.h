@@ -29,6 +29,8 @@ enum {
 };
 
 #define EMU_ANY_OPCODE (-1)
+// InjectSense and InjectHardwareFault aimed at one vendor command FF 00 <code>.
+#define EMU_VENDOR_COMMAND(code) (0x100 | (code))
 
 // Still-image bus: flags of EmuAddDevice.
 enum {
@@ -133,6 +135,7 @@ typedef void(__cdecl* PFN_EmuSetDeviceInfoPage)(BOOL answered);
 extern "C" {
 typedef DWORD(__cdecl* PFN_EmuGetVendorItem)(const char* name, BYTE* buffer, DWORD size);
 typedef BOOL(__cdecl* PFN_EmuSetVendorItem)(const char* name, const BYTE* data, DWORD size);
+typedef BOOL(__cdecl* PFN_EmuSetAdSequence)(const BYTE* readings, DWORD count);
 }
 
 // ---- device arrival (emulator/sti/DeviceArrival.h)
@@ -152,8 +155,9 @@ public:
     // Absent: not listed, CreateDevice fails and every escape of an open
     // device object fails.
     PFN_EmuSetPresent SetPresent = nullptr;
-    // The next `count` blocks with this operation code (EMU_ANY_OPCODE: any)
-    // fail with this sense; the REQUEST SENSE that follows answers it.
+    // The next `count` blocks with this operation code (EMU_ANY_OPCODE: any;
+    // EMU_VENDOR_COMMAND(code): vendor blocks FF 00 code only) fail with this
+    // sense; the REQUEST SENSE that follows answers it.
     PFN_EmuInjectSense InjectSense = nullptr;
     PFN_EmuClearFaults ClearFaults = nullptr;
     PFN_EmuSetDeviceStatus SetDeviceStatus = nullptr;
@@ -255,6 +259,10 @@ public:
     // whole item.
     PFN_EmuGetVendorItem GetVendorItem = nullptr;
     PFN_EmuSetVendorItem SetVendorItem = nullptr;
+    // A/D readings (16 bytes each, `count` of them) that FF 55 answers one
+    // per read, starting again at the first after the last; each also
+    // becomes the "adConverter" item. Count 0 ends the sequence.
+    PFN_EmuSetAdSequence SetAdSequence = nullptr;
 
     // ---- device arrival: the stand-in announces the device leaving and
     // coming back (WM_DEVICECHANGE with a still-image interface whose name
@@ -314,7 +322,8 @@ public:
         ok = ok && Bind(h, InjectHardwareFault, "EmuInjectHardwareFault") &&
              Bind(h, SetKeyHeld, "EmuSetKeyHeld") && Bind(h, GetUnitState, "EmuGetUnitState") &&
              Bind(h, SetDeviceInfoPage, "EmuSetDeviceInfoPage");
-        ok = ok && Bind(h, GetVendorItem, "EmuGetVendorItem") && Bind(h, SetVendorItem, "EmuSetVendorItem");
+        ok = ok && Bind(h, GetVendorItem, "EmuGetVendorItem") && Bind(h, SetVendorItem, "EmuSetVendorItem") &&
+             Bind(h, SetAdSequence, "EmuSetAdSequence");
         if (!ok) {
             FreeLibrary(h);
             return false;

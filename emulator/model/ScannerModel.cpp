@@ -12,11 +12,20 @@ namespace txemu {
 
 namespace {
 
-// The first planned fault for this operation code, used up by one.
-bool TakeFault(ScannerState& state, uint8_t opcode, SenseData* sense)
+bool FaultMatches(const InjectedFault& fault, const ScsiCommand& cmd)
+{
+    if (fault.opcode < 0)
+        return true;
+    if (fault.opcode & VendorFaultFlag)
+        return cmd.Opcode() == 0xFF && cmd.cdbLength > 2 && cmd.cdb[2] == (fault.opcode & 0xFF);
+    return fault.opcode == cmd.Opcode();
+}
+
+// The first planned fault for this command, used up by one.
+bool TakeFault(ScannerState& state, const ScsiCommand& cmd, SenseData* sense)
 {
     for (auto it = state.faults.begin(); it != state.faults.end(); ++it) {
-        if (it->opcode >= 0 && it->opcode != opcode)
+        if (!FaultMatches(*it, cmd))
             continue;
         *sense = it->sense;
         if (--it->count == 0)
@@ -38,7 +47,7 @@ ScsiResponse ExecuteCommand(const CommandTable& table, ScannerState& state, cons
 {
     ScsiResponse r;
     SenseData planned;
-    if (TakeFault(state, cmd.Opcode(), &planned)) {
+    if (TakeFault(state, cmd, &planned)) {
         r.good = false;
         r.sense = planned;
     } else {

@@ -93,6 +93,10 @@ bool GetFlashState(ByteReader& r, FlashState* flash);
 // tests can read and script any of them by name (VendorItems lists them).
 struct VendorState {
     std::map<std::string, std::vector<uint8_t>> items;
+    // A/D readings (16 bytes each) that FF 55 answers one per read, over and
+    // over; empty: the "adConverter" item is answered as it stands.
+    std::vector<uint8_t> adSequence;
+    uint32_t adNext = 0;  // reading the next FF 55 answers
 
     VendorState();  // a good unit: motors stopped, LEDs off, adjusted values
     std::vector<uint8_t>& Item(const char* name) { return items.at(name); }
@@ -126,7 +130,9 @@ struct DeviceState {
 };
 
 // A planned failure: the next `count` commands with this operation code (or
-// any code when opcode < 0) end with this sense instead of running.
+// any code when opcode < 0) end with this sense instead of running. With
+// VendorFaultFlag set, only vendor blocks FF 00 <low byte> are meant.
+const int VendorFaultFlag = 0x100;
 struct InjectedFault {
     int opcode = -1;
     SenseData sense;
@@ -182,7 +188,8 @@ const size_t MaxLogRecords = 20000;
 const size_t MaxLoggedData = 64 * 1024;
 
 // Plans a failure of the next `count` commands with this operation code (any
-// code when opcode < 0); a count of 0 plans nothing.
+// code when opcode < 0; VendorFaultFlag | code: one vendor command); a count
+// of 0 plans nothing.
 void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_t ascq, uint32_t count);
 // Sets what INQUIRY names; false (nothing changed) when a field is missing
 // or longer than its place in the INQUIRY data.

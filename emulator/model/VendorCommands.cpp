@@ -114,6 +114,22 @@ extern const char kDummyResolution[] = "dummyResolution";
 extern const char kLightAdjust[] = "lightAdjust";
 extern const char kImprinterStatus[] = "imprinterStatus";
 
+// The next reading of the planned sequence becomes the A/D item.
+ScsiResponse ReadAdConverter(DeviceState& device, const ScsiCommand& cmd)
+{
+    VendorState& v = device.vendor;
+    ItemBytes& item = v.Item(kAdConverter);
+    const size_t readings = v.adSequence.size() / AdReadingSize;
+    if (readings) {
+        if (v.adNext >= readings)
+            v.adNext = 0;
+        std::copy(v.adSequence.begin() + (std::ptrdiff_t)(v.adNext * AdReadingSize),
+                  v.adSequence.begin() + (std::ptrdiff_t)((v.adNext + 1) * AdReadingSize), item.begin());
+        v.adNext = (uint32_t)((v.adNext + 1) % readings);
+    }
+    return AnswerItem(item, Length24(cmd));
+}
+
 // ---- motors, switches --------------------------------------------------
 
 ScsiResponse PickMotor(DeviceState& device, const ScsiCommand& cmd)
@@ -467,6 +483,12 @@ std::vector<uint8_t>* FindVendorItem(VendorState& vendor, const char* name)
     return it == vendor.items.end() ? nullptr : &it->second;
 }
 
+void SetAdSequence(VendorState& vendor, const uint8_t* readings, size_t count)
+{
+    vendor.adSequence.assign(readings, readings + (readings ? count * AdReadingSize : 0));
+    vendor.adNext = 0;
+}
+
 void PutVendorState(ByteWriter& w, const VendorState& vendor)
 {
     w.U32((uint32_t)vendor.items.size());
@@ -474,6 +496,8 @@ void PutVendorState(ByteWriter& w, const VendorState& vendor)
         w.Text(item.first);
         w.Blob(item.second);
     }
+    w.Blob(vendor.adSequence);
+    w.U32(vendor.adNext);
 }
 
 bool GetVendorState(ByteReader& r, VendorState* vendor)
@@ -490,7 +514,9 @@ bool GetVendorState(ByteReader& r, VendorState* vendor)
             return false;
         it->second = std::move(bytes);
     }
-    if (!r.Ok())
+    v.adSequence = r.Blob();
+    v.adNext = r.U32();
+    if (!r.Ok() || v.adSequence.size() % AdReadingSize != 0)
         return false;
     *vendor = std::move(v);
     return true;
@@ -504,7 +530,7 @@ void AddVendorCommands(CommandTable& table)
     Vendor(table, 0x5F, MainFirmwareOnly<FlatBedOrSwitches>, Out);
     Vendor(table, 0x53, MainFirmwareOnly<WriteLed>, Out);
     Vendor(table, 0x52, MainFirmwareOnly<ReadNamed<kSensorStatus>>, In);
-    Vendor(table, 0x55, MainFirmwareOnly<ReadNamed<kAdConverter>>, In);
+    Vendor(table, 0x55, MainFirmwareOnly<ReadAdConverter>, In);
     Vendor(table, 0x29, MainFirmwareOnly<ReadNamed<kAnalogData>>, In);
     Vendor(table, 0x20, MainFirmwareOnly<ReadNamed<kDfdParameters>>, In);
     Vendor(table, 0x21, MainFirmwareOnly<WriteNamed<kDfdParameters>>, Out);

@@ -24,4 +24,10 @@ const VendorItemDef* VendorItems(size_t* count);
 // The item of that name, or null.
 std::vector<uint8_t>* FindVendorItem(VendorState& vendor, const char* name);
 
+// Bytes of one A/D reading (FF 55): one per channel.
+const size_t AdReadingSize = 16;
+// Plans the readings FF 55 answers in turn (count of AdReadingSize bytes
+// each, repeated from the first after the last); count 0 ends the plan.
+void SetAdSequence(VendorState& vendor, const uint8_t* readings, size_t count);
+
 }  // namespace txemu

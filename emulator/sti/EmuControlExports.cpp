@@ -362,6 +362,15 @@ BOOL __cdecl EmuSetVendorItem(const char* name, const BYTE* data, DWORD size)
     return ok;
 }
 
+// count readings of 16 bytes that FF 55 answers in turn, repeated; 0 ends it.
+BOOL __cdecl EmuSetAdSequence(const BYTE* readings, DWORD count)
+{
+    if (count && !readings)
+        return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) { SetAdSequence(s.device.vendor, readings, count); });
+    return TRUE;
+}
+
 // ---- end of vendor registers and pages ----
 
 }  // extern "C"

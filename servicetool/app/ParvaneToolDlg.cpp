@@ -1,8 +1,11 @@
 #include "ParvaneToolDlg.h"
+#include "ADConDlg.h"
 #include "AboutDlg.h"
 #include "AfxCore.h"
 #include "AfxMessageBox.h"
 #include "CmdError.h"
+#include "CountersDlg.h"
+#include "DCONCheckDlg.h"
 #include "DebugLog.h"
 #include "FirmLoadDialog.h"
 #include "Localization.h"
@@ -43,13 +46,13 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_DOCUMENT_SENSOR, ForAdmin, false},
     {IDC_MAIN_LIGHT_BY_PLATE, ForAdmin, false},
     {IDC_MAIN_MANUAL_REGIST, ForAdmin, false},
-    {IDC_MAIN_DCON_CHECK, ForService | ForAdmin, false},
+    {IDC_MAIN_DCON_CHECK, ForService | ForAdmin, true},
     {IDC_MAIN_CHECK_DEVICE, ForService | ForAdmin, false},
-    {IDC_MAIN_COUNTER, ForService | ForAdmin, false},
+    {IDC_MAIN_COUNTER, ForService | ForAdmin, true},
     {IDC_MAIN_BOARD_CHECK, ForAdmin, false},
     {IDC_MAIN_SCALE_CONTROL, ForAdmin, false},
     {IDC_MAIN_CMOS_MONITOR, ForAdmin, false},
-    {IDC_MAIN_ADCON, ForAdmin, false},
+    {IDC_MAIN_ADCON, ForAdmin, true},
     {IDC_MAIN_FIRM_LOAD, ForMainRoles, true},
     {IDC_MAIN_TEST, ForAdmin, false},
     {IDC_MAIN_TEST_SCAN, ForAdmin, false},
@@ -454,6 +457,15 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_MAIN_INITIALIZE:
         OnInitialize();
         break;
+    case IDC_MAIN_COUNTER:
+        OnCounter();
+        break;
+    case IDC_MAIN_ADCON:
+        OnADCon();
+        break;
+    case IDC_MAIN_DCON_CHECK:
+        OnDconCheck();
+        break;
     default:
         break;
     }
@@ -488,6 +500,31 @@ void CParvaneToolDlg::OnFirmLoad()
     InitTranslatedTemplate(dlg, dlgTemplate, CFirmLoadDialog::IDD, this);
     dlg.DoModal();
     UpdateStatus();
+}
+
+void CParvaneToolDlg::OnCounter()
+{
+    CCountersDlg dlg;
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, CCountersDlg::IDD, this);
+    dlg.DoModal();
+    UpdateStatus();
+}
+
+void CParvaneToolDlg::OnADCon()
+{
+    CADConDlg dlg(this);
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, CADConDlg::IDD, this);
+    dlg.DoModal();
+}
+
+void CParvaneToolDlg::OnDconCheck()
+{
+    CDCONCheckDlg dlg(this);
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, CDCONCheckDlg::IDD, this);
+    dlg.DoModal();
 }
 
 void CParvaneToolDlg::OnInitialize()

@@ -44,6 +44,9 @@ private:
     // Each handler checks the role itself.
     void OnAbout();
     void OnFirmLoad();
+    void OnCounter();
+    void OnADCon();
+    void OnDconCheck();
     void OnInitialize();
     void OnSelchangeImageSensor();
     // Shows and enables the controls of the role.

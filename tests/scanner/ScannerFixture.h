@@ -102,6 +102,16 @@ protected:
         return n;
     }
 
+    // What each vendor block FF 00 <code> with this length sent, in order.
+    std::vector<std::vector<BYTE>> VendorDataOut(BYTE code, BYTE length) const
+    {
+        std::vector<std::vector<BYTE>> out;
+        for (const ScannerCommand& c : Commands())
+            if (c.Opcode() == 0xFF && c.entry.cdb[2] == code && c.entry.cdb[8] == length)
+                out.push_back(DataOut(c));
+        return out;
+    }
+
     // Bytes a command sent, and the reply's data area as the host handed it in.
     std::vector<BYTE> DataOut(const ScannerCommand& c) const { return emu.Data(c.index, EMU_DATA_OUT); }
     std::vector<BYTE> ReplyIn(const ScannerCommand& c) const { return emu.Data(c.index, EMU_DATA_REPLY_IN); }
