@@ -239,7 +239,7 @@ TEST_F(MemifTest, AFailureCarriesTheDevicesSense)
     ASSERT_EQ(2u, log.size());
     EXPECT_FALSE(log[0].good);
     EXPECT_EQ(0x03, log[1].cdb[0]);
-    EXPECT_EQ(14u, log[1].replyIn.size());
+    EXPECT_EQ(14u, log[1].replyIn.length);
     // The exchange is over: the next command runs clean.
     memif->ExecNoData(Block({0x00, 0, 0, 0, 0, 0}));
 }
