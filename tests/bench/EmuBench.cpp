@@ -14,6 +14,7 @@
 #include "PassThrough.h"
 #include "ScannerModel.h"
 #include "ScannerParvane.h"
+#include "FlashCommands.h"
 #include "StateStoreFile.h"
 
 #include <sti.h>
@@ -64,7 +65,7 @@ struct Figure {
     void Print() const
     {
         auto mm = std::minmax_element(samples.begin(), samples.end());
-        std::printf("  %-58s %10.3f %s  (%.3f-%.3f, %zu runs)\n", name.c_str(), Median() * scale, unit,
+        std::printf("  %-60s %9.3f %s  (%.3f-%.3f, %zu runs)\n", name.c_str(), Median() * scale, unit,
                     *mm.first * scale, *mm.second * scale, samples.size());
     }
 };
@@ -188,49 +189,6 @@ public:
         scanner->m_bBootMode = 1;
     }
 
-    // The image written region by region and read back; the times of the
-    // first and last region's erase and write.
-    double WriteAndReadBack(double* first, double* last)
-    {
-        std::vector<BYTE> image = Pattern(ImageBytes, 3);
-        double t0 = Now();
-        for (DWORD r = 0; r < Regions; ++r) {
-            DWORD at = FlashBase + r * Region;
-            double s = Seconds([&] {
-                scanner->CmdEraseFlash(at);
-                scanner->CmdWriteFlash(at, image.data() + r * Region, Region);
-            });
-            if (r == 0)
-                *first = s;
-            if (r == Regions - 1)
-                *last = s;
-        }
-        for (DWORD r = 0; r < Regions; ++r) {
-            CAddressData record(FlashBase + r * Region, image.data(), Region);
-            scanner->ReadFlash(record);
-            Drain();
-        }
-        return Now() - t0;
-    }
-
-    // Log entries of 1 KiB writes up to the cap, put in by a store of this
-    // process as another process would.
-    void FillLog()
-    {
-        FileStateStore store;
-        store.Transact([](ScannerState& s) {
-            s.log.clear();
-            LogRecord r;
-            std::copy(TxCdb::FlashWrite, TxCdb::FlashWrite + 10, r.cdb);
-            r.cdbLength = 10;
-            r.mode = 2;
-            r.dataLength = (uint32_t)TxCdb::FlashPiece;
-            r.dataOut.assign(TxCdb::FlashPiece, 0x5A);
-            while (s.log.size() < MaxLogRecords)
-                s.log.push_back(r);
-        });
-    }
-
     void ImageRead(CByteArray& data)
     {
         scanner->CmdReadImage(data);
@@ -272,16 +230,71 @@ int Persist(bool write)
         emu.Reset();
         bool ok = emu.SetPage(0x8C, 0, counter.data(), (DWORD)counter.size()) &&
                   emu.SetFlash(address, flash.data(), (DWORD)flash.size());
-        emu.SetDeviceStatus(0x4B1D);
+        FileStateStore store;
+        ok = ok && store.Transact([](ScannerState& s) {
+            LogRecord r;
+            r.kind = LogKind::Lock;
+            r.value = 0x4B1D;
+            AppendLog(s, r);
+        });
         return ok ? 0 : 1;
     }
     std::vector<BYTE> page(128), back(4096);
     emu.GetPage(0x8C, 0, page.data(), (DWORD)page.size());
     emu.GetFlash(address, back.data(), (DWORD)back.size());
-    bool ok = page == counter && back == flash;
-    std::printf("counter page %s, flash page %s, log of %lu entries\n", page == counter ? "kept" : "LOST",
-                back == flash ? "kept" : "LOST", (unsigned long)emu.GetLogCount());
+    std::vector<EmuLogEntry> locks = emu.Entries(EMU_LOG_LOCK);
+    bool logKept = locks.size() == 1 && locks[0].value == 0x4B1D;
+    bool ok = page == counter && back == flash && logKept;
+    std::printf("counter page %s, flash page %s, log entry %s\n", page == counter ? "kept" : "LOST",
+                back == flash ? "kept" : "LOST", logKept ? "kept" : "LOST");
     return ok ? 0 : 1;
+}
+
+// One device of this process reached through the model's door, on a state
+// file of its own, for figures of the store alone.
+struct DoorDevice {
+    explicit DoorDevice(const std::wstring& path) : store(path), model(store) { model.Reset(); }
+    ~DoorDevice()
+    {
+        DeleteFileW(store.Path().c_str());
+        DeleteFileW((store.Path() + L".log").c_str());
+    }
+    void TestUnitReady()
+    {
+        ScsiCommand c;
+        c.cdbLength = sizeof TxCdb::TestUnitReady;
+        LogRecord r;
+        r.cdbLength = (uint32_t)c.cdbLength;
+        model.Execute(c, r);
+    }
+    FileStateStore store;
+    ScannerModel model;
+};
+
+std::wstring TempStatePath(const wchar_t* tag)
+{
+    WCHAR dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    WCHAR name[MAX_PATH];
+    wsprintfW(name, L"%sTxEmuBench-%s-%lu.state", dir, tag, (unsigned long)GetCurrentProcessId());
+    DeleteFileW(name);
+    DeleteFileW((std::wstring(name) + L".log").c_str());
+    return name;
+}
+
+// a and b run in turns, short slice after short slice, so that both see the
+// same load; every slice is one sample (seconds / per).
+void InTurns(Figure& a, Figure& b, int rounds, int slices, double per, const std::function<void()>& sliceA,
+             const std::function<void()>& sliceB, const std::function<void()>& eachRound = nullptr)
+{
+    for (int i = 0; i < rounds; ++i) {
+        if (eachRound)
+            eachRound();
+        for (int k = 0; k < slices; ++k) {
+            a.samples.push_back(Seconds(sliceA) / per);
+            b.samples.push_back(Seconds(sliceB) / per);
+        }
+    }
 }
 
 }  // namespace
@@ -294,56 +307,104 @@ int main(int argc, char** argv)
     Bench b;
     if (!b.Start())
         return 2;
-    std::printf("emulated scanner figures, %d runs each, pairs in turns in one process\n", rounds);
+    std::printf("emulated scanner figures: median (lowest-highest) of the runs; %d rounds; pairs in turns in one process\n",
+                rounds);
     try {
         // ---- 2 MiB write and read-back against as many TEST UNIT READY ----
+        // Region by region: erase and 64 writes, then as many TEST UNIT READY;
+        // then the read-back likewise.
         Figure image = Ms("2 MiB erase, 1 KiB writes, 1 KiB read-back (scanner, sti)");
-        Figure turs = Ms("same number of TEST UNIT READY (scanner, sti)");
-        Figure firstRegion = Ms("first 64 KiB region erased and written");
-        Figure lastRegion = Ms("last 64 KiB region erased and written");
+        Figure turs = Ms("as many TEST UNIT READY (scanner, sti)");
+        Figure firstRegion = Us("a command of the first 64 KiB region (empty flash)");
+        Figure lastRegion = Us("a command of the last 64 KiB region (1.94 MiB in flash)");
         b.BootProgram();
-        for (int i = 0; i < rounds; ++i) {
-            double first = 0, last = 0;
-            image.samples.push_back(b.WriteAndReadBack(&first, &last));
-            firstRegion.samples.push_back(first);
-            lastRegion.samples.push_back(last);
-            turs.samples.push_back(Seconds([&] { b.TestUnitReadys(ImageCommands); }));
-        }
-
-        // ---- TEST UNIT READY: empty device, 2 MiB of flash, full log ----
-        const DWORD Batch = 1000;
-        Figure turEmpty = Us("TEST UNIT READY, empty device (per command)");
-        Figure turFlash = Us("TEST UNIT READY, 2 MiB in flash (per command)");
-        Figure turLogEmpty = Us("TEST UNIT READY, empty log (per command)");
-        Figure turLogFull = Us("TEST UNIT READY, full command log (per command)");
-        std::vector<BYTE> full = Pattern(ImageBytes, 5);
+        std::vector<BYTE> content = Pattern(ImageBytes, 3);
+        const DWORD perRegion = Region / (DWORD)TxCdb::FlashPiece;
         for (int i = 0; i < rounds; ++i) {
             b.emu.Reset();
             b.emu.SetRestartTime(0);
-            turEmpty.samples.push_back(Seconds([&] { b.TestUnitReadys(Batch); }) / Batch);
-            b.emu.SetFlash(FlashBase, full.data(), ImageBytes);
-            turFlash.samples.push_back(Seconds([&] { b.TestUnitReadys(Batch); }) / Batch);
-            b.emu.ClearLog();
-            turLogEmpty.samples.push_back(Seconds([&] { b.TestUnitReadys(Batch); }) / Batch);
-            b.FillLog();
-            b.TestUnitReadys(1);  // the stand-in's store reads the filled log once
-            turLogFull.samples.push_back(Seconds([&] { b.TestUnitReadys(Batch); }) / Batch);
+            b.BootProgram();
+            double ti = 0, tt = 0;
+            for (DWORD r = 0; r < Regions; ++r) {
+                DWORD at = FlashBase + r * Region;
+                Figure* edge = r == 0 ? &firstRegion : r == Regions - 1 ? &lastRegion : nullptr;
+                double s = Seconds([&] { b.scanner->CmdEraseFlash(at); });
+                if (edge)
+                    edge->samples.push_back(s);
+                ti += s;
+                for (DWORD k = 0; k < perRegion; ++k) {
+                    DWORD piece = k * (DWORD)TxCdb::FlashPiece;
+                    s = Seconds([&] {
+                        b.scanner->CmdWriteFlash(at + piece, content.data() + r * Region + piece,
+                                                 (DWORD)TxCdb::FlashPiece);
+                    });
+                    if (edge)
+                        edge->samples.push_back(s);
+                    ti += s;
+                }
+                tt += Seconds([&] { b.TestUnitReadys(1 + perRegion); });
+            }
+            for (DWORD r = 0; r < Regions; ++r) {
+                ti += Seconds([&] {
+                    CAddressData record(FlashBase + r * Region, content.data(), Region);
+                    b.scanner->ReadFlash(record);
+                });
+                b.Drain();
+                tt += Seconds([&] { b.TestUnitReadys(perRegion); });
+            }
+            image.samples.push_back(ti);
+            turs.samples.push_back(tt);
+        }
+
+        // ---- the store: TEST UNIT READY on devices side by side ----
+        const int Slices = 250;
+        const DWORD Slice = 10;  // 2500 commands a round: a full log drops one chunk
+        Figure turEmpty = Us("TEST UNIT READY at the door, empty device");
+        Figure turFlash = Us("TEST UNIT READY at the door, 2 MiB in flash");
+        Figure turLogEmpty = Us("TEST UNIT READY at the door, empty log");
+        Figure turLogFull = Us("TEST UNIT READY at the door, full command log");
+        {
+            DoorDevice empty(TempStatePath(L"empty")), flash(TempStatePath(L"flash"));
+            std::vector<BYTE> bytes = Pattern(ImageBytes, 5);
+            flash.model.WithState(
+                [&](ScannerState& s) { PutFlashBytes(s.device.flash, FlashBase, bytes.data(), ImageBytes); });
+            auto run = [](DoorDevice& d, DWORD n) {
+                for (DWORD k = 0; k < n; ++k)
+                    d.TestUnitReady();
+            };
+            InTurns(turFlash, turEmpty, rounds, Slices, Slice, [&] { run(flash, Slice); },
+                    [&] { run(empty, Slice); });
+        }
+        {
+            DoorDevice empty(TempStatePath(L"log0")), full(TempStatePath(L"logfull"));
+            full.model.WithState([](ScannerState& s) {
+                LogRecord r;
+                std::copy(TxCdb::FlashWrite, TxCdb::FlashWrite + 10, r.cdb);
+                r.cdbLength = 10;
+                r.mode = 2;
+                r.dataLength = (uint32_t)TxCdb::FlashPiece;
+                r.dataOut.assign(TxCdb::FlashPiece, 0x5A);
+                while (s.log.size() < MaxLogRecords)
+                    s.log.push_back(r);
+            });
+            auto run = [](DoorDevice& d, DWORD n) {
+                for (DWORD k = 0; k < n; ++k)
+                    d.TestUnitReady();
+            };
+            InTurns(turLogFull, turLogEmpty, rounds, Slices, Slice,
+                    [&] { run(full, Slice); }, [&] { run(empty, Slice); },
+                    [&] { empty.model.WithState([](ScannerState& s) { s.log.clear(); }); });
         }
 
         // ---- the scanner object against the stand-in's escape ----
         Figure turScanner = Us("TEST UNIT READY through the scanner object");
         Figure turEscape = Us("TEST UNIT READY as the stand-in's escape, called directly");
         b.emu.Reset();
-        for (int i = 0; i < rounds; ++i) {
-            b.emu.ClearLog();
-            turScanner.samples.push_back(Seconds([&] { b.TestUnitReadys(Batch); }) / Batch);
-            b.emu.ClearLog();
-            turEscape.samples.push_back(Seconds([&] {
-                                            for (DWORD k = 0; k < Batch; ++k)
-                                                b.DirectTestUnitReady();
-                                        }) /
-                                        Batch);
-        }
+        InTurns(turScanner, turEscape, rounds, Slices / 2, Slice, [&] { b.TestUnitReadys(Slice); },
+                [&] {
+                    for (DWORD k = 0; k < Slice; ++k)
+                        b.DirectTestUnitReady();
+                });
 
         // ---- 1 MiB image READ: scanner object against the command table ----
         Figure readScanner = Ms("1 MiB image READ through the scanner object");
@@ -357,16 +418,13 @@ int main(int argc, char** argv)
             b.emu.ClearLog();
             b.scanner->CmdSetWindow(0, &page);
             b.scanner->CmdScan(FALSE, 0);
-            CByteArray data;
-            data.SetSize(CScanner::ImageBlockSize);
-            readScanner.samples.push_back(Seconds([&] { b.ImageRead(data); }));
             // The same window and scan on a device of this process alone.
             memory.Transact([&](ScannerState& s) {
                 s = ScannerState();
                 for (DWORD k = 0; k < b.emu.GetLogCount(); ++k) {
                     EmuLogEntry e;
                     if (!b.emu.GetLogEntry(k, &e) || e.kind != EMU_LOG_ESCAPE || e.escapeCode != 1 ||
-                        (e.cdb[0] != 0x24 && e.cdb[0] != 0x1B))
+                        (e.cdb[0] != TxCdb::SetWindow[0] && e.cdb[0] != TxCdb::Scan[0]))
                         continue;
                     std::vector<BYTE> out = b.emu.Data(k, EMU_DATA_OUT);
                     ScsiCommand c;
@@ -384,9 +442,14 @@ int main(int argc, char** argv)
             read.cdb[TxCdb::Read10Length] = (BYTE)(CScanner::ImageBlockSize >> 16);
             read.direction = DataDirection::In;
             read.readLength = CScanner::ImageBlockSize;
-            memory.Transact([&](ScannerState& s) {
-                readTable.samples.push_back(Seconds([&] { model.Commands().Dispatch(s.device, read); }));
-            });
+            CByteArray data;
+            data.SetSize(CScanner::ImageBlockSize);
+            for (int k = 0; k < 4; ++k) {
+                readScanner.samples.push_back(Seconds([&] { b.ImageRead(data); }));
+                memory.Transact([&](ScannerState& s) {
+                    readTable.samples.push_back(Seconds([&] { model.Commands().Dispatch(s.device, read); }));
+                });
+            }
         }
 
         std::printf("\n");
