@@ -382,10 +382,16 @@ void LeaveBus(DeviceState& device, bool backInBoot)
     device.flash.memoryPages.clear();
 }
 
+// The one place that decides whether a restarting device is back.
+bool RestartOver(const FlashState& flash)
+{
+    return RestartClockMs() >= flash.backAtMs;
+}
+
 void SettleRestart(DeviceState& device)
 {
     FlashState& flash = device.flash;
-    if (flash.backAtMs == 0 || RestartClockMs() < flash.backAtMs)
+    if (flash.backAtMs == 0 || !RestartOver(flash))
         return;
     flash.backAtMs = 0;
     RunProgram(device, flash.backInBoot);
