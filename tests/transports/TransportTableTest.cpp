@@ -5,6 +5,7 @@
 #include "EmuAspiControl.h"
 #include "MEMIF.h"
 #include "RemovableResponder.h"
+#include "TestDriveId.h"
 #include "ScannerFixture.h"
 #include "StateStoreFile.h"
 #include "WineRemovableDrive.h"
@@ -15,18 +16,6 @@
 using namespace txemu;
 
 namespace {
-
-std::string g_root;
-
-// Only the test's own drive answers, padded as a USB scanner drive does.
-BOOL ReadTestDriveId(const char* pszRoot, CString& rVendor, CString& rProduct)
-{
-    if (g_root.empty() || lstrcmpiA(pszRoot, g_root.c_str()) != 0)
-        return FALSE;
-    rVendor = "TARVO   ";
-    rProduct = "TX-K480II       ";
-    return TRUE;
-}
 
 struct Transport {
     const char* what;
@@ -52,7 +41,7 @@ protected:
         aspi.Reset();
         std::string error;
         ASSERT_TRUE(drive.Create(64 * 1024 + 512, 1024 * 1024, &error)) << error;
-        g_root = drive.Root();
+        TestDriveRoot() = drive.Root();
         previousReader = CMEMIF::SetDriveIdReader(ReadTestDriveId);
         responder.reset(new RemovableResponder(store, drive.Folder()));
         ASSERT_TRUE(responder->Start());
@@ -62,7 +51,7 @@ protected:
     {
         responder.reset();
         CMEMIF::SetDriveIdReader(previousReader);
-        g_root.clear();
+        TestDriveRoot().clear();
         drive.Remove();
     }
 
