@@ -13,55 +13,13 @@
 
 namespace {
 
-// What a caller hands the worker; lives on the caller's stack until the
-// worker marks it done.
+// What a caller posts with STIWM_REQUEST; lives on the caller's stack until
+// the worker sets the event.
 struct StiEnvelope {
     tagSTIREQUEST* pRequest;
     HANDLE hDone;
     HRESULT hrResult;
-    volatile LONG lState;  // EnvPending, EnvCallerWaits, EnvDone
 };
-enum { EnvPending = 0, EnvCallerWaits = 1, EnvDone = 2 };
-
-// Commands come back to back: for a short while after each request the
-// worker takes the next one from a slot instead of the message queue, and a
-// caller looks for its answer before it sleeps on its event. Each side
-// spins at most this long, and only where a second processor runs the other.
-const double SpinSeconds = 100e-6;
-
-bool SpinWorthwhile()
-{
-    static const bool worthwhile = [] {
-        SYSTEM_INFO si;
-        GetSystemInfo(&si);
-        return si.dwNumberOfProcessors > 1;
-    }();
-    return worthwhile;
-}
-
-// A deadline SpinSeconds from now, in performance-counter ticks.
-LONGLONG SpinDeadline()
-{
-    static const LONGLONG ticks = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return (LONGLONG)((double)f.QuadPart * SpinSeconds);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart + ticks;
-}
-
-bool Before(LONGLONG deadline)
-{
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart < deadline;
-}
-
-// The slot: closed, open (the worker looks into it), or holding a request.
-void* const SlotClosed = NULL;
-void* const SlotOpen = reinterpret_cast<void*>(1);
 
 struct StiStartParam {
     CStiWorker* pWorker;
@@ -134,7 +92,7 @@ void StiPresetReadArea(BYTE* area, DWORD length)
         area[off] = 0x62;
 }
 
-CStiWorker::CStiWorker() : m_hSti(NULL), m_hThread(NULL), m_dwThreadId(0), m_pSti(NULL), m_pSlot(NULL) {}
+CStiWorker::CStiWorker() : m_hSti(NULL), m_hThread(NULL), m_dwThreadId(0), m_pSti(NULL) {}
 
 CStiWorker::~CStiWorker()
 {
@@ -183,8 +141,9 @@ unsigned __stdcall CStiWorker::ThreadProc(void* param)
             continue;
         }
         if (msg.hwnd == NULL && msg.message == STIWM_REQUEST) {
-            self->Run(msg.lParam);
-            self->ServeBackToBack();
+            StiEnvelope* env = reinterpret_cast<StiEnvelope*>(msg.lParam);
+            env->hrResult = self->Dispatch(*env->pRequest);
+            SetEvent(env->hDone);
             continue;
         }
         TranslateMessage(&msg);
@@ -192,34 +151,6 @@ unsigned __stdcall CStiWorker::ThreadProc(void* param)
     }
     CoUninitialize();
     return 0;
-}
-
-void CStiWorker::Run(LPARAM envelope)
-{
-    StiEnvelope* env = reinterpret_cast<StiEnvelope*>(envelope);
-    HANDLE hDone = env->hDone;  // env is gone once marked done
-    env->hrResult = Dispatch(*env->pRequest);
-    if (InterlockedExchange(&env->lState, EnvDone) == EnvCallerWaits)
-        SetEvent(hDone);
-}
-
-void CStiWorker::ServeBackToBack()
-{
-    if (!SpinWorthwhile())
-        return;
-    for (;;) {
-        InterlockedExchangePointer(&m_pSlot, SlotOpen);
-        void* taken = SlotOpen;
-        for (LONGLONG deadline = SpinDeadline(); taken == SlotOpen;) {
-            if (m_pSlot != SlotOpen || !Before(deadline))
-                taken = InterlockedExchangePointer(&m_pSlot, SlotClosed);
-            else
-                YieldProcessor();
-        }
-        if (taken == SlotOpen || taken == SlotClosed)
-            return;
-        Run(reinterpret_cast<LPARAM>(taken));
-    }
 }
 
 HRESULT CStiWorker::Execute(tagSTIREQUEST& request)
@@ -230,16 +161,8 @@ HRESULT CStiWorker::Execute(tagSTIREQUEST& request)
         kit.hDone = CreateEventW(NULL, FALSE, FALSE, NULL);
     if (!kit.hDone)
         return E_FAIL;
-    StiEnvelope env = {&request, kit.hDone, E_FAIL, EnvPending};
-    bool handed = InterlockedCompareExchangePointer(&m_pSlot, &env, SlotOpen) == SlotOpen;
-    if (!handed &&
-        !(m_dwThreadId && PostThreadMessageW(m_dwThreadId, STIWM_REQUEST, 0, reinterpret_cast<LPARAM>(&env))))
-        return env.hrResult;
-    if (SpinWorthwhile()) {
-        for (LONGLONG deadline = SpinDeadline(); env.lState != EnvDone && Before(deadline);)
-            YieldProcessor();
-    }
-    if (InterlockedCompareExchange(&env.lState, EnvCallerWaits, EnvPending) == EnvPending)
+    StiEnvelope env = {&request, kit.hDone, E_FAIL};
+    if (m_dwThreadId && PostThreadMessageW(m_dwThreadId, STIWM_REQUEST, 0, reinterpret_cast<LPARAM>(&env)))
         WaitForSingleObject(kit.hDone, INFINITE);
     return env.hrResult;
 }

@@ -40,10 +40,6 @@ private:
 
     static unsigned __stdcall ThreadProc(void* param);
     HRESULT Dispatch(tagSTIREQUEST& request);
-    // Runs one posted or handed request and marks it done.
-    void Run(LPARAM envelope);
-    // Takes requests that follow closely from m_pSlot, then returns to the queue.
-    void ServeBackToBack();
     HRESULT PassThroughPacked(IStiDevice* pDevice, DWORD mode, const BYTE* cdb, UINT cdbLength, BYTE* data,
                               DWORD length, BYTE* status);
 #if !defined(_WIN64)
@@ -55,7 +51,6 @@ private:
     HANDLE m_hThread;
     DWORD m_dwThreadId;
     IStillImageW* m_pSti;
-    void* volatile m_pSlot;  // see ServeBackToBack
 };
 
 // Whether this call must use the packed records: always in a 64-bit build;
