@@ -202,9 +202,9 @@ ScsiResponse ReadImage(DeviceState& device, const ScsiCommand& cmd)
 
 void AddScanCommands(CommandTable& table)
 {
-    table.Add(0x1B, {Scan, sizeof TxCdb::Scan, DataDirection::Out});
-    table.Add(0x24, {SetWindow, sizeof TxCdb::SetWindow, DataDirection::Out});
-    table.Add(0x31, {ObjectPosition, sizeof TxCdb::ObjectPosition, DataDirection::None});
+    table.Add(TxCdb::Scan[0], {Scan, sizeof TxCdb::Scan, DataDirection::Out});
+    table.Add(TxCdb::SetWindow[0], {SetWindow, sizeof TxCdb::SetWindow, DataDirection::Out});
+    table.Add(TxCdb::ObjectPosition[0], {ObjectPosition, sizeof TxCdb::ObjectPosition, DataDirection::None});
 }
 
 }  // namespace txemu

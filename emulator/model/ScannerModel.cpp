@@ -1,4 +1,5 @@
 #include "ScannerModel.h"
+#include "CommandBlocks.h"
 #include "DiagnosticCommands.h"
 #include "FlashCommands.h"
 #include "PageCommands.h"
@@ -57,7 +58,7 @@ ScsiResponse ExecuteCommand(const CommandTable& table, ScannerState& state, cons
         if (!r.sense.ili)
             r.dataIn.clear();
         state.device.pendingSense = r.sense;
-    } else if (cmd.Opcode() != 0x03) {
+    } else if (cmd.Opcode() != TxCdb::RequestSense[0]) {
         state.device.pendingSense = SenseData();
     }
     return r;
