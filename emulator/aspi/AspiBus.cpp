@@ -5,9 +5,9 @@
 
 namespace {
 
-// Log entries kept, oldest dropped first; bytes kept per data field.
+// Log entries kept, oldest dropped first.
 const size_t MaxAspiLog = 20000;
-const size_t MaxAspiLogData = 64 * 1024;
+const size_t MaxAspiLogData = AspiLogDataKept;
 
 std::mutex& BusLock()
 {

@@ -79,6 +79,7 @@ void Complete(SRB_ExecSCSICmd* srb, AspiLogRecord rec, bool signal, bool pending
     } else if (dir != (SRB_DIR_IN | SRB_DIR_OUT) && srb->SRB_BufLen > 0) {
         cmd.direction = DataDirection::In;
         cmd.readLength = srb->SRB_BufLen;
+        cmd.readArea = srb->SRB_BufPointer;
         mode = 1;
     }
 
@@ -102,11 +103,11 @@ void Complete(SRB_ExecSCSICmd* srb, AspiLogRecord rec, bool signal, bool pending
         srb->SRB_HaStat = HASTAT_SEL_TO;
         srb->SRB_Status = SS_ERR;
     } else if (r.good) {
-        size_t n = mode == 1 ? std::min<size_t>(r.dataIn.size(), srb->SRB_BufLen) : 0;
-        if (n) {
+        size_t n = mode == 1 ? std::min<size_t>(r.DataInSize(), srb->SRB_BufLen) : 0;
+        if (n && !r.inPlace)
             memcpy(srb->SRB_BufPointer, r.dataIn.data(), n);
-            rec.dataIn.assign(r.dataIn.begin(), r.dataIn.begin() + (ptrdiff_t)n);
-        }
+        if (n)
+            rec.dataIn.assign(srb->SRB_BufPointer, srb->SRB_BufPointer + std::min(n, AspiLogDataKept));
         srb->SRB_TargStat = STATUS_GOOD;
         srb->SRB_Status = SS_COMP;
     } else {

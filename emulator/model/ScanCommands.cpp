@@ -179,11 +179,19 @@ ScsiResponse ReadImage(DeviceState& device, const ScsiCommand& cmd)
 
     uint64_t pageBytes = (uint64_t)sc.lineBytes * sc.lines;
     uint32_t n = (uint32_t)std::min<uint64_t>(length, pageBytes - sc.pageSent);
-    std::vector<uint8_t> data(n);
+    // Straight into the host's area where it has one: an image block is
+    // the largest thing the device moves.
+    ScsiResponse r;
+    uint8_t* out = cmd.readArea && cmd.readLength >= n ? cmd.readArea : nullptr;
+    if (out) {
+        r.inPlace = n;
+    } else {
+        r.dataIn.resize(n);
+        out = r.dataIn.data();
+    }
     for (uint32_t i = 0; i < n; ++i)
-        data[i] = ScanImageByte(sc.lineBytes, sc.lines, !sc.special, sc.pageSent + i);
+        out[i] = ScanImageByte(sc.lineBytes, sc.lines, !sc.special, sc.pageSent + i);
     sc.pageSent += n;
-    ScsiResponse r = ScsiResponse::Data(std::move(data));
     if (n == length)
         return r;
 

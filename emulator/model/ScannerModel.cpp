@@ -55,8 +55,10 @@ ScsiResponse ExecuteCommand(const CommandTable& table, ScannerState& state, cons
     }
     if (!r.good) {
         // A short transfer (incorrect length) delivers what it has.
-        if (!r.sense.ili)
+        if (!r.sense.ili) {
             r.dataIn.clear();
+            r.inPlace = 0;
+        }
         state.device.pendingSense = r.sense;
     } else if (cmd.Opcode() != TxCdb::RequestSense[0]) {
         state.device.pendingSense = SenseData();

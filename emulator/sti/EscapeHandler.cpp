@@ -90,13 +90,15 @@ HRESULT PassThroughPacked(ScannerModel& scanner, LogRecord rec, const void* in, 
     uint8_t* readArea = reply + PassThroughReplyHeader;
     ScsiCommand cmd = MakeCommand(req.mode, req.cdb, req.cdbLength, req.dataOut, req.dataLength);
     Describe(rec, cmd, req.mode, req.dataLength, req.mode == PassThroughDataIn ? readArea : nullptr);
+    if (req.mode == PassThroughDataIn)
+        cmd.readArea = readArea;
     rec.result = S_OK;
     DeviceAnswer r = scanner.Execute(cmd, std::move(rec), &AbsentResult);
     if (r.door != DoorOutcome::Ran)
         return CallResult(r);
 
-    size_t n = std::min<size_t>(r.dataIn.size(), cmd.readLength);
-    if (n)
+    size_t n = std::min<size_t>(r.DataInSize(), cmd.readLength);
+    if (n && !r.inPlace)
         std::memcpy(readArea, r.dataIn.data(), n);
     PassThroughStatus st = {};
     st.dwStatus = r.good ? PassThroughStatusGood : StatusFailed;
@@ -121,12 +123,14 @@ HRESULT PassThroughByRef(ScannerModel& scanner, LogRecord rec, void* in)
     uint8_t* data = (uint8_t*)req.pData;
     ScsiCommand cmd = MakeCommand(req.dwMode, req.cdb, req.wCdbLength, data, length);
     Describe(rec, cmd, req.dwMode, length, req.dwMode == PassThroughDataIn ? data : nullptr);
+    if (req.dwMode == PassThroughDataIn)
+        cmd.readArea = data;
     rec.result = S_OK;
     DeviceAnswer r = scanner.Execute(cmd, std::move(rec), &AbsentResult);
     if (r.door != DoorOutcome::Ran)
         return CallResult(r);
-    size_t n = std::min<size_t>(r.dataIn.size(), cmd.readLength);
-    if (n)
+    size_t n = std::min<size_t>(r.DataInSize(), cmd.readLength);
+    if (n && !r.inPlace)
         std::memcpy(data, r.dataIn.data(), n);
     req.pStatus->dwStatus = r.good ? PassThroughStatusGood : StatusFailed;
     return S_OK;

@@ -311,8 +311,8 @@ int main(int argc, char** argv)
                 rounds);
     try {
         // ---- 2 MiB write and read-back against as many TEST UNIT READY ----
-        // Region by region: erase and 64 writes, then as many TEST UNIT READY;
-        // then the read-back likewise.
+        // Region by region: as many TEST UNIT READY as the region takes, then
+        // its erase and 64 writes; then the read-back likewise.
         Figure image = Ms("2 MiB erase, 1 KiB writes, 1 KiB read-back (scanner, sti)");
         Figure turs = Ms("as many TEST UNIT READY (scanner, sti)");
         Figure firstRegion = Us("a command of the first 64 KiB region (empty flash)");
@@ -326,6 +326,7 @@ int main(int argc, char** argv)
             b.BootProgram();
             double ti = 0, tt = 0;
             for (DWORD r = 0; r < Regions; ++r) {
+                tt += Seconds([&] { b.TestUnitReadys(1 + perRegion); });
                 DWORD at = FlashBase + r * Region;
                 Figure* edge = r == 0 ? &firstRegion : r == Regions - 1 ? &lastRegion : nullptr;
                 double s = Seconds([&] { b.scanner->CmdEraseFlash(at); });
@@ -342,7 +343,6 @@ int main(int argc, char** argv)
                         edge->samples.push_back(s);
                     ti += s;
                 }
-                tt += Seconds([&] { b.TestUnitReadys(1 + perRegion); });
             }
             for (DWORD r = 0; r < Regions; ++r) {
                 ti += Seconds([&] {
@@ -356,45 +356,10 @@ int main(int argc, char** argv)
             turs.samples.push_back(tt);
         }
 
-        // ---- the store: TEST UNIT READY on devices side by side ----
+        // Slices of ten commands, 2500 commands a round (a full log drops
+        // one chunk in each).
         const int Slices = 250;
-        const DWORD Slice = 10;  // 2500 commands a round: a full log drops one chunk
-        Figure turEmpty = Us("TEST UNIT READY at the door, empty device");
-        Figure turFlash = Us("TEST UNIT READY at the door, 2 MiB in flash");
-        Figure turLogEmpty = Us("TEST UNIT READY at the door, empty log");
-        Figure turLogFull = Us("TEST UNIT READY at the door, full command log");
-        {
-            DoorDevice empty(TempStatePath(L"empty")), flash(TempStatePath(L"flash"));
-            std::vector<BYTE> bytes = Pattern(ImageBytes, 5);
-            flash.model.WithState(
-                [&](ScannerState& s) { PutFlashBytes(s.device.flash, FlashBase, bytes.data(), ImageBytes); });
-            auto run = [](DoorDevice& d, DWORD n) {
-                for (DWORD k = 0; k < n; ++k)
-                    d.TestUnitReady();
-            };
-            InTurns(turFlash, turEmpty, rounds, Slices, Slice, [&] { run(flash, Slice); },
-                    [&] { run(empty, Slice); });
-        }
-        {
-            DoorDevice empty(TempStatePath(L"log0")), full(TempStatePath(L"logfull"));
-            full.model.WithState([](ScannerState& s) {
-                LogRecord r;
-                std::copy(TxCdb::FlashWrite, TxCdb::FlashWrite + 10, r.cdb);
-                r.cdbLength = 10;
-                r.mode = 2;
-                r.dataLength = (uint32_t)TxCdb::FlashPiece;
-                r.dataOut.assign(TxCdb::FlashPiece, 0x5A);
-                while (s.log.size() < MaxLogRecords)
-                    s.log.push_back(r);
-            });
-            auto run = [](DoorDevice& d, DWORD n) {
-                for (DWORD k = 0; k < n; ++k)
-                    d.TestUnitReady();
-            };
-            InTurns(turLogFull, turLogEmpty, rounds, Slices, Slice,
-                    [&] { run(full, Slice); }, [&] { run(empty, Slice); },
-                    [&] { empty.model.WithState([](ScannerState& s) { s.log.clear(); }); });
-        }
+        const DWORD Slice = 10;
 
         // ---- the scanner object against the stand-in's escape ----
         Figure turScanner = Us("TEST UNIT READY through the scanner object");
@@ -444,12 +409,52 @@ int main(int argc, char** argv)
             read.readLength = CScanner::ImageBlockSize;
             CByteArray data;
             data.SetSize(CScanner::ImageBlockSize);
-            for (int k = 0; k < 4; ++k) {
+            for (int k = 0; k < 8; ++k) {
                 readScanner.samples.push_back(Seconds([&] { b.ImageRead(data); }));
                 memory.Transact([&](ScannerState& s) {
                     readTable.samples.push_back(Seconds([&] { model.Commands().Dispatch(s.device, read); }));
                 });
             }
+        }
+
+        // ---- the store: TEST UNIT READY on devices side by side ----
+        // Last: a full log of 1 KiB writes drops 17 MiB at a time, and the
+        // writing-back of that would weigh on the figures after it.
+        Figure turEmpty = Us("TEST UNIT READY at the door, empty device");
+        Figure turFlash = Us("TEST UNIT READY at the door, 2 MiB in flash");
+        Figure turLogEmpty = Us("TEST UNIT READY at the door, empty log");
+        Figure turLogFull = Us("TEST UNIT READY at the door, full command log");
+        {
+            DoorDevice empty(TempStatePath(L"empty")), flash(TempStatePath(L"flash"));
+            std::vector<BYTE> bytes = Pattern(ImageBytes, 5);
+            flash.model.WithState(
+                [&](ScannerState& s) { PutFlashBytes(s.device.flash, FlashBase, bytes.data(), ImageBytes); });
+            auto run = [](DoorDevice& d, DWORD n) {
+                for (DWORD k = 0; k < n; ++k)
+                    d.TestUnitReady();
+            };
+            InTurns(turFlash, turEmpty, rounds, Slices, Slice, [&] { run(flash, Slice); },
+                    [&] { run(empty, Slice); });
+        }
+        {
+            DoorDevice empty(TempStatePath(L"log0")), full(TempStatePath(L"logfull"));
+            full.model.WithState([](ScannerState& s) {
+                LogRecord r;
+                std::copy(TxCdb::FlashWrite, TxCdb::FlashWrite + 10, r.cdb);
+                r.cdbLength = 10;
+                r.mode = 2;
+                r.dataLength = (uint32_t)TxCdb::FlashPiece;
+                r.dataOut.assign(TxCdb::FlashPiece, 0x5A);
+                while (s.log.size() < MaxLogRecords)
+                    s.log.push_back(r);
+            });
+            auto run = [](DoorDevice& d, DWORD n) {
+                for (DWORD k = 0; k < n; ++k)
+                    d.TestUnitReady();
+            };
+            InTurns(turLogFull, turLogEmpty, rounds, Slices, Slice,
+                    [&] { run(full, Slice); }, [&] { run(empty, Slice); },
+                    [&] { empty.model.WithState([](ScannerState& s) { s.log.clear(); }); });
         }
 
         std::printf("\n");
