@@ -2,6 +2,7 @@
 #include "AfxCore.h"
 #include "CDialog.h"
 #include "CString.h"
+#include "WinApp.h"
 #include <mutex>
 
 namespace {
@@ -51,10 +52,17 @@ void AfxSetMessageBoxCaption(LPCSTR lpszCaption)
 
 CString AfxGetMessageBoxCaption()
 {
-    std::lock_guard<std::mutex> lock(g_captionLock);
-    if (g_caption.IsEmpty())
-        g_caption = DefaultCaption();
-    return g_caption;
+    {
+        std::lock_guard<std::mutex> lock(g_captionLock);
+        if (!g_caption.IsEmpty())
+            return g_caption;
+    }
+    // Read at each box, not kept: the application names itself in its
+    // constructor or later, and a box shown before must not fix the caption.
+    if (const char* pszAppName = AfxGetAppName())
+        if (*pszAppName)
+            return CString(pszAppName);
+    return DefaultCaption();
 }
 
 int AfxShowMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)

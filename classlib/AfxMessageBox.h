@@ -9,8 +9,8 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 // Text from the string table of the resource module.
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
 
-// Caption of message boxes that name none: the application's name. The
-// application object sets it; until then it is the program's file name
+// Caption of message boxes that name none: the caption set here, else the
+// application object's name (AfxGetAppName), else the program's file name
 // without its extension.
 void AfxSetMessageBoxCaption(LPCSTR lpszCaption);
 CString AfxGetMessageBoxCaption();

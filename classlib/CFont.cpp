@@ -4,13 +4,40 @@
 
 namespace {
 
-// Non-owning wrappers handed out by FromHandle, per thread.
+const size_t kTempFontPurgeSize = 64;
+
+// Non-owning wrappers handed out by FromHandle, per thread. A font deleted
+// through a CFont takes its wrapper with it; fonts deleted otherwise are
+// swept out once the map has doubled since the last sweep.
 struct TempFonts {
     std::map<HFONT, std::unique_ptr<CFont>> map;
+    size_t nextPurge = kTempFontPurgeSize;
     ~TempFonts()
     {
         for (auto& e : map)
             e.second->Detach();
+    }
+    void PurgeDead()
+    {
+        for (auto it = map.begin(); it != map.end();) {
+            if (::GetObjectType(it->first) != OBJ_FONT) {
+                it->second->Detach();
+                it = map.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        nextPurge = map.size() * 2 > kTempFontPurgeSize ? map.size() * 2 : kTempFontPurgeSize;
+    }
+    // Drops the wrapper of a font that is being deleted, unless the wrapper
+    // itself is deleting it.
+    void Forget(HFONT hFont, const CFont* pDeleting)
+    {
+        auto it = map.find(hFont);
+        if (it != map.end() && it->second.get() != pDeleting) {
+            it->second->Detach();
+            map.erase(it);
+        }
     }
 };
 thread_local TempFonts t_tempFonts;
@@ -100,21 +127,29 @@ BOOL CFont::DeleteObject()
 {
     if (!m_hObject)
         return FALSE;
-    BOOL ok = ::DeleteObject(m_hObject);
+    HFONT hFont = m_hObject;
     m_hObject = nullptr;
-    return ok;
+    t_tempFonts.Forget(hFont, this);
+    return ::DeleteObject(hFont);
 }
 
 CFont* CFont::FromHandle(HFONT hFont)
 {
     if (!hFont)
         return nullptr;
+    if (t_tempFonts.map.size() >= t_tempFonts.nextPurge && !t_tempFonts.map.count(hFont))
+        t_tempFonts.PurgeDead();
     auto& slot = t_tempFonts.map[hFont];
-    if (!slot) {
+    if (!slot)
         slot.reset(new CFont);
-        slot->m_hObject = hFont;
-    }
+    // A wrapper that deleted its font, whose handle a new font now has.
+    slot->m_hObject = hFont;
     return slot.get();
+}
+
+size_t CFont::GetTempWrapperCount()
+{
+    return t_tempFonts.map.size();
 }
 
 int AfxGetFontPointSize(HFONT hFont)

@@ -32,9 +32,11 @@ public:
     HFONT Detach();
     BOOL DeleteObject();
 
-    // Wrapper of a font owned elsewhere; valid as long as the calling thread
-    // runs, and it never deletes the font.
+    // Wrapper of a font owned elsewhere; it never deletes the font, and it
+    // is valid until the font is deleted (or the calling thread ends).
     static CFont* FromHandle(HFONT hFont);
+    // Wrappers the calling thread holds now.
+    static size_t GetTempWrapperCount();
 };
 
 // Point size of a font as a dialog shows it: the character height converted

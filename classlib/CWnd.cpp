@@ -12,10 +12,13 @@ namespace {
 const char kPropObject[] = "TxClassLib.CWnd";
 const char kPropSuper[] = "TxClassLib.Super";
 
-// Non-owning wrappers handed out by FromHandle, per thread. Dead windows
-// are dropped once the map has grown.
+const size_t kTempPurgeSize = 512;
+
+// Non-owning wrappers of one class, per thread. Dead windows are dropped
+// once the map has grown.
+template <class TWnd>
 struct TempWnds {
-    std::unordered_map<HWND, std::unique_ptr<CWnd>> map;
+    std::unordered_map<HWND, std::unique_ptr<TWnd>> map;
     ~TempWnds()
     {
         for (auto& e : map)
@@ -32,9 +35,36 @@ struct TempWnds {
             }
         }
     }
+    TWnd* Get(HWND hWnd)
+    {
+        auto it = map.find(hWnd);
+        if (it != map.end())
+            return it->second.get();
+        if (map.size() >= kTempPurgeSize)
+            PurgeDead();
+        std::unique_ptr<TWnd> pTemp(new TWnd);
+        pTemp->m_hWnd = hWnd;
+        TWnd* pWnd = pTemp.get();
+        map.emplace(hWnd, std::move(pTemp));
+        return pWnd;
+    }
 };
-thread_local TempWnds t_tempWnds;
-const size_t kTempPurgeSize = 512;
+// The wrappers FromHandle hands out, and those of the controls a scroll
+// notification names.
+thread_local TempWnds<CWnd> t_tempWnds;
+thread_local TempWnds<CScrollBar> t_tempScrollBars;
+
+// The control of a scroll notification as a scroll bar: its own object when
+// that is one, else a temporary scroll-bar wrapper (a slider also arrives
+// this way); null for a window's own scroll bars.
+CScrollBar* ScrollBarFromHandle(HWND hWnd)
+{
+    if (!hWnd)
+        return nullptr;
+    if (CScrollBar* pBar = dynamic_cast<CScrollBar*>(CWnd::FromHandlePermanent(hWnd)))
+        return pBar;
+    return t_tempScrollBars.Get(hWnd);
+}
 
 // The message being handled on this thread, for Default().
 struct CurrentMessage {
@@ -232,17 +262,7 @@ CWnd* CWnd::FromHandle(HWND hWnd)
         return nullptr;
     if (CWnd* pWnd = FromHandlePermanent(hWnd))
         return pWnd;
-    auto& map = t_tempWnds.map;
-    auto it = map.find(hWnd);
-    if (it != map.end())
-        return it->second.get();
-    if (map.size() >= kTempPurgeSize)
-        t_tempWnds.PurgeDead();
-    std::unique_ptr<CWnd> pTemp(new CWnd);
-    pTemp->m_hWnd = hWnd;
-    CWnd* pWnd = pTemp.get();
-    map.emplace(hWnd, std::move(pTemp));
-    return pWnd;
+    return t_tempWnds.Get(hWnd);
 }
 
 BOOL CWnd::DestroyWindow()
@@ -612,9 +632,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     case WM_VSCROLL: {
         if (ReflectToChild(this, (HWND)lParam, message, wParam, lParam, pResult))
             return TRUE;
-        // As the class library it stands for, a scroll notification from a
-        // slider also arrives as a CScrollBar pointer.
-        CScrollBar* pBar = static_cast<CScrollBar*>(FromHandle((HWND)lParam));
+        CScrollBar* pBar = ScrollBarFromHandle((HWND)lParam);
         if (message == WM_HSCROLL)
             OnHScroll(LOWORD(wParam), HIWORD(wParam), pBar);
         else

@@ -4,15 +4,28 @@
 #include <cstdio>
 
 CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
-    : m_hThread(NULL), m_nThreadID(0), m_bAutoDelete(TRUE),
+    : m_nThreadID(0), m_bAutoDelete(TRUE),
       m_pfnThreadProc(pfnThreadProc), m_pThreadParams(pParam)
 {
 }
 
 CWinThread::~CWinThread()
 {
-    if (m_hThread)
-        CloseHandle(m_hThread);
+    if (!m_hThread)
+        return;
+    // A kept object deleted from another thread waits for the entry code to
+    // be done with it; the auto-deleting thread deletes itself once done.
+    if (m_bStarted && GetCurrentThreadId() != m_nThreadID)
+        Join();
+}
+
+BOOL CWinThread::Join(DWORD dwMilliseconds) const
+{
+    if (!m_hThread)
+        return TRUE;
+    if (!m_bStarted || GetCurrentThreadId() == m_nThreadID)
+        return FALSE; // a thread never ends while waiting for itself
+    return WaitForSingleObject(m_hThread, dwMilliseconds) == WAIT_OBJECT_0;
 }
 
 unsigned __stdcall CWinThread::ThreadEntry(void* p)
@@ -43,14 +56,19 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize,
                                  dwCreateFlags & CREATE_SUSPENDED, &nId);
     if (!h)
         return FALSE;
-    m_hThread = reinterpret_cast<HANDLE>(h);
+    m_hThread.Reset(reinterpret_cast<HANDLE>(h));
     m_nThreadID = nId;
+    if (!(dwCreateFlags & CREATE_SUSPENDED))
+        InterlockedExchange(&m_bStarted, 1);
     return TRUE;
 }
 
 DWORD CWinThread::ResumeThread()
 {
-    return ::ResumeThread(m_hThread);
+    const DWORD dwPrevious = ::ResumeThread(m_hThread);
+    if (dwPrevious == 1)
+        InterlockedExchange(&m_bStarted, 1);
+    return dwPrevious;
 }
 
 DWORD CWinThread::SuspendThread()

@@ -3,7 +3,10 @@
 // thread handle and, with m_bAutoDelete (the default), deletes itself when
 // the worker returns. A caller that keeps the object to wait on it or to
 // read the exit code creates it suspended, clears m_bAutoDelete, resumes
-// it, and deletes it afterwards.
+// it, joins it and deletes it afterwards. The thread's entry code reads the
+// object after the worker returns, so a kept object must outlive its thread:
+// its destructor joins the thread first.
+#include "HandleOwner.h"
 #include <windows.h>
 
 typedef UINT (*AFX_THREADPROC)(LPVOID);
@@ -29,10 +32,14 @@ public:
     int GetThreadPriority() const;
     // STILL_ACTIVE while the worker runs.
     BOOL GetExitCodeThread(LPDWORD lpExitCode) const;
+    // Waits until the thread has ended (entry code included); TRUE when it
+    // has, or when there is no thread. For a kept object only: with
+    // m_bAutoDelete the object may be gone before the wait returns.
+    BOOL Join(DWORD dwMilliseconds = INFINITE) const;
 
     operator HANDLE() const { return m_hThread; }
 
-    HANDLE m_hThread;
+    CHandle m_hThread;
     DWORD m_nThreadID;
     BOOL m_bAutoDelete;
     AFX_THREADPROC m_pfnThreadProc;
@@ -40,6 +47,10 @@ public:
 
 private:
     static unsigned __stdcall ThreadEntry(void* pThis);
+
+    // Cleared while the thread was created suspended and never resumed: its
+    // entry code has not run and never touches the object.
+    volatile LONG m_bStarted = 0;
 };
 
 // Creates and starts a worker thread; NULL when the system refused it. With

@@ -78,6 +78,7 @@ typedef void(__cdecl* PFN_EmuClearDevices)(void);
 typedef BOOL(__cdecl* PFN_EmuAddDevice)(const WCHAR* internalName, const WCHAR* localName, DWORD flags);
 typedef void(__cdecl* PFN_EmuSetInterfaceTypeFails)(BOOL fails);
 typedef DWORD(__cdecl* PFN_EmuGetListingCount)(void);
+typedef void(__cdecl* PFN_EmuSetLockFails)(BOOL fails);
 }
 
 // Device pages.
@@ -171,6 +172,9 @@ public:
     PFN_EmuSetInterfaceTypeFails SetInterfaceTypeFails = nullptr;
     // GetDeviceList calls since Reset.
     PFN_EmuGetListingCount GetListingCount = nullptr;
+    // LockDevice fails at once with STIERR_DEVICE_LOCKED while set, as when
+    // another program holds the device past the caller's time-out.
+    PFN_EmuSetLockFails SetLockFails = nullptr;
 
     // Scanning. Sheets waiting in the feeder (a reset leaves 10); each
     // feed (OBJECT POSITION 5 or a page of a SCAN) takes one and counts a
@@ -271,7 +275,7 @@ public:
                   Bind(h, SetPage, "EmuSetPage") && Bind(h, QueueKeyEvent, "EmuQueueKeyEvent");
         ok = ok && Bind(h, ClearDevices, "EmuClearDevices") && Bind(h, AddDevice, "EmuAddDevice") &&
              Bind(h, SetInterfaceTypeFails, "EmuSetInterfaceTypeFails") &&
-             Bind(h, GetListingCount, "EmuGetListingCount");
+             Bind(h, GetListingCount, "EmuGetListingCount") && Bind(h, SetLockFails, "EmuSetLockFails");
         ok = ok && Bind(h, SetFeederSheets, "EmuSetFeederSheets") && Bind(h, GetPaperPath, "EmuGetPaperPath") &&
              Bind(h, InjectIncorrectLength, "EmuInjectIncorrectLength");
         ok = ok && Bind(h, GetFlash, "EmuGetFlash") && Bind(h, SetFlash, "EmuSetFlash") &&

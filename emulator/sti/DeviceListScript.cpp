@@ -11,6 +11,7 @@ struct Bus {
     std::vector<EmuBusDevice> devices;
     unsigned long listings = 0;
     bool interfaceTypeFails = false;
+    bool lockFails = false;
 };
 
 // Never destroyed: the worker threads of a process may still list devices
@@ -31,6 +32,7 @@ void EmuBusReset()
     b.devices.clear();
     b.listings = 0;
     b.interfaceTypeFails = false;
+    b.lockFails = false;
 }
 
 void EmuBusClear()
@@ -118,4 +120,18 @@ bool EmuBusInterfaceTypeFails()
     Bus& b = TheBus();
     std::lock_guard<std::mutex> g(b.lock);
     return b.interfaceTypeFails;
+}
+
+void EmuBusSetLockFails(bool fails)
+{
+    Bus& b = TheBus();
+    std::lock_guard<std::mutex> g(b.lock);
+    b.lockFails = fails;
+}
+
+bool EmuBusLockFails()
+{
+    Bus& b = TheBus();
+    std::lock_guard<std::mutex> g(b.lock);
+    return b.lockFails;
 }

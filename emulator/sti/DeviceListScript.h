@@ -17,7 +17,7 @@ struct EmuBusDevice {
 };
 
 // Back to the unscripted bus; clears the counters and the interface-type
-// fault.
+// and lock faults.
 void EmuBusReset();
 // Scripts an empty bus.
 void EmuBusClear();
@@ -37,3 +37,8 @@ unsigned long EmuBusListingCount();
 
 void EmuBusSetInterfaceTypeFails(bool fails);
 bool EmuBusInterfaceTypeFails();
+
+// LockDevice fails at once, as when another program holds the device for
+// longer than the caller waits.
+void EmuBusSetLockFails(bool fails);
+bool EmuBusLockFails();

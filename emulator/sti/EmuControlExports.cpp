@@ -137,6 +137,11 @@ void __cdecl EmuSetInterfaceTypeFails(BOOL fails)
     EmuBusSetInterfaceTypeFails(fails != FALSE);
 }
 
+void __cdecl EmuSetLockFails(BOOL fails)
+{
+    EmuBusSetLockFails(fails != FALSE);
+}
+
 DWORD __cdecl EmuGetListingCount(void)
 {
     return (DWORD)EmuBusListingCount();

@@ -1,4 +1,5 @@
 #include "EmuStiDevice.h"
+#include "DeviceListScript.h"
 #include "EmuScanner.h"
 #include "EscapeHandler.h"
 
@@ -109,6 +110,8 @@ STDMETHODIMP CEmuStiDevice::LockDevice(DWORD timeout)
     HRESULT hr = S_OK;
     if (!EmuIsPresent())
         hr = EmuDeviceGone;
+    else if (EmuBusLockFails())
+        hr = STIERR_DEVICE_LOCKED;
     else if (!m_locked) {
         if (WaitForSingleObject(DeviceLock(), timeout) == WAIT_OBJECT_0)
             m_locked = 1;

@@ -3,6 +3,7 @@
 #include "AdjustmentValue.h"
 #include "DeviceChannel.h"
 #include "DevicePages.h"
+#include "LanguageResources.h"
 #include "ModelTraits.h"
 
 #include <initializer_list>
@@ -16,10 +17,7 @@ namespace {
 
 int DefaultMessageBox(HWND hWnd, UINT nStringId, LPCWSTR pszText, UINT uType)
 {
-    WCHAR text[256];
-    if (!g_hPageResources || LoadStringW(g_hPageResources, nStringId, text, 256) == 0)
-        lstrcpynW(text, pszText, 256);
-    return MessageBoxW(hWnd, text, GetModelTraits().pszCaption, uType);
+    return ShowMessage(hWnd, nStringId, uType, pszText);
 }
 
 void SetUnsigned(HWND hPage, int id, uint32_t value)

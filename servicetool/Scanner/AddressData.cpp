@@ -2,10 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
 // Either case: addresses and frame bytes of hand-edited files are accepted.
-int HexValue(char c)
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -16,12 +14,14 @@ int HexValue(char c)
     return -1;
 }
 
+namespace {
+
 // Reads nDigits hex digits; false when one of them is not hexadecimal.
 bool ParseHex(const char* p, int nDigits, DWORD& value)
 {
     value = 0;
     for (int i = 0; i < nDigits; ++i) {
-        int v = HexValue(p[i]);
+        int v = HexDigitValue(p[i]);
         if (v < 0)
             return false;
         value = (value << 4) | (DWORD)v;
@@ -125,7 +125,10 @@ BOOL CAddressData::Parse(const char* pszLine, int nLength)
         return FALSE;
 
     DWORD dwCount = 0, dwSum = 0;
-    const bool frameOk = ParseHex(pszLine + 2, 2, dwCount) && ParseHex(pszLine + len - 2, 2, dwSum);
+    // The count byte covers address, data and checksum: a line cut short or
+    // run together with the next one does not match it.
+    const bool frameOk = ParseHex(pszLine + 2, 2, dwCount) && ParseHex(pszLine + len - 2, 2, dwSum) &&
+                         (int)dwCount * 2 == len - 4;
 
     m_dwAddress = dwAddress;
     m_byCheck = (BYTE)(dwCount + dwSum + (dwAddress >> 24) + (dwAddress >> 16) + (dwAddress >> 8) + dwAddress);

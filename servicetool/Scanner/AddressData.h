@@ -53,8 +53,9 @@ protected:
     CString m_strHex;
     BOOL m_bDecoded = FALSE;
     int m_nHexLength = 0;
-    // The count or checksum characters of the line are not hexadecimal: the
-    // record cannot be checked, so decoding it must fail.
+    // The count or checksum characters of the line are not hexadecimal, or
+    // the count does not match the line's length: the record cannot be
+    // checked, so decoding it must fail.
     bool m_bBadFrame = false;
 };
 
@@ -64,6 +65,9 @@ public:
     using CAddressData::CAddressData;
     void Decode() override;
 };
+
+// Value of a hexadecimal digit of either case; -1 for any other character.
+int HexDigitValue(char c);
 
 // Bytes that the ranges [start, start + length) of a and b share.
 INT_PTR OverlapLength(const CAddressData& a, const CAddressData& b);

@@ -3,6 +3,24 @@
 // address blocks.
 #include "AddressData.h"
 #include "CPtrList.h"
+#include "CString.h"
+
+#include <stddef.h>
+
+// The first line of an S-record text that may not be loaded.
+struct SRecordFault {
+    int nLine = 0;       // 1-based; 0 while nothing is wrong
+    CString strReason;   // what is wrong with the line
+};
+
+// Checks a whole S-record text before any of it is used. A record line is
+// "S", a type (0 header, 1-3 data, 5-6 count, 7-9 end; 4 is reserved),
+// then hexadecimal digits only (upper case in the data of S1-S3): a count
+// byte equal to the bytes that follow it, an address wide enough for the
+// type, and a checksum that fits. An S5 or S6 count equals the data records
+// before it. Lines of blanks pass. A Ctrl-Z ends the text; only blanks may
+// follow it. Answers false with the first bad line in fault.
+bool CheckSRecordText(const char* pText, size_t nLength, SRecordFault& fault);
 
 // The blocks of one S-record file, in file order; owns them.
 class CAddressDataList : public CPtrList {
@@ -12,8 +30,10 @@ public:
 
     // Appends one undecoded block per line of the file and returns the data
     // bytes that the records declare. A file that cannot be opened throws
-    // its system error code (unsigned long).
-    DWORD Load(const char* pszPath);
+    // its system error code (unsigned long). A file that fails
+    // CheckSRecordText throws the integer 0, as a record that does not
+    // decode, with its first bad line in pFault; nothing is appended then.
+    DWORD Load(const char* pszPath, SRecordFault* pFault = nullptr);
     void DeleteAt(POSITION pos);
     void DeleteAll();
 

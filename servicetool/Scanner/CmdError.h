@@ -2,7 +2,7 @@
 // The error of every device operation. The transports throw it (on the
 // heap, by pointer) with the sense data the device returned; the scanner
 // object and the adjustments throw it with a text of their own. Whoever
-// catches it shows GetErrorMessage() and deletes it.
+// catches it takes it into a CCmdErrorPtr at once, which deletes it.
 //
 // Its bytes are empty, an 80-byte request image in the layout of the ASPI
 // execute-SCSI request (byte 1 the request status, the sense area at byte
@@ -10,6 +10,8 @@
 // holds 80 bytes.
 #include "MsgBuffer.h"
 #include "CString.h"
+
+#include <memory>
 
 class CCmdError : public CMsgBuffer {
 public:
@@ -70,6 +72,10 @@ private:
     CString m_strText;
     CString m_strDetail;
 };
+
+// The one owner of a caught error: catch (CCmdError* e) { CCmdErrorPtr
+// error(e); ... }. release() hands it on (rethrown, or kept for later).
+using CCmdErrorPtr = std::unique_ptr<CCmdError>;
 
 // English text of a sense key and ASC/ASCQ, untranslated; null where the
 // table has none ("Unknown error. %d-%d-%d" is then shown).

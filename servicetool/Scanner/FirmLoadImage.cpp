@@ -12,8 +12,11 @@ DWORD RoundUpFirmwareRange(DWORD dwTotal)
 
 INT_PTR FillFirmwareBlock(CAddressDataList& records, CAddressData& block)
 {
+    // Every record is laid in, in file order: a later record overwrites an
+    // earlier one's bytes, so a count of bytes copied cannot tell when the
+    // block is complete.
     INT_PTR nCopied = 0;
-    for (POSITION pos = records.GetHeadPosition(); pos && nCopied != block.GetLength();) {
+    for (POSITION pos = records.GetHeadPosition(); pos;) {
         POSITION current = pos;
         CAddressDataEx* pRecord = records.GetNextBlock(pos);
         pRecord->Decode();

@@ -13,11 +13,12 @@ class CFlashMap;
 // the records declare, rounded up to whole 8 KiB.
 DWORD RoundUpFirmwareRange(DWORD dwTotal);
 
-// Lays the records of the list into the block at their addresses, from the
-// list's head, decoding each; a record that lay wholly inside the block is
-// removed from the list and deleted. Stops once the bytes copied reach the
-// block's length. Answers the bytes copied (0: no record touches the
-// block). Throws the integer 0 for a record that does not decode.
+// Lays every record of the list into the block at its addresses, from the
+// list's head, decoding each: a byte that two records cover takes the later
+// one's value, a byte that none covers keeps its value. A record that lay
+// wholly inside the block is removed from the list and deleted. Answers the
+// bytes copied, a byte covered twice counting twice (0: no record touches
+// the block). Throws the integer 0 for a record that does not decode.
 INT_PTR FillFirmwareBlock(CAddressDataList& records, CAddressData& block);
 
 // Area of the sub flash that takes the image: 1 when the device version was

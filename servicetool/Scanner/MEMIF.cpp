@@ -1,5 +1,6 @@
 #include "MEMIF.h"
 #include "CmdError.h"
+#include "HandleOwner.h"
 #include "DevicePages.h"
 #include <cstring>
 #include <vector>
@@ -66,14 +67,14 @@ BOOL ReadStorageDriveId(const char* pszRoot, CString& rVendor, CString& rProduct
         return FALSE;
     char volume[] = "\\\\.\\X:";
     volume[4] = pszRoot[0];
-    HANDLE h = CreateFileA(volume, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    CHandle h(CreateFileA(volume, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                          nullptr));
+    if (!h.IsValid())
         return FALSE;
     std::vector<BYTE> adapter, device;
     BOOL ok = QueryStorageProperty(h, StorageAdapterProperty, adapter) &&
               QueryStorageProperty(h, StorageDeviceProperty, device);
-    CloseHandle(h);
+    h.Close();
     if (!ok || device.size() < sizeof(STORAGE_DEVICE_DESCRIPTOR))
         return FALSE;
     const STORAGE_DEVICE_DESCRIPTOR* desc = (const STORAGE_DEVICE_DESCRIPTOR*)device.data();

@@ -201,36 +201,39 @@ void CSTIIF::CheckBlock(const CMsgBuffer& block)
         throw new CCmdError("Invalid command block length.");
 }
 
-void CSTIIF::ThrowDeviceError(CStiDeviceProxy* pDevice)
+void CSTIIF::ThrowDeviceError(const BYTE* pSense)
 {
-    BYTE sense[CCmdError::SenseDataSize];
-    memset(sense, 0, sizeof sense);
-    pDevice->GetSense(sense, sizeof sense);
-    throw new CCmdError(sense, (int)sizeof sense);
+    throw new CCmdError(pSense, CCmdError::SenseDataSize);
 }
 
+// Each call reads its sense into a block of its own: a command failing on
+// another thread at the same time cannot lend it a foreign sense.
 void CSTIIF::ReadRaw(const CMsgBuffer& block, void* pBuffer, DWORD nLength)
 {
     CStiDeviceProxy* pDevice = RequireDevice("ReadRaw");
     CheckBlock(block);
-    if (pDevice->ExecDataIn(block.GetData(), (UINT)block.GetSize(), static_cast<BYTE*>(pBuffer), nLength) < 0)
-        ThrowDeviceError(pDevice);
+    BYTE sense[CStiDeviceProxy::SenseBlockSize] = {};
+    if (pDevice->ExecDataIn(block.GetData(), (UINT)block.GetSize(), static_cast<BYTE*>(pBuffer), nLength, sense) < 0)
+        ThrowDeviceError(sense);
 }
 
 void CSTIIF::WriteRaw(const CMsgBuffer& block, const void* pBuffer, DWORD nLength)
 {
     CStiDeviceProxy* pDevice = RequireDevice("WriteRaw");
     CheckBlock(block);
-    if (pDevice->ExecDataOut(block.GetData(), (UINT)block.GetSize(), static_cast<const BYTE*>(pBuffer), nLength) < 0)
-        ThrowDeviceError(pDevice);
+    BYTE sense[CStiDeviceProxy::SenseBlockSize] = {};
+    if (pDevice->ExecDataOut(block.GetData(), (UINT)block.GetSize(), static_cast<const BYTE*>(pBuffer), nLength,
+                             sense) < 0)
+        ThrowDeviceError(sense);
 }
 
 void CSTIIF::ExecNoData(const CMsgBuffer& block)
 {
     CStiDeviceProxy* pDevice = RequireDevice("ExecNoData");
     CheckBlock(block);
-    if (pDevice->ExecNoData(block.GetData(), (UINT)block.GetSize()) < 0)
-        ThrowDeviceError(pDevice);
+    BYTE sense[CStiDeviceProxy::SenseBlockSize] = {};
+    if (pDevice->ExecNoData(block.GetData(), (UINT)block.GetSize(), sense) < 0)
+        ThrowDeviceError(sense);
 }
 
 DWORD CSTIIF::GetDeviceStatus()

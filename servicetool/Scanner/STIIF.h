@@ -58,5 +58,5 @@ private:
     // The loaded device; throws a CCmdError when none is.
     CStiDeviceProxy* RequireDevice(const char* pszOperation);
     void CheckBlock(const CMsgBuffer& block);
-    [[noreturn]] void ThrowDeviceError(CStiDeviceProxy* pDevice);
+    [[noreturn]] void ThrowDeviceError(const BYTE* pSense);
 };

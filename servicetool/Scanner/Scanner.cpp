@@ -9,15 +9,6 @@
 
 #include <cstring>
 
-namespace {
-
-// Keeps the RECEIVE DIAGNOSTIC sent while translating one hardware error
-// from being translated in turn. Plain, not atomic: commands are sent one
-// at a time.
-int g_bInHardwareError = 0;
-
-} // namespace
-
 CScanner::CScanner()
     : m_Aspi(*this), m_Sti(*this), m_Removable(*this), m_CommandQueue(TRUE), m_RawQueue(TRUE),
       m_ImageQueue(TRUE), m_ProgressQueue(TRUE)
@@ -36,49 +27,45 @@ CString CScanner::GetAcceptedName(int nIndex) const
     return m_listAcceptedNames[(size_t)nIndex];
 }
 
-BOOL CScanner::LoadDevice()
+CCommandObject& CScanner::SelectedTransport()
 {
-    COvnTrace::GetInstance()->Print("CScanner::LoadDevice start, m_nUseIF:%d", m_nUseIF);
     switch (m_nUseIF) {
     case UseSti:
-        return m_Sti.LoadDevice();
-    case UseAspi:
-        return m_Aspi.LoadDevice();
+        return m_Sti;
     case UseRemovable:
-        return m_Removable.LoadDevice();
+        return m_Removable;
     default:
+        return m_Aspi;
+    }
+}
+
+BOOL CScanner::LoadDevice()
+{
+    CScannerLock lock(*this);
+    COvnTrace::GetInstance()->Print("CScanner::LoadDevice start, m_nUseIF:%d", m_nUseIF);
+    if (m_nUseIF != UseSti && m_nUseIF != UseAspi && m_nUseIF != UseRemovable) {
         COvnTrace::GetInstance()->Print("CScanner::LoadDevice end");
         return FALSE;
     }
+    return SelectedTransport().LoadDevice();
 }
 
 void CScanner::UnloadDevice()
 {
-    if (m_nUseIF == UseSti)
-        m_Sti.UnloadDevice();
-    else if (m_nUseIF == UseRemovable)
-        m_Removable.UnloadDevice();
-    else
-        m_Aspi.UnloadDevice();
+    CScannerLock lock(*this);
+    SelectedTransport().UnloadDevice();
 }
 
 void CScanner::ResetDevice()
 {
-    if (m_nUseIF == UseSti)
-        m_Sti.ResetDevice();
-    else if (m_nUseIF == UseRemovable)
-        m_Removable.ResetDevice();
-    else
-        m_Aspi.ResetDevice();
+    CScannerLock lock(*this);
+    SelectedTransport().ResetDevice();
 }
 
 DWORD CScanner::GetDeviceStatus()
 {
-    if (m_nUseIF == UseSti)
-        return m_Sti.GetDeviceStatus();
-    if (m_nUseIF == UseRemovable)
-        return 0;
-    return 0xFFFF;
+    CScannerLock lock(*this);
+    return SelectedTransport().GetDeviceStatus();
 }
 
 void CScanner::ReadData(const CMsgBuffer& block, CByteArray& data)
@@ -91,15 +78,14 @@ void CScanner::WriteData(const CMsgBuffer& block, const CByteArray& data)
     WriteRawDispatch(block, data.GetData(), (DWORD)data.GetSize());
 }
 
+// The device lock is held from the command through its automatic REQUEST
+// SENSE to the diagnostic read of a hardware error: no other thread's
+// command comes in between.
 void CScanner::ReadRawDispatch(const CMsgBuffer& block, void* pBuffer, DWORD nLength)
 {
+    CScannerLock lock(*this);
     try {
-        if (m_nUseIF == UseSti)
-            m_Sti.ReadRaw(block, pBuffer, nLength);
-        else if (m_nUseIF == UseRemovable)
-            m_Removable.ReadRaw(block, pBuffer, nLength);
-        else
-            m_Aspi.ReadRaw(block, pBuffer, nLength);
+        SelectedTransport().ReadRaw(block, pBuffer, nLength);
     } catch (CCmdError* e) {
         if (e)
             TranslateHardwareError(e);
@@ -108,13 +94,9 @@ void CScanner::ReadRawDispatch(const CMsgBuffer& block, void* pBuffer, DWORD nLe
 
 void CScanner::WriteRawDispatch(const CMsgBuffer& block, const void* pBuffer, DWORD nLength)
 {
+    CScannerLock lock(*this);
     try {
-        if (m_nUseIF == UseSti)
-            m_Sti.WriteRaw(block, pBuffer, nLength);
-        else if (m_nUseIF == UseRemovable)
-            m_Removable.WriteRaw(block, pBuffer, nLength);
-        else
-            m_Aspi.WriteRaw(block, pBuffer, nLength);
+        SelectedTransport().WriteRaw(block, pBuffer, nLength);
     } catch (CCmdError* e) {
         if (e)
             TranslateHardwareError(e);
@@ -123,13 +105,9 @@ void CScanner::WriteRawDispatch(const CMsgBuffer& block, const void* pBuffer, DW
 
 void CScanner::ExecNoDataDispatch(const CMsgBuffer& block)
 {
+    CScannerLock lock(*this);
     try {
-        if (m_nUseIF == UseSti)
-            m_Sti.ExecNoData(block);
-        else if (m_nUseIF == UseRemovable)
-            m_Removable.ExecNoData(block);
-        else
-            m_Aspi.ExecNoData(block);
+        SelectedTransport().ExecNoData(block);
     } catch (CCmdError* e) {
         if (e)
             TranslateHardwareError(e);
@@ -140,8 +118,15 @@ void CScanner::ExecNoDataDispatch(const CMsgBuffer& block)
 
 void CScanner::TranslateHardwareError(CCmdError* e)
 {
-    if (e && e->IsSense(4, 0x80, 0x04) && !g_bInHardwareError) {
-        g_bInHardwareError = 1;
+    CScannerLock lock(*this);
+    // The RECEIVE DIAGNOSTIC sent here is not translated in turn; the flag
+    // is only touched under the device lock.
+    if (e && e->IsSense(4, 0x80, 0x04) && !m_bInHardwareError) {
+        struct Translating {
+            BOOL& flag;
+            explicit Translating(BOOL& f) : flag(f) { flag = TRUE; }
+            ~Translating() { flag = FALSE; }
+        } translating(m_bInHardwareError);
         CCDB block(TxCdb::ReceiveDiagnostic, sizeof TxCdb::ReceiveDiagnostic);
         CByteArray reply;
         reply.SetSize(DiagnosticReply::Size);
@@ -149,13 +134,12 @@ void CScanner::TranslateHardwareError(CCmdError* e)
         try {
             ReadData(block, reply);
         } catch (CCmdError* diagnosticError) {
-            delete diagnosticError;
+            CCmdErrorPtr dropped(diagnosticError);
             memset(reply.GetData(), 0, DiagnosticReply::Size);
         }
         const DWORD code = DevicePage::GetDword(reply.GetData(), DiagnosticReply::HardwareError);
         if (code != 0)
             e->SetDetail(HardwareErrorDetail(code));
-        g_bInHardwareError = 0;
     }
     throw e;
 }
@@ -173,6 +157,7 @@ BOOL CScanner::Probe(const std::vector<CString>& names)
 
 BOOL CScanner::SelectInterface(int nFlags)
 {
+    CScannerLock lock(*this);
     m_nUseIF = UseSti;
     if (LoadDevice()) {
         m_strDeviceName = m_Sti.GetDeviceName();
@@ -214,7 +199,7 @@ void CScanner::InitDevice(int nFlags)
         try {
             ReadData(block, info);
         } catch (CCmdError* e) {
-            delete e;
+            CCmdErrorPtr dropped(e);
             m_bBootMode = 1;
         }
     }
@@ -222,6 +207,7 @@ void CScanner::InitDevice(int nFlags)
     try {
         memset(&m_Setting, 0, sizeof m_Setting);
         m_Setting.wSize = sizeof m_Setting;
+        m_bScanSettingsLoaded = 0;
         CreateFlashMaps();
         if (m_bBootMode)
             return;
@@ -230,7 +216,7 @@ void CScanner::InitDevice(int nFlags)
         CmdSetMeasurementUnit(1200);
         ResetSettings();
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 
@@ -269,6 +255,7 @@ void CScanner::ResetSettings()
     s.byColorOption[COLOROPT_EMPHFRONT] = 0;
     s.byColorOption[COLOROPT_EMPHBACK] = 0;
     s.bySensorMode = 16;
+    m_bScanSettingsLoaded = 1;
 }
 
 CString CScanner::GetFirmwarePartNumber(const char* pszArea) const
@@ -286,7 +273,5 @@ void CScanner::PostProgress(const char* pszText)
 
 CMessage* CScanner::PeekProgress()
 {
-    if (m_ProgressQueue.GetCount() == 0)
-        return nullptr;
     return m_ProgressQueue.RemoveHead(FALSE);
 }

@@ -16,6 +16,7 @@
 #include "CDB.h"
 #include "CmdError.h"
 #include "CommandObject.h"
+#include "CritSect.h"
 #include "FlashMapPtr.h"
 #include "MEMIF.h"
 #include "MessageQueue.h"
@@ -52,6 +53,14 @@ public:
     ~CScanner() override;
 
     // ---- transports and dispatch -------------------------------------
+    // The transport m_nUseIF names (ASPI for any value but still-image and
+    // removable drive).
+    CCommandObject& SelectedTransport();
+    // The device lock: recursive, so a thread holding it may send further
+    // commands. Every dispatcher holds it for one command, its automatic
+    // REQUEST SENSE and a hardware error's diagnostic read; a caller holds
+    // it (CScannerLock) to keep a sequence of commands together.
+    CCritSect& GetDeviceLock() { return m_DeviceLock; }
     CString GetAcceptedName(int nIndex) const;
     BOOL LoadDevice();
     void UnloadDevice();
@@ -117,6 +126,10 @@ public:
     int m_bPanelBlink = 0;              // blink flag last sent by CmdSetPanel
     int m_bEndOfData = 0;               // an image READ ended short
     CScannerSettings m_Settings;        // persisted "Scanner" settings
+    // The block's scan settings came from m_Settings (and may since have
+    // been changed by the user): only then are they worth storing back. A
+    // block zeroed for the boot program holds none.
+    int m_bScanSettingsLoaded = 0;
     CString m_strSettingSection;
     CString m_strProduct;               // INQUIRY bytes 8-35
     CString m_strFirmwareRevision;      // INQUIRY bytes 32-35
@@ -345,7 +358,19 @@ private:
     // progress.
     void FlashPieces(DWORD dwAddress, const BYTE* pOut, BYTE* pIn, INT_PTR nLength, const char* pszTitle);
 
+    CCritSect m_DeviceLock;
+    // Set (under the device lock) while a hardware error is being
+    // translated, so that the diagnostic read's own error is not.
+    BOOL m_bInHardwareError = FALSE;
+};
+
+// Holds a scanner's device lock for its lifetime.
+class CScannerLock {
 public:
+    explicit CScannerLock(CScanner& scanner) : m_lock(scanner.GetDeviceLock()) {}
+
+private:
+    CCritSectLock m_lock;
 };
 
 template <class TTransport>

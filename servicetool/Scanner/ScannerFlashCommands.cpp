@@ -76,7 +76,7 @@ int CScanner::CmdReadDeviceVersion(int nIndex, CString& strName, CString& strVer
     try {
         ReadRawDispatch(block, page, (DWORD)sizeof page);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
         return 0;
     }
     if (!DeviceVersionPage::IsPresent(page))

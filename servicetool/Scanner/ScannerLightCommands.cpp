@@ -231,7 +231,7 @@ void CScanner::ReadLightAdjustDataOrDefault(tagSETTING* pSetting)
     try {
         CmdReadLightAdjustData(&s);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
         BYTE byGain = (BYTE)(int)m_Settings.m_GainDefault;
         BYTE byOffset = (BYTE)(int)m_Settings.m_OffsetDefault;
         WORD wLED = (WORD)(int)m_Settings.m_LEDDefault;
@@ -249,7 +249,7 @@ BOOL CScanner::ReadLightAdjustDataQuiet(tagSETTING* pSetting)
     try {
         ReadLightAdjustDataOrDefault(pSetting);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
         return FALSE;
     }
     return TRUE;
@@ -293,7 +293,7 @@ void CScanner::CmdUpdateScanMode()
         page.SetByte(10, page.GetByte(10) & ~0x40u);
         SelectScanModePages(*this, page);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 

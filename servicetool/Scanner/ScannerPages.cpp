@@ -219,7 +219,7 @@ void CScanner::CmdClearKeyBuffer()
         try {
             ReadRawDispatch(block, keys, sizeof keys);
         } catch (CCmdError* e) {
-            delete e;
+            CCmdErrorPtr dropped(e);
             break;
         }
         static const BYTE kEmpty[KeyBuffer::Size] = {};

@@ -36,14 +36,19 @@ void CScannerParvane::StartScanner()
 void CScannerParvane::StoreSettings()
 {
     m_ProgressQueue.RemoveAllMessages();
-    const tagSETTING& s = m_Setting;
-    m_Settings.m_XResolution = s.wXResolution;
-    m_Settings.m_YResolution = s.wYResolution;
-    m_Settings.m_WindowWidthDefault = s.nPixelsPerLine;
-    m_Settings.m_WindowLengthDefault = s.nLines;
-    m_Settings.m_ScanningSide = s.bDuplex;
-    m_Settings.m_CompoDefaultValue = s.nComposition;
-    m_Settings.m_RGBDefaultValue = s.bySensorMode;
+    // A session that ends in the boot program (after a firmware update, say)
+    // holds a zeroed block: storing it would start the next session at
+    // resolution 0.
+    if (m_bScanSettingsLoaded) {
+        const tagSETTING& s = m_Setting;
+        m_Settings.m_XResolution = s.wXResolution;
+        m_Settings.m_YResolution = s.wYResolution;
+        m_Settings.m_WindowWidthDefault = s.nPixelsPerLine;
+        m_Settings.m_WindowLengthDefault = s.nLines;
+        m_Settings.m_ScanningSide = s.bDuplex;
+        m_Settings.m_CompoDefaultValue = s.nComposition;
+        m_Settings.m_RGBDefaultValue = s.bySensorMode;
+    }
     SerializeSettings(0);
 }
 

@@ -46,7 +46,7 @@ void CScanner::TestUnitReadyQuiet()
     try {
         CmdTestUnitReady();
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 
@@ -82,7 +82,7 @@ void CScanner::CmdSetMeasurementUnit(int nUnit)
     try {
         WriteData(cdb, list);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 
@@ -92,7 +92,7 @@ void CScanner::CmdReserveUnit()
     try {
         ExecNoDataDispatch(cdb);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 
@@ -104,7 +104,7 @@ void CScanner::CmdReleaseUnit()
     } catch (CCmdError* e) {
         // The boot program knows no reservation: nothing to report.
         if (m_bBootMode) {
-            delete e;
+            CCmdErrorPtr dropped(e);
             return;
         }
         DebugLog("CScanner::CmdReleaseUnit this->m_bBootMode == false\r\n");
@@ -171,7 +171,7 @@ BOOL CScanner::ObjectPositionQuiet(int nType)
         // A sheet that cannot be ejected must not go unnoticed.
         if (nType == TxCdb::ObjectPositionEject)
             throw;
-        delete e;
+        CCmdErrorPtr dropped(e);
         return FALSE;
     }
     return TRUE;
@@ -198,18 +198,17 @@ void CScanner::CmdReadImage(CByteArray& data)
     } catch (CCmdError* e) {
         if (!e->IsIncorrectLength())
             throw;
+        CCmdErrorPtr shortBlock(e);
         // The short last block of the image: keep what arrived.
-        const DWORD dwResidue = e->GetSenseInformation();
+        const DWORD dwResidue = shortBlock->GetSenseInformation();
         if ((ULONGLONG)dwResidue > (ULONGLONG)nSize) {
             CString text;
             text.Format("READ image: residue %lu larger than the %ld bytes asked", (unsigned long)dwResidue,
                         (long)nSize);
-            delete e;
             throw new CCmdError(text);
         }
         data.SetSize(nSize - (INT_PTR)dwResidue);
         m_bEndOfData = 1;
-        delete e;
     }
 }
 

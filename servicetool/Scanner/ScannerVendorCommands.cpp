@@ -296,7 +296,7 @@ void CScanner::CmdReadControlPage(CByteArray& data)
     try {
         ReadPage(*this, CCDB(TX_BLOCK(ReadControlPage)), data, ControlPage::Size);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 
@@ -309,7 +309,7 @@ static void WriteControlItem(CScanner& scanner, BYTE byItem, int nValue)
         data[ControlPage::ItemValue] = (BYTE)nValue;
         scanner.WriteRawDispatch(cdb, data, sizeof data);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 
@@ -398,7 +398,7 @@ WORD CScanner::GetDummyScanResolution()
     try {
         return GetWordValue(*this, CCDB(TX_BLOCK(GetDummyScanResolution)));
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
     return 0;
 }
@@ -408,7 +408,7 @@ void CScanner::SetDummyScanResolution(int nDpi)
     try {
         SetWordValue(*this, CCDB(TX_BLOCK(SetDummyScanResolution)), nDpi);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 
@@ -418,7 +418,7 @@ void CScanner::CmdGetDummyScanSetting(int& nMode, int& nResolution, int& nColour
     try {
         nResolution = GetWordValue(*this, CCDB(TX_BLOCK(GetDummyScanResolution)));
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
     try {
         BYTE page[DummyScanPage::Size] = {};
@@ -427,7 +427,7 @@ void CScanner::CmdGetDummyScanSetting(int& nMode, int& nResolution, int& nColour
         nMedium = page[DummyScanPage::Medium];
         nColour = page[DummyScanPage::Colour];
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 
@@ -441,7 +441,7 @@ void CScanner::CmdSetDummyScanSetting(int nMode, int nResolution, int nColour, i
         page[DummyScanPage::Colour] = (BYTE)nColour;
         CmdSetParameter(TxCdb::ParameterKind, TxCdb::ParamSetDummyScan, page, sizeof page);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 
@@ -500,7 +500,7 @@ BOOL CScanner::PaperOut()
         CmdReadDeviceVersion(0, strName, strVersion);
         CmdPaperOut();
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
         return FALSE;
     }
     return TRUE;

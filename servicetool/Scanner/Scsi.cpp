@@ -1,5 +1,6 @@
 #include "Scsi.h"
 #include "CmdError.h"
+#include "HandleOwner.h"
 
 #include <cstring>
 
@@ -123,13 +124,13 @@ int CScsi::LoadDevice()
             try {
                 ExecSRB(ha, target, TxCdb::TestUnitReady, sizeof TxCdb::TestUnitReady, SRB_DIR_IN, nullptr, 0);
             } catch (CCmdError* e) {
-                delete e;
+                CCmdErrorPtr dropped(e);
             }
             BYTE inquiry[InquiryLength] = {};
             try {
                 ExecSRB(ha, target, TxCdb::Inquiry, sizeof TxCdb::Inquiry, SRB_DIR_IN, inquiry, sizeof inquiry);
             } catch (CCmdError* e) {
-                delete e;
+                CCmdErrorPtr dropped(e);
                 continue;
             }
             for (int i = 0;; ++i) {
@@ -177,10 +178,9 @@ HANDLE CScsi::CreateCompletionEvent()
 void CScsi::TakeBusy()
 {
     while (InterlockedExchange(&m_lBusy, 1) != 0) {
-        HANDLE hWait = CreateEventA(NULL, TRUE, FALSE, NULL);
-        if (hWait) {
+        CHandle hWait(CreateEventA(NULL, TRUE, FALSE, NULL));
+        if (hWait.IsValid()) {
             WaitForSingleObject(hWait, 10);
-            CloseHandle(hWait);
         } else {
             Sleep(10);
         }
@@ -196,8 +196,8 @@ void CScsi::ExecSRB(int nAdapter, int nTarget, const BYTE* pBlock, int nBlockLen
     if (nBlockLength < 0 || (size_t)nBlockLength > sizeof srb.CDBByte || (nBlockLength > 0 && !pBlock))
         throw new CCmdError("Invalid command block.");
 
-    HANDLE hEvent = CreateCompletionEvent();
-    if (!hEvent) {
+    CHandle hEvent(CreateCompletionEvent());
+    if (!hEvent.IsValid()) {
         // A system error travels as a device error like every other failure,
         // so that the probe and the dialogs' handlers can take it.
         throw new CCmdError((int)GetLastError());
@@ -220,7 +220,7 @@ void CScsi::ExecSRB(int nAdapter, int nTarget, const BYTE* pBlock, int nBlockLen
     TakeBusy();
     if (m_pfnSendASPI32Command(&srb) == SS_PENDING)
         WaitForSingleObject(hEvent, INFINITE);
-    CloseHandle(hEvent);
+    hEvent.Close();
     m_lBusy = 0;
 
     if (srb.SRB_Status == SS_COMP && srb.SRB_HaStat == HASTAT_OK)

@@ -88,25 +88,41 @@ HRESULT CStiDeviceProxy::SetUsbCommandSequence(DWORD dwValue)
                   NULL);
 }
 
-HRESULT CStiDeviceProxy::ExecNoData(const BYTE* pCdb, UINT nCdbLength)
+HRESULT CStiDeviceProxy::Exec(const BYTE* pCdb, UINT nCdbLength, BYTE* pData, DWORD dwLength, int direction,
+                              BYTE* pSense)
 {
-    return m_pWorker->ScsiPassThrough(m_pDevice, pCdb, nCdbLength, NULL, 0, m_Sense, STI_DIR_IN);
+    BYTE sense[SenseBlockSize];
+    memset(sense, 0, sizeof sense);
+    HRESULT hr = m_pWorker->ScsiPassThrough(m_pDevice, pCdb, nCdbLength, pData, dwLength, sense, direction);
+    if (hr == S_OK)
+        return hr;
+    if (pSense)
+        memcpy(pSense, sense, sizeof sense);
+    CCritSectLock lock(m_SenseLock);
+    memcpy(m_Sense, sense, sizeof sense);
+    return hr;
 }
 
-HRESULT CStiDeviceProxy::ExecDataOut(const BYTE* pCdb, UINT nCdbLength, const BYTE* pData, DWORD dwLength)
+HRESULT CStiDeviceProxy::ExecNoData(const BYTE* pCdb, UINT nCdbLength, BYTE* pSense)
+{
+    return Exec(pCdb, nCdbLength, NULL, 0, STI_DIR_IN, pSense);
+}
+
+HRESULT CStiDeviceProxy::ExecDataOut(const BYTE* pCdb, UINT nCdbLength, const BYTE* pData, DWORD dwLength,
+                                     BYTE* pSense)
 {
     // The packed form copies the data; the by-reference form only reads it.
-    return m_pWorker->ScsiPassThrough(m_pDevice, pCdb, nCdbLength, const_cast<BYTE*>(pData), dwLength, m_Sense,
-                                      STI_DIR_OUT);
+    return Exec(pCdb, nCdbLength, const_cast<BYTE*>(pData), dwLength, STI_DIR_OUT, pSense);
 }
 
-HRESULT CStiDeviceProxy::ExecDataIn(const BYTE* pCdb, UINT nCdbLength, BYTE* pData, DWORD dwLength)
+HRESULT CStiDeviceProxy::ExecDataIn(const BYTE* pCdb, UINT nCdbLength, BYTE* pData, DWORD dwLength, BYTE* pSense)
 {
-    return m_pWorker->ScsiPassThrough(m_pDevice, pCdb, nCdbLength, pData, dwLength, m_Sense, STI_DIR_IN);
+    return Exec(pCdb, nCdbLength, pData, dwLength, STI_DIR_IN, pSense);
 }
 
 int CStiDeviceProxy::GetSense(BYTE* pBuffer, UINT n) const
 {
+    CCritSectLock lock(m_SenseLock);
     if (pBuffer)
         memcpy(pBuffer, m_Sense, n < sizeof m_Sense ? n : sizeof m_Sense);
     return 0;

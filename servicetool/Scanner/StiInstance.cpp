@@ -1,9 +1,23 @@
 #include "StiInstance.h"
 #include "StiDeviceProxy.h"
 
+#include "CritSect.h"
+
 #include <new>
 
 CStiInstance* CStiInstance::s_pInstance = NULL;
+
+namespace {
+
+// Guards the one instance from its creation to its last release, so that two
+// threads loading at once share one instance and one worker.
+CCritSect& InstanceLock()
+{
+    static CCritSect lock;
+    return lock;
+}
+
+} // namespace
 
 CStiInstance::CStiInstance() : m_lRef(0), m_pSti(NULL), m_pWorker(NULL) {}
 
@@ -14,6 +28,7 @@ CStiInstance::~CStiInstance()
 
 HRESULT CStiInstance::Acquire(HINSTANCE hInstance, CStiInstance** ppInstance)
 {
+    CCritSectLock lock(InstanceLock());
     if (!s_pInstance) {
         CStiInstance* p = new (std::nothrow) CStiInstance();
         if (!p)
@@ -42,6 +57,7 @@ HRESULT CStiInstance::Acquire(HINSTANCE hInstance, CStiInstance** ppInstance)
 
 HRESULT CStiInstance::Release()
 {
+    CCritSectLock lock(InstanceLock());
     if (InterlockedDecrement(&m_lRef) != 0)
         return S_OK;
     tagSTIREQUEST r = {};

@@ -28,10 +28,6 @@ struct StiStartParam {
 
 typedef HRESULT(WINAPI* PFN_StiCreateInstanceW)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
 
-// Set while the automatic REQUEST SENSE runs, so that its own failure does
-// not ask for sense again.
-volatile LONG s_bAutoSense = 0;
-
 // What a calling thread keeps between its requests: the event the worker
 // sets when done, and the records of a packed pass-through, which only grow.
 struct StiCallerKit {
@@ -272,7 +268,11 @@ HRESULT CStiWorker::PassThroughPacked(IStiDevice* pDevice, DWORD mode, const BYT
     r.args[3] = reinterpret_cast<ULONG_PTR>(reply);
     r.args[4] = (DWORD)replySize;
     r.args[5] = reinterpret_cast<ULONG_PTR>(&returned);
-    Execute(r);  // the driver's verdict is the status word, not the result
+    // A failed call leaves nothing to trust in the reply, a good status
+    // word included.
+    const HRESULT hr = Execute(r);
+    if (FAILED(hr))
+        return E_FAIL;
 
     memcpy(status, reply, sizeof(PassThroughStatus));
     if (mode == PassThroughDataIn && length > 0)
@@ -297,14 +297,14 @@ HRESULT CStiWorker::PassThroughByRef(IStiDevice* pDevice, DWORD mode, const BYTE
     r.pDevice = pDevice;
     r.args[0] = EscapePassThrough;
     r.args[1] = reinterpret_cast<ULONG_PTR>(&req);
-    Execute(r);
-    return S_OK;
+    return FAILED(Execute(r)) ? E_FAIL : S_OK;
 }
 #endif
 
-HRESULT CStiWorker::ScsiPassThrough(IStiDevice* pDevice, const BYTE* cdb, UINT cdbLength, BYTE* data, DWORD length,
-                                    BYTE* sense, int direction)
+HRESULT CStiWorker::PassThroughOnce(IStiDevice* pDevice, const BYTE* cdb, UINT cdbLength, BYTE* data, DWORD length,
+                                    int direction, bool* pGood)
 {
+    *pGood = false;
     if (!cdb || cdbLength == 0 || cdbLength > PassThroughMaxCdb)
         return E_FAIL;
     DWORD mode = PassThroughModeFor(data, direction == STI_DIR_OUT);
@@ -319,18 +319,30 @@ HRESULT CStiWorker::ScsiPassThrough(IStiDevice* pDevice, const BYTE* cdb, UINT c
     else
         hr = PassThroughByRef(pDevice, mode, cdb, cdbLength, data, length, status);
 #endif
-    if (FAILED(hr))
-        return hr;
+    *pGood = SUCCEEDED(hr) && PassThroughStatusWord(status) == PassThroughStatusGood;
+    return hr;
+}
 
-    if (PassThroughStatusWord(status) == PassThroughStatusGood)
-        return S_OK;
-    if (s_bAutoSense)
+HRESULT CStiWorker::ScsiPassThrough(IStiDevice* pDevice, const BYTE* cdb, UINT cdbLength, BYTE* data, DWORD length,
+                                    BYTE* sense, int direction)
+{
+    bool bGood = false;
+    HRESULT hr = PassThroughOnce(pDevice, cdb, cdbLength, data, length, direction, &bGood);
+    if (FAILED(hr)) {
+        // The driver failed the call itself: no status, no sense to fetch.
+        // Sense left from an earlier command must not pass for this one's.
+        if (sense)
+            memset(sense, 0, TxCdb::RequestSenseLength);
+        return hr;
+    }
+    if (bGood)
         return S_OK;
     if (!sense)
         return E_FAIL;  // a failure stays a failure, with or without sense to fetch
-    s_bAutoSense = 1;
-    ScsiPassThrough(pDevice, TxCdb::RequestSense, sizeof TxCdb::RequestSense, sense, TxCdb::RequestSenseLength, NULL,
-                    STI_DIR_IN);
-    s_bAutoSense = 0;
+    // The REQUEST SENSE belongs to this call alone: its own failure asks for
+    // nothing more, and no state is shared with another caller's command.
+    memset(sense, 0, TxCdb::RequestSenseLength);  // a failed REQUEST SENSE leaves no stale sense
+    PassThroughOnce(pDevice, TxCdb::RequestSense, sizeof TxCdb::RequestSense, sense, TxCdb::RequestSenseLength,
+                    STI_DIR_IN, &bGood);
     return E_FAIL;
 }

@@ -40,6 +40,9 @@ private:
 
     static unsigned __stdcall ThreadProc(void* param);
     HRESULT Dispatch(tagSTIREQUEST& request);
+    // One pass-through request; *pGood when the device reported good status.
+    HRESULT PassThroughOnce(IStiDevice* pDevice, const BYTE* cdb, UINT cdbLength, BYTE* data, DWORD length,
+                            int direction, bool* pGood);
     HRESULT PassThroughPacked(IStiDevice* pDevice, DWORD mode, const BYTE* cdb, UINT cdbLength, BYTE* data,
                               DWORD length, BYTE* status);
 #if !defined(_WIN64)

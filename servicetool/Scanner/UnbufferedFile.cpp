@@ -8,14 +8,8 @@ CUnbufferedFile::~CUnbufferedFile()
 
 void CUnbufferedFile::Close()
 {
-    if (m_hFile != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_hFile);
-        m_hFile = INVALID_HANDLE_VALUE;
-    }
-    if (m_hEvent) {
-        CloseHandle(m_hEvent);
-        m_hEvent = nullptr;
-    }
+    m_hFile.Close();
+    m_hEvent.Close();
     if (m_pSectorBuffer) {
         VirtualFree(m_pSectorBuffer, 0, MEM_RELEASE);
         m_pSectorBuffer = nullptr;
@@ -30,9 +24,9 @@ BOOL CUnbufferedFile::Open(const char* pszPath)
     Close();
     if (m_nSectorSize == 0)
         return FALSE;
-    m_hFile = CreateFileA(pszPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING, nullptr);
-    if (m_hFile == INVALID_HANDLE_VALUE)
+    m_hFile.Reset(CreateFileA(pszPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING, nullptr));
+    if (!m_hFile.IsValid())
         return FALSE;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(m_hFile, &size) || size.QuadPart < (LONGLONG)m_nSectorSize) {
@@ -44,7 +38,7 @@ BOOL CUnbufferedFile::Open(const char* pszPath)
     if (capacity > 0x80000000ull)
         capacity = 0x80000000ull / m_nSectorSize * m_nSectorSize;
     m_nCapacity = (size_t)capacity;
-    m_hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    m_hEvent.Reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     // Page-aligned, which satisfies the alignment unbuffered I/O asks for.
     m_pSectorBuffer = (BYTE*)VirtualAlloc(nullptr, m_nCapacity, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (!m_hEvent || !m_pSectorBuffer) {
@@ -63,7 +57,7 @@ size_t CUnbufferedFile::RoundUp(size_t nBytes) const
 
 BOOL CUnbufferedFile::Transfer(Direction dir, void* pBuffer, size_t nBytes)
 {
-    if (m_hFile == INVALID_HANDLE_VALUE || nBytes == 0 || nBytes > m_nCapacity)
+    if (!m_hFile.IsValid() || nBytes == 0 || nBytes > m_nCapacity)
         return FALSE;
     OVERLAPPED ov;
     memset(&ov, 0, sizeof(ov));

@@ -2,6 +2,8 @@
 // One file of the removable-drive channel, read and written past the system
 // cache: every transfer starts at the file's first byte and moves whole
 // sectors, so the device on the other side sees exactly what was written.
+#include "HandleOwner.h"
+
 #include <windows.h>
 
 class CUnbufferedFile {
@@ -25,7 +27,7 @@ public:
     // the channel held.
     BOOL Open(const char* pszPath);
     void Close();
-    BOOL IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    BOOL IsOpen() const { return m_hFile.IsValid(); }
 
     // The file size rounded down to whole sectors, fixed at Open.
     size_t GetCapacity() const { return m_nCapacity; }
@@ -57,6 +59,6 @@ private:
     DWORD m_nSectorSize = 512;
     // Each channel has its own event: a named one could be set by any
     // process and end a wait whose transfer is still running.
-    HANDLE m_hEvent = nullptr;
-    HANDLE m_hFile = INVALID_HANDLE_VALUE;
+    CHandle m_hEvent;
+    CHandle m_hFile;
 };

@@ -26,7 +26,7 @@ BOOL CConfig::Probe()
         try {
             bFound = pScanner->Probe(m_listAccepted);
         } catch (CCmdError* e) {
-            delete e;
+            CCmdErrorPtr dropped(e);
             bFound = FALSE;
         }
         if (bFound)
@@ -43,7 +43,7 @@ void CConfig::OnRescan()
         if (pScanner)
             pScanner->ResetDevice();
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
         return;
     }
     EndDialog(IDOK);

@@ -131,7 +131,7 @@ void CParvaneToolApp::ShutDownScanner()
         m_Scanner.SerializeSettings(0);
         m_Scanner.UnloadDevice();
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
         DebugLog("TulmoII Tool Unload process : unknown error occured!\r\n");
     } catch (...) {
         DebugLog("TulmoII Tool Unload process : unknown error occured!\r\n");

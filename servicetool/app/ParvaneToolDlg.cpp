@@ -107,10 +107,9 @@ void RefuseCommand(int nID, int nRole)
     DebugLog("CParvaneToolDlg : command %d refused for role %d\r\n", nID, nRole);
 }
 
-void ShowAndDeleteCmdError(CCmdError* e)
+void ShowCmdError(CCmdErrorPtr error)
 {
-    AfxMessageBox(e->GetErrorMessage(), MB_OK);
-    delete e;
+    AfxMessageBox(error->GetErrorMessage(), MB_OK);
 }
 
 } // namespace
@@ -260,7 +259,7 @@ BOOL CParvaneToolDlg::OnInitDialog()
             if (!pScanner->IsSerialNumberRegistered())
                 AfxMessageBox("Serial Number is not registered.", MB_OK);
         } catch (CCmdError* e) {
-            delete e;
+            CCmdErrorPtr dropped(e);
         }
         m_bSensorTypeFirmware = FALSE;
         if (!pScanner->m_bBootMode) {
@@ -360,7 +359,7 @@ void CParvaneToolDlg::UpdateStatus()
             dwTotal = pScanner->GetTotalCount();
             strSerialLine = MakeSerialLine(pScanner->GetSerialNumber());
         } catch (CCmdError* e) {
-            delete e;
+            CCmdErrorPtr dropped(e);
         }
     }
     CString strTotal;
@@ -384,7 +383,7 @@ void CParvaneToolDlg::SelectImageSensorVersion()
         }
         SendDlgItemMessage(IDC_MAIN_SENSOR_SELECTOR, CB_SETCURSEL, (WPARAM)nItem);
     } catch (CCmdError* e) {
-        ShowAndDeleteCmdError(e);
+        ShowCmdError(CCmdErrorPtr(e));
     }
 }
 
@@ -405,7 +404,7 @@ void CParvaneToolDlg::OnSelchangeImageSensor()
         ImageSensorTypesForItem(nItem, nFront, nBack);
         pScanner->SetImageSensorTypes(nFront, nBack);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 
@@ -499,7 +498,7 @@ void CParvaneToolDlg::OnInitialize()
     try {
         pScanner->CmdInitialize();
     } catch (CCmdError* e) {
-        ShowAndDeleteCmdError(e);
+        ShowCmdError(CCmdErrorPtr(e));
     }
     UpdateStatus();
 }

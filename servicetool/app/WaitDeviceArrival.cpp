@@ -94,8 +94,8 @@ BOOL CWaitDeviceArrival::OnInitDialog()
         pScanner->UnloadDevice();
         SetTimer(TimerProbe, FirstProbeDelay);
     } catch (CCmdError* e) {
-        DebugLog("CWaitDeviceArrival: reselect failed: %s\n", (LPCSTR)e->GetErrorMessage());
-        delete e;
+        CCmdErrorPtr error(e);
+        DebugLog("CWaitDeviceArrival: reselect failed: %s\n", (LPCSTR)error->GetErrorMessage());
         EndDialog(IDCANCEL);
         return TRUE;
     }
@@ -158,8 +158,8 @@ void CWaitDeviceArrival::OnReconnect()
             bFound = pScanner->SelectInterface(0);
         } catch (CCmdError* e) {
             // A device still starting up may refuse the INQUIRY: ask again later.
-            DebugLog("CWaitDeviceArrival: probe failed: %s\n", (LPCSTR)e->GetErrorMessage());
-            delete e;
+            CCmdErrorPtr error(e);
+            DebugLog("CWaitDeviceArrival: probe failed: %s\n", (LPCSTR)error->GetErrorMessage());
         }
     }
     if (bFound) {

@@ -17,18 +17,12 @@ struct CWaitDialog::WorkerArgs {
     void* pArg;
 };
 
-CWaitDialog::CWaitDialog(CWnd* pParentWnd) : CDialog(IDD, pParentWnd)
+CWaitDialog::CWaitDialog(CWnd* pParentWnd)
+    : CDialog(IDD, pParentWnd), m_hBoxReady(::CreateEventA(nullptr, TRUE, FALSE, nullptr))
 {
-    m_hBoxReady = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
 
-CWaitDialog::~CWaitDialog()
-{
-    if (m_hThread)
-        ::CloseHandle(m_hThread);
-    if (m_hBoxReady)
-        ::CloseHandle(m_hBoxReady);
-}
+CWaitDialog::~CWaitDialog() = default;
 
 void CWaitDialog::SetMessage(LPCSTR lpszText, BOOL bBlink)
 {
@@ -44,9 +38,8 @@ UINT CWaitDialog::WorkerThread(LPVOID pParam)
     try {
         pDlg->m_nResult = pArgs->pfnWorker(pArgs->pArg);
     } catch (CCmdError* e) {
-        CString strText = e->GetErrorMessage();
-        delete e;
-        pDlg->ShowWorkerError(strText);
+        CCmdErrorPtr error(e);
+        pDlg->ShowWorkerError(error->GetErrorMessage());
     }
     return 0;
 }
@@ -70,19 +63,19 @@ int CWaitDialog::Run(WAITDIALOG_WORKER pfnWorker, void* pArg)
     if (!pThread)
         return -1;
     HANDLE hProcess = ::GetCurrentProcess();
-    if (!::DuplicateHandle(hProcess, pThread->m_hThread, hProcess, &m_hThread, 0, FALSE,
-                           DUPLICATE_SAME_ACCESS)) {
+    HANDLE hOwn = nullptr;
+    if (!::DuplicateHandle(hProcess, pThread->m_hThread, hProcess, &hOwn, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
         // Without a handle of our own the box could not tell when to end:
         // run the worker without it.
-        m_hThread = nullptr;
+        m_hThread.Close();
         pThread->m_bAutoDelete = FALSE;
         if (m_hBoxReady)
             ::SetEvent(m_hBoxReady);
         pThread->ResumeThread();
-        ::WaitForSingleObject(pThread->m_hThread, INFINITE);
-        delete pThread;
+        delete pThread;  // joins the worker
         return m_nResult;
     }
+    m_hThread.Reset(hOwn);
     pThread->m_bAutoDelete = TRUE;
     pThread->ResumeThread();  // pThread may be gone from here on
 
@@ -96,8 +89,7 @@ int CWaitDialog::Run(WAITDIALOG_WORKER pfnWorker, void* pArg)
         ::SetEvent(m_hBoxReady);
     if (m_hThread) {
         ::WaitForSingleObject(m_hThread, INFINITE);
-        ::CloseHandle(m_hThread);
-        m_hThread = nullptr;
+        m_hThread.Close();
     }
     return m_nResult;
 }
@@ -121,8 +113,7 @@ void CWaitDialog::OnTimer(UINT_PTR nIDEvent)
         if (m_hThread && ::WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0) {
             KillTimer(TimerWorkerDone);
             KillTimer(TimerBlink);
-            ::CloseHandle(m_hThread);
-            m_hThread = nullptr;
+            m_hThread.Close();
             EndDialog(0);
         }
         return;

@@ -9,6 +9,7 @@
 //   int r = dlg.Run(Worker, &args);
 #include "CDialog.h"
 #include "CString.h"
+#include "HandleOwner.h"
 #include "TulmoToolIIResource.h"
 
 // A worker: one untyped argument, its result the box hands back.
@@ -30,7 +31,7 @@ public:
     int Run(WAITDIALOG_WORKER pfnWorker, void* pArg);
 
     int m_nResult = -1;
-    HANDLE m_hThread = nullptr;  // duplicate of the worker's handle
+    CHandle m_hThread;  // duplicate of the worker's handle
     CString m_strText;           // shown as it is, untranslated
     int m_bBlink = 0;
 
@@ -49,5 +50,5 @@ private:
 
     // Set once the box's window exists, or once it never will: the worker's
     // error box waits for it to have an owner.
-    HANDLE m_hBoxReady = nullptr;
+    CHandle m_hBoxReady;
 };

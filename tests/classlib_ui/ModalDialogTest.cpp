@@ -6,6 +6,7 @@
 #include "FormDialog.h"
 #include "TestResource.h"
 #include "UiDriver.h"
+#include "WinApp.h"
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -116,6 +117,26 @@ TEST(MessageBoxes, AreReadAndAnsweredByTheScript)
         ui.Click(h, IDC_ASK);
         EXPECT_EQ("Write the page back?", ui.AnswerNextMessageBox(IDYES));
         EXPECT_EQ(IDYES, dlg.m_nAskAnswer);
+        ui.Click(h, IDCANCEL);
+    });
+}
+
+// A box without a caption of its own shows the application's name, read at
+// each box: not the program's file name, and not a name fixed by an earlier box.
+TEST(MessageBoxes, WithoutACaptionShowTheApplicationName)
+{
+    CWinApp app("K480IITool");
+    CFormDlg dlg;
+    RunModalScript([&] { return dlg.DoModal(); },
+                   [&](UiDriver& ui) {
+        HWND h = ui.WaitForDialog("Form");
+        for (const char* pszName : {"K480IITool", "Renamed"}) {
+            app.SetAppName(pszName);
+            ui.Click(h, IDC_ASK);
+            HWND hBox = ui.WaitForMessageBox();
+            EXPECT_EQ(pszName, ui.Caption(hBox));
+            ui.AnswerMessageBox(hBox, IDNO);
+        }
         ui.Click(h, IDCANCEL);
     });
 }

@@ -4,7 +4,10 @@
 // come back from its restart, and the administrator's automatic reset.
 #include "CDialogTemplate.h"
 #include "CmdError.h"
+#include "DebugLog.h"
+#include "FileHelpers.h"
 #include "FirmLoadDialog.h"
+#include "SRecordLines.h"
 #include "ScannerFixture.h"
 #include "TranslateDialog.h"
 #include "UiDriver.h"
@@ -162,9 +165,70 @@ protected:
         EXPECT_EQ(nullptr, e.get()) << (e ? (const char*)e->GetErrorMessage() : "");
     }
 
+    // Writes the text as a file of this test and offers it.
+    void UseText(const std::string& name, const std::string& text)
+    {
+        char temp[MAX_PATH] = "";
+        GetTempPathA(MAX_PATH, temp);
+        m_tempFile = std::string(temp) + name + "_" + std::to_string(GetCurrentProcessId()) + ".mot";
+        std::ofstream out(m_tempFile, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        UseFile(m_tempFile);
+    }
+
+    // The debug log of one run: switched on before, read back after.
+    void StartDebugLog()
+    {
+        char temp[MAX_PATH] = "";
+        GetTempPathA(MAX_PATH, temp);
+        m_logFile = std::string(temp) + "firmload_log_" + std::to_string(GetCurrentProcessId()) + ".log";
+        SetDebugLogFile(m_logFile.c_str());
+    }
+    std::string StopDebugLog()
+    {
+        SetDebugLogFile("");
+        const std::string text = ReadWholeFile(m_logFile);
+        DeleteFileA(m_logFile.c_str());
+        return text;
+    }
+
+    bool Erased(DWORD address, DWORD size) { return std::vector<BYTE>(size, 0xFF) == Flash(address, size); }
+
+    // Index in the command log of the first vendor block FF 00 <code>, or -1.
+    int FirstVendor(BYTE code) const
+    {
+        const std::vector<std::vector<BYTE>> cdbs = Cdbs();
+        for (size_t i = 0; i < cdbs.size(); ++i)
+            if (cdbs[i].size() >= 3 && cdbs[i][0] == 0xFF && cdbs[i][2] == code)
+                return (int)i;
+        return -1;
+    }
+
+    // Runs a load that must be refused before the device is touched: the
+    // box "Failure Loading", no restart, erase or write, the device still
+    // in its main firmware. Answers the debug log of the run.
+    std::string ExpectRefusedLoad()
+    {
+        StartDebugLog();
+        CFirmLoadDialog dlg;
+        std::pair<std::string, std::string> box;
+        const INT_PTR r = RunLoad(dlg, [&](UiDriver& ui) { box = AnswerBox(ui); });
+        const std::string log = StopDebugLog();
+        EXPECT_EQ(IDCANCEL, r);
+        EXPECT_EQ("Pendrow", box.first);
+        EXPECT_EQ("Failure Loading", box.second);
+        EXPECT_EQ(0u, CountVendor(0x65));
+        EXPECT_EQ(0u, WithOpcode(0x2C).size());
+        EXPECT_EQ(0u, WithOpcode(0x2D).size());
+        EXPECT_EQ(0, scanner->m_bBootMode);
+        return log;
+    }
+
     CWinApp* m_app = nullptr;
     std::string m_key;
     std::string m_tempFile;
+    std::string m_logFile;
 };
 
 TEST_F(FirmLoadDialogTest, ImageIsWrittenRegionByRegionAndReadBackEqual)
@@ -176,11 +240,14 @@ TEST_F(FirmLoadDialogTest, ImageIsWrittenRegionByRegionAndReadBackEqual)
     EXPECT_EQ(1, dlg.GetWriterResult());
     ExpectImageInFlash();
 
-    // Into the boot program first, then one erase per region that holds data.
+    // The device version while the main firmware answers, then into the boot
+    // program, then one erase per region that holds data.
     const std::vector<std::vector<BYTE>> cdbs = Cdbs();
-    ASSERT_FALSE(cdbs.empty());
+    ASSERT_GE(cdbs.size(), 2u);
     ASSERT_GE(cdbs[0].size(), 3u);
-    EXPECT_EQ(Bytes({0xFF, 0x00, 0x65}), std::vector<BYTE>(cdbs[0].begin(), cdbs[0].begin() + 3));
+    ASSERT_GE(cdbs[1].size(), 3u);
+    EXPECT_EQ(Bytes({0xFF, 0x00, 0xCF}), std::vector<BYTE>(cdbs[0].begin(), cdbs[0].begin() + 3));
+    EXPECT_EQ(Bytes({0xFF, 0x00, 0x65}), std::vector<BYTE>(cdbs[1].begin(), cdbs[1].begin() + 3));
     std::vector<DWORD> erased;
     for (const ScannerCommand& c : WithOpcode(0x2C))
         erased.push_back(CdbAddress(c));
@@ -237,7 +304,10 @@ TEST_F(FirmLoadDialogTest, CorruptedFileWritesNothingAndSaysSo)
     EXPECT_EQ(0u, WithOpcode(0x2C).size());
     EXPECT_EQ(0u, WithOpcode(0x2D).size());
     EXPECT_TRUE(std::vector<BYTE>(RegionSize, 0xFF) == Flash(MainBase, RegionSize));
-    // The restart into the boot program happened; the tool found it again.
+    // A damaged file does not even restart the device: it still runs its
+    // main firmware, and the tool reaches it.
+    EXPECT_EQ(0u, CountVendor(0x65));
+    EXPECT_EQ(0, scanner->m_bBootMode);
     ExpectReachable();
 }
 
@@ -349,6 +419,231 @@ TEST_F(FirmLoadDialogTest, OtherRolesNeitherSeeNorGetTheAutoReset)
     // No reselect: the device stays in its boot program.
     EXPECT_EQ(1, scanner->m_bBootMode);
     EXPECT_EQ(0u, CountVendor(0xC7));
+}
+
+TEST_F(FirmLoadDialogTest, RefusedRestartShowsTheDeviceErrorAndWritesNothing)
+{
+    // The version read (FF CF) and the restart (FF 65) both fail.
+    emu.InjectSense(0xFF, 0x05, 0x24, 0x00, 2);
+    const BYTE sense[14] = {0x70, 0, 0x05, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0x24, 0x00};
+    const std::string expected = (const char*)CCmdError(sense, 14).GetErrorMessage();
+
+    CFirmLoadDialog dlg;
+    std::pair<std::string, std::string> box;
+    const INT_PTR r = RunLoad(dlg, [&](UiDriver& ui) { box = AnswerBox(ui); });
+
+    EXPECT_EQ(IDOK, r);
+    EXPECT_EQ(expected, box.second);
+    EXPECT_EQ(0, dlg.GetWriterResult());
+    EXPECT_EQ(0u, WithOpcode(0x2C).size());
+    EXPECT_EQ(0u, WithOpcode(0x2D).size());
+    EXPECT_EQ(0, scanner->m_bBootMode);
+    ExpectReachable();
+}
+
+// ---- damaged files ------------------------------------------------------
+
+std::vector<std::string> FixtureLines(const char* name)
+{
+    std::ifstream in(FixturePath(name), std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+const size_t Victim = 2000;  // line 2001, a data record of the second main region
+
+struct DamagedFile {
+    const char* what;
+    std::function<std::string(std::vector<std::string>)> damage;
+    int line;  // 0: the last line
+};
+
+void PrintTo(const DamagedFile& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class FirmLoadDamagedFileTest : public FirmLoadDialogTest, public testing::WithParamInterface<DamagedFile> {};
+
+TEST_P(FirmLoadDamagedFileTest, FailsWithItsLineNumberAndLeavesTheFlashAlone)
+{
+    const DamagedFile& c = GetParam();
+    std::vector<std::string> lines = FixtureLines("firmload.mot");
+    ASSERT_GT(lines.size(), 4000u);
+    ASSERT_EQ("S3", lines[Victim].substr(0, 2));
+    ASSERT_EQ("S5", lines.back().substr(0, 2));
+    const int line = c.line ? c.line : (int)lines.size();
+    UseText("firmload_damaged", c.damage(lines));
+
+    const std::string log = ExpectRefusedLoad();
+    EXPECT_NE(std::string::npos, log.find(", line " + std::to_string(line) + ": ")) << log;
+    // The flash holds what it held.
+    for (DWORD n = 0; n < MainRegions; ++n)
+        EXPECT_TRUE(Erased(MainBase + n * RegionSize, RegionSize)) << "main region " << n;
+    EXPECT_TRUE(Erased(SubBase, SubSize));
+    ExpectReachable();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FirmLoadDamagedFileTest,
+    testing::Values(
+        DamagedFile{"bad_hex", [](auto l) { l[Victim][20] = 'G'; return JoinLines(l); }, 2001},
+        DamagedFile{"bad_address_digit", [](auto l) { l[Victim][7] = 'G'; return JoinLines(l); }, 2001},
+        DamagedFile{"wrong_checksum",
+                    [](auto l) {
+                        l[Victim].back() = l[Victim].back() == '0' ? '1' : '0';
+                        return JoinLines(l);
+                    },
+                    2001},
+        DamagedFile{"count_too_large", [](auto l) { l[Victim][3] += 1; return JoinLines(l); }, 2001},
+        DamagedFile{"count_too_small", [](auto l) { l[Victim][3] -= 1; return JoinLines(l); }, 2001},
+        DamagedFile{"unknown_record_type", [](auto l) { l[Victim][1] = '4'; return JoinLines(l); }, 2001},
+        DamagedFile{"s5_count_off_by_one",
+                    [](auto l) {
+                        l.back() = RecordLine('5', 2, (DWORD)(l.size() - 2) + 1);
+                        return JoinLines(l);
+                    },
+                    0},
+        DamagedFile{"cut_inside_a_line",
+                    [](auto l) {
+                        return JoinLines(std::vector<std::string>(l.begin(), l.begin() + Victim)) + l[Victim].substr(0, 13);
+                    },
+                    2001},
+        DamagedFile{"cr_only_line_ends", [](auto l) { return JoinLines(l, "\r"); }, 1},
+        DamagedFile{"nul_mid_file",
+                    [](auto l) {
+                        l[Victim].insert(16, 1, '\0');
+                        return JoinLines(l);
+                    },
+                    2001},
+        DamagedFile{"ctrl_z_mid_file",
+                    [](auto l) {
+                        l[Victim].insert(0, 1, '\x1A');
+                        return JoinLines(l);
+                    },
+                    2001},
+        DamagedFile{"binary_garbage",
+                    [](auto l) {
+                        std::string junk;
+                        for (int i = 0; i < 200; ++i)
+                            junk += (char)((i * 73 + 11) & 0xFF);
+                        l[Victim] = junk;
+                        return JoinLines(l);
+                    },
+                    2001}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(FirmLoadDialogTest, FileWithNoDataForAnyRegionFailsBeforeTheRestart)
+{
+    UseFile(FixturePath("fw_nodata.mot"));
+    const std::string log = ExpectRefusedLoad();
+    EXPECT_NE(std::string::npos, log.find("no data for any flash region")) << log;
+}
+
+// ---- sound files ----------------------------------------------------------
+
+struct SoundFile {
+    const char* mot;
+    const char* bin;   // srec_cat's image of the file over [lo, hi)
+    DWORD lo, hi;
+    const char* version;
+};
+
+void PrintTo(const SoundFile& c, std::ostream* os)
+{
+    *os << c.mot << " (" << c.version << ")";
+}
+
+class FirmLoadSoundFileTest : public FirmLoadDialogTest, public testing::WithParamInterface<SoundFile> {};
+
+TEST_P(FirmLoadSoundFileTest, FlashEqualsTheImageSrecCatMadeOfTheFile)
+{
+    const SoundFile& c = GetParam();
+    ASSERT_TRUE(emu.SetDeviceVersion(0, "MAIN", c.version));
+    const std::vector<BYTE> image = ReadBinary(FixturePath(c.bin));
+    ASSERT_EQ((size_t)(c.hi - c.lo), image.size());
+    UseFile(FixturePath(c.mot));
+
+    CFirmLoadDialog dlg;
+    EXPECT_EQ(IDOK, RunLoad(dlg));
+    EXPECT_EQ(1, dlg.GetWriterResult());
+    EXPECT_TRUE(image == Flash(c.lo, c.hi - c.lo));
+    // Nothing else was written.
+    if (c.lo != MainBase) {
+        EXPECT_TRUE(Erased(MainBase, RegionSize));
+    }
+    if (c.lo != SubBase) {
+        EXPECT_TRUE(Erased(SubBase, SubSize));
+    }
+    if (c.lo != 0x104000) {
+        EXPECT_TRUE(Erased(0x104000, 0xC000));
+    }
+    // The version was read before the restart.
+    EXPECT_GE(FirstVendor(0xCF), 0);
+    EXPECT_LT(FirstVendor(0xCF), FirstVendor(0x65));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FirmLoadSoundFileTest,
+    testing::Values(SoundFile{"fw_s3_lf.mot", "fw_s3_lf.bin", MainBase, MainBase + 2 * RegionSize, "1.07.001"},
+                    SoundFile{"fw_s3_crlf_noeol.mot", "fw_s3_crlf_noeol.bin", MainBase, MainBase + 2 * RegionSize,
+                              "1.07.001"},
+                    SoundFile{"fw_s3_shuffled.mot", "fw_s3_shuffled.bin", MainBase, MainBase + 2 * RegionSize,
+                              "1.07.001"},
+                    SoundFile{"fw_s3_repeat.mot", "fw_s3_repeat.bin", MainBase, MainBase + 2 * RegionSize,
+                              "1.07.001"},
+                    SoundFile{"fw_s3_overlap.mot", "fw_s3_overlap.bin", MainBase, MainBase + 2 * RegionSize,
+                              "1.07.001"},
+                    SoundFile{"fw_s1.mot", "fw_s1.bin", SubBase, SubBase + SubSize, "1.07.001"},
+                    // Both sub areas in the file (S2): the main firmware's version picks one.
+                    SoundFile{"fw_subs.mot", "fw_subs_area1.bin", 0x104000, 0x110000, "2.00.000"},
+                    SoundFile{"fw_subs.mot", "fw_subs_area0.bin", SubBase, SubBase + SubSize, "1.07.001"}),
+    [](const auto& info) {
+        std::string name = std::string(info.param.mot).substr(3);
+        name = name.substr(0, name.size() - 4) + "_" + info.param.version;
+        for (char& ch : name)
+            if (!isalnum((unsigned char)ch))
+                ch = '_';
+        return name;
+    });
+
+// ---- stored scan settings -----------------------------------------------
+
+const char* const ScanKeys[] = {"XResolution",     "YResolution",         "Window Width Default",
+                                "Window Length Default", "Scanning Side", "Compo Default Value",
+                                "RGB Defalut Value"};
+
+TEST_F(FirmLoadDialogTest, UpdateEndingInBootModeKeepsTheStoredScanSettings)
+{
+    const int stored[] = {300, 200, 2000, 3000, 0, 5, 32};
+    for (size_t i = 0; i < 7; ++i)
+        m_app->WriteProfileInt("Scanner", ScanKeys[i], stored[i]);
+    scanner->StartScanner();
+    ASSERT_TRUE(Probe());  // the block from the stored settings
+    ASSERT_EQ(300, scanner->GetSetting()->wXResolution);
+    ASSERT_EQ(0, scanner->m_bBootMode);
+
+    CFirmLoadDialog dlg;
+    ASSERT_EQ(IDOK, RunLoad(dlg));
+    ASSERT_EQ(1, scanner->m_bBootMode);
+    scanner->StoreSettings();  // the main dialog closes
+
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ((UINT)stored[i], m_app->GetProfileInt("Scanner", ScanKeys[i], 12345)) << ScanKeys[i];
+}
+
+TEST_F(FirmLoadDialogTest, NormalSessionStoresTheUsersScanSettings)
+{
+    scanner->StartScanner();
+    ASSERT_TRUE(Probe());
+    scanner->SetDpi(400);
+    scanner->GetSetting()->bDuplex = 0;
+    scanner->StoreSettings();
+    EXPECT_EQ(400u, m_app->GetProfileInt("Scanner", "XResolution", 0));
+    EXPECT_EQ(400u, m_app->GetProfileInt("Scanner", "YResolution", 0));
+    EXPECT_EQ(0u, m_app->GetProfileInt("Scanner", "Scanning Side", 7));
 }
 
 } // namespace

@@ -150,6 +150,50 @@ TEST(CutFirmwareImage, StraddlingRecordStaysListedAndOtherRecordsGo)
     EXPECT_EQ(0x1000FFF8u, records.GetNextBlock(pos)->GetAddress());
 }
 
+TEST(CutFirmwareImage, RepeatedAndOverlappingRecordsAreLaidInByAddress)
+{
+    // The same 16 bytes twice, then the next 16: none may be skipped.
+    {
+        CAddressDataList records;
+        records.AddTail(Record(S3Line(0x10000000, std::vector<BYTE>(16, 0x11))));
+        records.AddTail(Record(S3Line(0x10000000, std::vector<BYTE>(16, 0x11))));
+        records.AddTail(Record(S3Line(0x10000010, std::vector<BYTE>(16, 0x22))));
+        CAddressData block(0x10000000, nullptr, 32);
+        EXPECT_GT(FillFirmwareBlock(records, block), 0);
+        EXPECT_EQ(std::vector<BYTE>(16, 0x11), std::vector<BYTE>(block.GetData(), block.GetData() + 16));
+        EXPECT_EQ(std::vector<BYTE>(16, 0x22), std::vector<BYTE>(block.GetData() + 16, block.GetData() + 32));
+        EXPECT_EQ(0, records.GetCount());
+    }
+    // A later record overwrites an earlier one where they overlap; bytes
+    // no record covers stay erased.
+    {
+        CAddressDataList records;
+        records.AddTail(Record(S3Line(0x10000000, Counting(0x00, 16))));
+        records.AddTail(Record(S3Line(0x10000008, std::vector<BYTE>(16, 0xA5))));
+        records.AddTail(Record(S3Line(0x10000004, std::vector<BYTE>(2, 0x5A))));
+        CAddressData block(0x10000000, nullptr, 40);
+        FillFirmwareBlock(records, block);
+        std::vector<BYTE> want(40, 0xFF);
+        for (int i = 0; i < 16; ++i)
+            want[i] = (BYTE)i;
+        for (int i = 8; i < 24; ++i)
+            want[i] = 0xA5;
+        want[4] = want[5] = 0x5A;
+        EXPECT_EQ(want, std::vector<BYTE>(block.GetData(), block.GetData() + 40));
+    }
+}
+
+TEST(CutFirmwareImage, FileWithNothingForAnyRegionGivesNoBlock)
+{
+    CAddressDataList records;
+    records.AddTail(Record("S00600004844521B"));
+    records.AddTail(Record(S3Line(0x30000000, Counting(0x01, 8))));  // outside every region
+    Cut cut;
+    CutInto(cut, records, 0);
+    EXPECT_TRUE(cut.blocks.empty());
+    EXPECT_EQ(0u, cut.total);
+}
+
 TEST(CutFirmwareImage, SecondSubAreaTakesItsOwnRecords)
 {
     CAddressDataList records;

@@ -1,7 +1,11 @@
 #include "AddressData.h"
 #include "AddressDataList.h"
+#include "SRecordLines.h"
 #include <gtest/gtest.h>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -138,13 +142,14 @@ INSTANTIATE_TEST_SUITE_P(Forms, SRecordFileTest,
 
 TEST(SRecordLoad, CrLfLinesCtrlZAndMissingLastNewlineLoadTheSame)
 {
+    const std::vector<std::string> lines = ReadLines(FixturePath("firmware_s3.mot"));
     std::string text;
-    for (const std::string& line : ReadLines(FixturePath("firmware_s3.mot")))
+    for (const std::string& line : lines)
         text += line + "\r\n";
     text.resize(text.size() - 2);  // no newline after the last line
-    text += "\x1A" "S1130000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEC\r\n";  // after end of file
     const std::string path = TempPath("srecord_crlf.mot");
-    WriteFile(path, text);
+    // The end-of-file mark, padded with blanks and further marks.
+    WriteFile(path, text + "\x1A\x1A\r\n \t\r\n\x1A");
 
     CAddressDataList crlf, plain;
     EXPECT_EQ(plain.Load(FixturePath("firmware_s3.mot").c_str()), crlf.Load(path.c_str()));
@@ -156,6 +161,15 @@ TEST(SRecordLoad, CrLfLinesCtrlZAndMissingLastNewlineLoadTheSame)
         EXPECT_STREQ(x->GetHexText(), y->GetHexText());
         EXPECT_EQ(x->GetCheckByte(), y->GetCheckByte());
     }
+
+    // A record after the mark: the file goes on past a stray end, refused
+    // at the mark's line.
+    WriteFile(path, text + "\x1A" "S1130000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEC\r\n");
+    CAddressDataList after;
+    SRecordFault fault;
+    EXPECT_THROW(after.Load(path.c_str(), &fault), int);
+    EXPECT_EQ((int)lines.size(), fault.nLine);
+    EXPECT_EQ(0, after.GetCount());
     DeleteFileA(path.c_str());
 }
 
@@ -188,25 +202,22 @@ TEST(SRecordLoad, FileOpenForWritingElsewhereStillLoads)
     DeleteFileA(path.c_str());
 }
 
-TEST(SRecordLoad, EveryLineBecomesABlockWhateverItsParse)
+TEST(SRecordLoad, EveryLineOfASoundFileBecomesABlock)
 {
     const std::string path = TempPath("srecord_mixed.mot");
     const std::string rec = Record16Line();
-    std::string lower = rec;
-    for (char& c : lower)
-        c = (char)tolower((unsigned char)c);
-    lower[0] = 'S';
-    // header, data, junk, short, lower-case data, S9 end
-    WriteFile(path, "S00600004844521B\n" + rec + "\nhello world\nS1\n" + lower + "\nS9030000FC\n");
+    // header, data, blank, blanks, data again, count, S9 end
+    WriteFile(path, "S00600004844521B\n" + rec + "\n\n  \r\n" + rec + "\nS5030002FA\nS9030000FC\n");
     CAddressDataList list;
     EXPECT_EQ(32u, list.Load(path.c_str()));  // the two data records declare 16 each
-    ASSERT_EQ(6, list.GetCount());
+    ASSERT_EQ(7, list.GetCount());
     POSITION pos = list.GetHeadPosition();
     ExpectEmpty(*list.GetNextBlock(pos), "S0");
     EXPECT_EQ(0x2340u, list.GetNextBlock(pos)->GetAddress());
-    ExpectEmpty(*list.GetNextBlock(pos), "junk");
-    ExpectEmpty(*list.GetNextBlock(pos), "short");
+    ExpectEmpty(*list.GetNextBlock(pos), "blank");
+    ExpectEmpty(*list.GetNextBlock(pos), "blanks");
     EXPECT_EQ(0x2340u, list.GetNextBlock(pos)->GetAddress());
+    ExpectEmpty(*list.GetNextBlock(pos), "S5");
     ExpectEmpty(*list.GetNextBlock(pos), "S9");
     DeleteFileA(path.c_str());
 }
@@ -450,4 +461,211 @@ TEST(AddressList, OwnsItsBlocks)
         EXPECT_EQ(2, list.GetCount());
     }
     EXPECT_EQ(3, g_deleted);
+}
+
+namespace {
+
+std::string Hex(unsigned value)
+{
+    char hex[3];
+    snprintf(hex, sizeof hex, "%02X", value & 0xFF);
+    return hex;
+}
+
+SRecordFault Check(const std::string& text)
+{
+    SRecordFault fault;
+    const bool ok = CheckSRecordText(text.data(), text.size(), fault);
+    EXPECT_EQ(ok, fault.nLine == 0);
+    return fault;
+}
+
+} // namespace
+
+TEST(SRecordCheck, FilesThatSrecCatWroteAreSound)
+{
+    for (const char* name : {"firmware_s1.mot", "firmware_s2.mot", "firmware_s3.mot", "record16.mot"}) {
+        const std::vector<std::string> lines = ReadLines(FixturePath(name));
+        ASSERT_GT(lines.size(), 2u) << name;
+        const SRecordFault fault = Check(JoinLines(lines));
+        EXPECT_EQ(0, fault.nLine) << name << ": " << (const char*)fault.strReason;
+        // The same with CR LF, blank lines and no count record.
+        std::vector<std::string> other;
+        for (const std::string& line : lines)
+            if (line.compare(0, 2, "S5") != 0)
+                other.push_back(line);
+        other.insert(other.begin() + 1, "");
+        EXPECT_EQ(0, Check(JoinLines(other, "\r\n")).nLine) << name;
+    }
+}
+
+TEST(SRecordCheck, CountRecordsAndEndRecordsOfEveryWidth)
+{
+    const std::string data = RecordLine('1', 2, 0x100, {1, 2, 3});
+    const struct {
+        std::string text;
+        int line;
+    } cases[] = {
+        {JoinLines({data, data, RecordLine('5', 2, 2, {})}), 0},
+        {JoinLines({data, data, RecordLine('6', 3, 2, {})}), 0},
+        {JoinLines({data, RecordLine('5', 2, 0, {}), data}), 2},  // counts the records before it
+        {JoinLines({data, data, RecordLine('6', 3, 3, {})}), 3},
+        {JoinLines({data, RecordLine('7', 4, 0x10000000, {})}), 0},
+        {JoinLines({data, RecordLine('8', 3, 0x100000, {})}), 0},
+        {JoinLines({data, RecordLine('9', 2, 0x100, {})}), 0},
+        {JoinLines({RecordLine('0', 2, 0, {'H', 'D', 'R'}), data}), 0},
+        {JoinLines({data, RecordLine('4', 2, 0, {})}), 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.line, Check(c.text).nLine) << c.text;
+}
+
+struct DamageCase {
+    const char* what;
+    std::function<std::string(std::vector<std::string>)> damage;  // whole text from the lines
+    int line;         // 0: the count record's line
+    const char* why;  // in the reason
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class SRecordDamage : public ::testing::TestWithParam<DamageCase> {};
+
+// Line 5 is a data record of the S3 file; its last line the S5 count.
+TEST_P(SRecordDamage, FirstBadLineIsNamedAndTheLoadRefused)
+{
+    const DamageCase& c = GetParam();
+    const std::vector<std::string> lines = ReadLines(FixturePath("firmware_s3.mot"));
+    ASSERT_GT(lines.size(), 10u);
+    ASSERT_EQ("S3", lines[4].substr(0, 2));
+    ASSERT_EQ("S5", lines.back().substr(0, 2));
+    const std::string text = c.damage(lines);
+    const int line = c.line ? c.line : (int)lines.size();
+
+    const SRecordFault fault = Check(text);
+    EXPECT_EQ(line, fault.nLine);
+    EXPECT_NE(nullptr, strstr(fault.strReason, c.why)) << (const char*)fault.strReason;
+
+    // One file per process: the cases run side by side.
+    const std::string path = TempPath(("srecord_damaged_" + std::to_string(GetCurrentProcessId()) + ".mot").c_str());
+    WriteFile(path, text);
+    CAddressDataList list;
+    SRecordFault loaded;
+    EXPECT_THROW(list.Load(path.c_str(), &loaded), int);
+    EXPECT_EQ(line, loaded.nLine);
+    EXPECT_EQ(0, list.GetCount());
+    DeleteFileA(path.c_str());
+}
+
+std::vector<std::string> Changed(std::vector<std::string> lines, size_t column, char c)
+{
+    lines[4][column] = c;
+    return lines;
+}
+
+std::vector<std::string> CountChangedBy(std::vector<std::string> lines, int delta)
+{
+    lines[4].replace(2, 2, Hex((unsigned)((int)std::stoul(lines[4].substr(2, 2), nullptr, 16) + delta)));
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SRecordDamage,
+    ::testing::Values(
+        DamageCase{"bad data digit", [](auto l) { return JoinLines(Changed(l, 20, 'G')); }, 5, "no hexadecimal digit"},
+        DamageCase{"bad address digit", [](auto l) { return JoinLines(Changed(l, 6, 'G')); }, 5, "column 7"},
+        DamageCase{"wrong checksum",
+                   [](auto l) { return JoinLines(Changed(l, l[4].size() - 1, l[4].back() == '0' ? '1' : '0')); }, 5,
+                   "checksum"},
+        DamageCase{"count byte too large", [](auto l) { return JoinLines(CountChangedBy(l, 1)); }, 5, "count byte"},
+        DamageCase{"count byte too small", [](auto l) { return JoinLines(CountChangedBy(l, -1)); }, 5, "count byte"},
+        DamageCase{"count byte too small for the address",
+                   [](auto l) {
+                       l[4] = "S30410000000";
+                       return JoinLines(l);
+                   },
+                   5, "too small"},
+        DamageCase{"unknown record type", [](auto l) { return JoinLines(Changed(l, 1, 'A')); }, 5, "unknown record type"},
+        DamageCase{"reserved S4", [](auto l) { return JoinLines(Changed(l, 1, '4')); }, 5, "S4"},
+        DamageCase{"S5 count off by one",
+                   [](auto l) {
+                       l.back() = RecordLine('5', 2, (DWORD)l.size() - 2 + 1, {});
+                       return JoinLines(l);
+                   },
+                   0, "record count"},
+        DamageCase{"cut inside a line",
+                   [](auto l) {
+                       std::string text = JoinLines(std::vector<std::string>(l.begin(), l.begin() + 4));
+                       return text + l[4].substr(0, 13);
+                   },
+                   5, "count byte"},
+        DamageCase{"CR-only line ends", [](auto l) { return JoinLines(l, "\r"); }, 1, "0x0D"},
+        DamageCase{"NUL mid-file",
+                   [](auto l) {
+                       l[4].insert(10, 1, '\0');
+                       return JoinLines(l);
+                   },
+                   5, "0x00"},
+        DamageCase{"Ctrl-Z mid-file",
+                   [](auto l) {
+                       l[4].insert(0, 1, '\x1A');
+                       return JoinLines(l);
+                   },
+                   5, "Ctrl-Z"},
+        DamageCase{"Ctrl-Z inside a record",
+                   [](auto l) {
+                       l[4].insert(12, 1, '\x1A');
+                       return JoinLines(l);
+                   },
+                   5, "count byte"},
+        DamageCase{"binary garbage",
+                   [](auto l) {
+                       std::string junk;
+                       for (int i = 0; i < 64; ++i)
+                           junk += (char)(0x80 + i * 7);
+                       l[4] = junk;
+                       return JoinLines(l);
+                   },
+                   5, "no S-record"},
+        DamageCase{"text line", [](auto l) { l[4] = "hello world"; return JoinLines(l); }, 5, "no S-record"},
+        DamageCase{"line of S alone", [](auto l) { l[4] = "S"; return JoinLines(l); }, 5, "ends after"},
+        DamageCase{"line ends before its count", [](auto l) { l[4] = "S1"; return JoinLines(l); }, 5, "before its count"},
+        DamageCase{"trailing blank in a record", [](auto l) { l[4] += " "; return JoinLines(l); }, 5, "0x20"},
+        DamageCase{"lower-case data",
+                   [](auto l) {
+                       for (size_t i = 12; i + 2 < l[4].size(); ++i)
+                           l[4][i] = (char)tolower((unsigned char)l[4][i]);
+                       return JoinLines(l);
+                   },
+                   5, "lower-case"}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            name += isalnum((unsigned char)*p) ? *p : '_';
+        return name;
+    });
+
+TEST(SRecordDecode, CountByteMustMatchTheLine)
+{
+    // A 250-byte record cut after 31 bytes, its last two characters chosen
+    // so that the checksum fits the bytes left: only the count tells.
+    std::vector<BYTE> data(31);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = (BYTE)(0x30 + i);
+    const std::string cut = RecordLine('3', 4, 0x10000000, data, 250 - 31);
+    ASSERT_EQ("S3FF", cut.substr(0, 4));
+
+    CAddressDataEx block = ParsedLine(cut);
+    EXPECT_EQ(0x10000000u, block.GetAddress());
+    EXPECT_EQ("int:0", DecodeOutcome(block));
+    EXPECT_EQ(1, Check(cut + "\n").nLine);
+
+    // The whole record decodes.
+    std::vector<BYTE> whole(250, 0x5A);
+    CAddressDataEx good = ParsedLine(RecordLine('3', 4, 0x10000000, whole));
+    EXPECT_EQ("ok", DecodeOutcome(good));
+    EXPECT_EQ(250, good.GetLength());
 }

@@ -3,6 +3,7 @@
 // the role's device names, the logs of the checker and factory roles, and
 // the release of the scanner at the end.
 #include "ToolProcess.h"
+#include "DevicePages.h"
 #include "UserRole.h"
 #include <algorithm>
 #include <ostream>
@@ -99,6 +100,31 @@ INSTANTIATE_TEST_SUITE_P(Roles, MainDialogRoleTest,
                          CaseName);
 
 using StartupTest = ToolProcessTest;
+
+// The box of the start-up check carries no caption of its own: it shows the
+// application's name, as the main dialog does, not the program's file name.
+TEST_F(StartupTest, UnregisteredSerialBoxIsCaptionedWithTheApplicationName)
+{
+    BYTE page[CounterPage::Size] = {};
+    ASSERT_EQ((DWORD)CounterPage::Size, emu.GetPage(CounterPage::DataType, CounterPage::Qualifier, page, sizeof page));
+    CounterPage::SetSerialNumber(page, "", 0);
+    ASSERT_TRUE(emu.SetPage(CounterPage::DataType, CounterPage::Qualifier, page, sizeof page));
+    WriteKeyFile(CodeOf(RoleService));
+    Start();
+
+    HWND hBox = WaitForBoxSaying("Serial Number is not registered.");
+    ASSERT_NE(nullptr, hBox) << "no box about the serial number";
+    char caption[256] = "";
+    GetWindowTextA(hBox, caption, sizeof caption);
+    EXPECT_STREQ("K480IITool", caption);
+    ClickButton(hBox, IDOK);
+    // The main dialog has the same caption: close it only once the box went.
+    for (int i = 0; i < 400 && IsWindow(hBox); ++i)
+        Sleep(50);
+    ASSERT_FALSE(IsWindow(hBox)) << "the box did not close";
+    CloseMainDialog();
+    EXPECT_EQ(0u, WaitForExit());
+}
 
 // A wrong code asks again; Cancel then ends the tool before any log or
 // device access.

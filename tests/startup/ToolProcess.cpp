@@ -39,10 +39,13 @@ std::string GetEnv(const char* pszName)
     return n && n < sizeof(buf) ? std::string(buf) : std::string();
 }
 
+// A dialog of the process by its caption, or (caption null) the one that
+// shows a static text.
 struct FindDialog {
     DWORD pid;
     const char* caption;
     HWND found;
+    const char* staticText = nullptr;
 };
 
 BOOL CALLBACK FindDialogProc(HWND h, LPARAM p)
@@ -55,7 +58,9 @@ BOOL CALLBACK FindDialogProc(HWND h, LPARAM p)
     char cls[32] = "", text[256] = "";
     GetClassNameA(h, cls, sizeof cls);
     GetWindowTextA(h, text, sizeof text);
-    if (lstrcmpA(cls, "#32770") == 0 && lstrcmpA(text, f->caption) == 0) {
+    const bool bMatch = f->caption ? lstrcmpA(text, f->caption) == 0
+                                   : FindWindowExA(h, nullptr, "Static", f->staticText) != nullptr;
+    if (lstrcmpA(cls, "#32770") == 0 && bMatch) {
         f->found = h;
         return FALSE;
     }
@@ -162,9 +167,19 @@ DWORD ToolProcessTest::WaitForExit(DWORD timeoutMs)
 
 HWND ToolProcessTest::WaitForDialog(const char* pszCaption, DWORD timeoutMs)
 {
+    return WaitForWindow(pszCaption, nullptr, timeoutMs);
+}
+
+HWND ToolProcessTest::WaitForBoxSaying(const char* pszText, DWORD timeoutMs)
+{
+    return WaitForWindow(nullptr, pszText, timeoutMs);
+}
+
+HWND ToolProcessTest::WaitForWindow(const char* pszCaption, const char* pszText, DWORD timeoutMs)
+{
     const DWORD start = GetTickCount();
     for (;;) {
-        FindDialog f{m_pi.dwProcessId, pszCaption, nullptr};
+        FindDialog f{m_pi.dwProcessId, pszCaption, nullptr, pszText};
         EnumWindows(FindDialogProc, (LPARAM)&f);
         if (f.found)
             return f.found;

@@ -34,6 +34,8 @@ protected:
     // A visible dialog of the tool with this caption, null after the time-out
     // or when the tool has ended.
     HWND WaitForDialog(const char* pszCaption, DWORD timeoutMs = 20000);
+    // A visible box of the tool that shows this text, null as above.
+    HWND WaitForBoxSaying(const char* pszText, DWORD timeoutMs = 20000);
     // Types the code into the password dialog and presses OK, or Cancel.
     void AnswerPassword(HWND hDlg, const char* pszCode);
     void CancelDialog(HWND hDlg);
@@ -63,6 +65,8 @@ protected:
     PROCESS_INFORMATION m_pi{};
 
 private:
+    HWND WaitForWindow(const char* pszCaption, const char* pszText, DWORD timeoutMs);
+
     std::string m_folder;
     std::string m_program;
     std::string m_savedTmp, m_savedTemp;

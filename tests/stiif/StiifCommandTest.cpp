@@ -9,14 +9,6 @@
 
 namespace {
 
-CMsgBuffer Block(std::initializer_list<BYTE> bytes)
-{
-    CMsgBuffer b;
-    for (BYTE x : bytes)
-        b.Add(x);
-    return b;
-}
-
 class StiifLoaded : public StiifTest {
 protected:
     void SetUp() override

@@ -10,6 +10,15 @@
 #include <string>
 #include <vector>
 
+// A command block of the given bytes.
+inline CMsgBuffer Block(std::initializer_list<BYTE> bytes)
+{
+    CMsgBuffer b;
+    for (BYTE x : bytes)
+        b.Add(x);
+    return b;
+}
+
 // The scanner object's part: the accepted names.
 class CTestSTIIF : public CSTIIF {
 public:

@@ -13,10 +13,9 @@
 namespace {
 
 struct Gate {
-    HANDLE hRelease = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CHandle hRelease{::CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     DWORD workerThread = 0;
     int result = 0;
-    ~Gate() { ::CloseHandle(hRelease); }
 };
 
 int WaitForGate(void* p)

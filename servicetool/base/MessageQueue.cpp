@@ -4,22 +4,6 @@
 
 namespace {
 
-// Holds the queue's spin word for one list operation.
-class CQueueGuard {
-public:
-    CQueueGuard(volatile LONG& lock) : m_lock(lock)
-    {
-        while (InterlockedExchange(&m_lock, 1) == 1)
-            Sleep(1);
-    }
-    ~CQueueGuard() { InterlockedExchange(&m_lock, 0); }
-    CQueueGuard(const CQueueGuard&) = delete;
-    CQueueGuard& operator=(const CQueueGuard&) = delete;
-
-private:
-    volatile LONG& m_lock;
-};
-
 const CMsgBuffer* AsDataRecord(const CMessage* pMsg)
 {
     if (!pMsg || pMsg->GetType() != MSGTYPE_BUFFER)
@@ -29,36 +13,47 @@ const CMsgBuffer* AsDataRecord(const CMessage* pMsg)
 
 } // namespace
 
-CMessageQueue::CMessageQueue(BOOL bOwnsMessages) : CPtrList(10), m_bOwnsMessages(bOwnsMessages) {}
+CMessageQueue::CMessageQueue(BOOL bOwnsMessages) : m_list(10), m_bOwnsMessages(bOwnsMessages)
+{
+    InitializeConditionVariable(&m_posted);
+}
 
 CMessageQueue::~CMessageQueue()
 {
     if (!m_bOwnsMessages)
         return;
-    while (!IsEmpty())
-        delete (CMessage*)CPtrList::RemoveHead();
+    while (!m_list.IsEmpty())
+        delete (CMessage*)m_list.RemoveHead();
+}
+
+INT_PTR CMessageQueue::GetCount() const
+{
+    CCritSectLock guard(m_lock);
+    return m_list.GetCount();
 }
 
 POSITION CMessageQueue::AddTail(CMessage* pMsg)
 {
     if (!pMsg)
         return nullptr;
-    CQueueGuard guard(m_lock);
-    return CPtrList::AddTail(pMsg);
+    POSITION pos;
+    {
+        CCritSectLock guard(m_lock);
+        pos = m_list.AddTail(pMsg);
+    }
+    WakeAllConditionVariable(&m_posted);
+    return pos;
 }
 
 CMessage* CMessageQueue::RemoveHead(BOOL bWait)
 {
-    for (;;) {
-        {
-            CQueueGuard guard(m_lock);
-            if (!IsEmpty())
-                return (CMessage*)CPtrList::RemoveHead();
-        }
+    CCritSectLock guard(m_lock);
+    while (m_list.IsEmpty()) {
         if (!bWait)
             return nullptr;
-        Sleep(1);
+        SleepConditionVariableCS(&m_posted, m_lock.Get(), INFINITE);
     }
+    return (CMessage*)m_list.RemoveHead();
 }
 
 void CMessageQueue::RemoveAllMessages()
@@ -84,17 +79,17 @@ CMessage* CMessageQueue::GetAt(INT_PTR nIndex)
 {
     if (nIndex < 0)
         return nullptr;
-    CQueueGuard guard(m_lock);
-    POSITION pos = FindIndex(nIndex);
-    return pos ? (CMessage*)CPtrList::GetAt(pos) : nullptr;
+    CCritSectLock guard(m_lock);
+    POSITION pos = m_list.FindIndex(nIndex);
+    return pos ? (CMessage*)m_list.GetAt(pos) : nullptr;
 }
 
 INT_PTR CMessageQueue::GetDataSize()
 {
-    CQueueGuard guard(m_lock);
+    CCritSectLock guard(m_lock);
     INT_PTR nTotal = 0;
-    for (POSITION pos = GetHeadPosition(); pos;) {
-        if (const CMsgBuffer* pBuf = AsDataRecord((const CMessage*)GetNext(pos)))
+    for (POSITION pos = m_list.GetHeadPosition(); pos;) {
+        if (const CMsgBuffer* pBuf = AsDataRecord((const CMessage*)m_list.GetNext(pos)))
             nTotal += pBuf->GetSize();
     }
     return nTotal;

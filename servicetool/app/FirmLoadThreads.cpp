@@ -14,9 +14,6 @@
 
 namespace {
 
-// Display-queue codes of the progress records.
-enum { CodeWritten = 49, CodeCompared = 51, CodeRange = 52 };
-
 const INT_PTR FlashChunk = 1024;
 
 void PostStatus(CMessageQueue& queue, int nCode, const char* pszText)
@@ -38,8 +35,9 @@ UINT CFirmLoadDialog::WriteVerifyThread(LPVOID pDialog)
 
 UINT CFirmLoadDialog::DelayThread(LPVOID pDialog)
 {
-    Sleep(RestartDelayMs);
-    InterlockedExchange(&static_cast<CFirmLoadDialog*>(pDialog)->m_bDelayDone, 1);
+    CFirmLoadDialog* pThis = static_cast<CFirmLoadDialog*>(pDialog);
+    Sleep(pThis->m_dwRestartDelayMs);
+    InterlockedExchange(&pThis->m_bDelayDone, 1);
     return 0;
 }
 
@@ -50,7 +48,7 @@ void CFirmLoadDialog::StartDelay()
     m_pDelayThread = AfxBeginThread(DelayThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (!m_pDelayThread) {
         // No thread: wait here instead.
-        Sleep(RestartDelayMs);
+        Sleep(m_dwRestartDelayMs);
         InterlockedExchange(&m_bDelayDone, 1);
         return;
     }
@@ -58,11 +56,16 @@ void CFirmLoadDialog::StartDelay()
     m_pDelayThread->ResumeThread();
 }
 
-CCmdError* CFirmLoadDialog::ReselectAfterRestart()
+void CFirmLoadDialog::WaitForDelay()
+{
+    if (m_pDelayThread)
+        m_pDelayThread->Join();
+}
+
+CCmdErrorPtr CFirmLoadDialog::ReselectAfterRestart()
 {
     StartDelay();
-    while (!InterlockedCompareExchange(&m_bDelayDone, 0, 0))
-        Sleep(10);
+    WaitForDelay();
     // Without a device the writer would send every block into nothing. A
     // transport may load while the device is still away (the selection asks
     // nothing of it), so the device must answer before the writer starts.
@@ -75,10 +78,10 @@ CCmdError* CFirmLoadDialog::ReselectAfterRestart()
         if (bFound)
             pScanner->CmdTestUnitReady();
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
         bFound = FALSE;
     }
-    return bFound ? nullptr : new CCmdError(TranslateString("No Devices Found."));
+    return bFound ? nullptr : CCmdErrorPtr(new CCmdError(TranslateString("No Devices Found.")));
 }
 
 void CFirmLoadDialog::DeleteKeptBlocks()
@@ -95,11 +98,9 @@ UINT CFirmLoadDialog::FailLoading()
     DeleteKeptBlocks();
     // The device went into its boot program for this load: find it again,
     // so that the tool still reaches it with nothing written.
-    if (m_bRestarted) {
-        if (CCmdError* e = ReselectAfterRestart())
-            delete e;
-    }
-    m_strFailureCaption = "Pendrow";
+    if (m_bRestarted)
+        ReselectAfterRestart();
+    m_strFailureCaption = FailureCaption;
     m_strFailure = TranslateString("Failure Loading");
     m_DisplayQueue.Post(new CMessageEnd);
     return 0;
@@ -110,12 +111,12 @@ UINT CFirmLoadDialog::LoadFirmware()
     CScanner* pScanner = AfxGetScanner();
     PostStatus(m_DisplayQueue, MSGCODE_STATUSTEXT, TranslateString("Reading file..."));
     DWORD dwWriteTotal = 0;
+    SRecordFault fault;
     try {
         CAddressDataList records;
-        const DWORD dwDeclared = records.Load(m_strFilePath);
+        const DWORD dwDeclared = records.Load(m_strFilePath, &fault);
         m_DisplayQueue.Post(new CMessageLong(CodeRange, (int)RoundUpFirmwareRange(dwDeclared)));
 
-        StartDelay();
         m_WorkQueue.Post(new CMessageStart);
         m_WorkQueue.Post(new CMessagePageStart);
 
@@ -123,6 +124,9 @@ UINT CFirmLoadDialog::LoadFirmware()
         CFlashMap* pSubMap = pScanner->GetSubFlashMap();
         if (!pMainMap || !pSubMap)
             return FailLoading();
+        // Read while the main firmware still runs: the restart below takes
+        // the device off the bus, and a read that finds nothing would choose
+        // area 0 whatever the firmware is.
         CString strName, strVersion;
         const int bVersionRead = pScanner->CmdReadDeviceVersion(0, strName, strVersion);
         const int nSubArea = SelectSubFlashArea(bVersionRead, strVersion);
@@ -139,9 +143,29 @@ UINT CFirmLoadDialog::LoadFirmware()
             m_WorkQueue.Post(pBlock);
         };
         dwWriteTotal = CutFirmwareImage(records, *pMainMap, *pSubMap, nSubArea, events);
+        if (dwWriteTotal == 0) {
+            DebugLog("Firmware file %s: no data for any flash region\n", (const char*)m_strFilePath);
+            return FailLoading();
+        }
 
-        if (CCmdError* e = ReselectAfterRestart()) {
-            m_pWriterError = e;
+        // Only a file that gives something to write restarts the device.
+        if (!pScanner->m_bBootMode) {
+            try {
+                pScanner->CmdRestartInBootMode();
+            } catch (CCmdError* e) {
+                m_pWriterError.reset(e);
+                m_nFailedClose = IDOK;
+                m_WorkQueue.RemoveAllMessages();
+                DeleteKeptBlocks();
+                m_DisplayQueue.Post(new CMessageEnd);
+                return 0;
+            }
+            pScanner->m_bBootMode = 1;
+            m_bRestarted = TRUE;
+        }
+
+        if (CCmdErrorPtr error = ReselectAfterRestart()) {
+            m_pWriterError = std::move(error);
             m_WorkQueue.RemoveAllMessages();
             DeleteKeptBlocks();
             m_DisplayQueue.Post(new CMessageEnd);
@@ -157,9 +181,13 @@ UINT CFirmLoadDialog::LoadFirmware()
     } catch (unsigned long) {
         return FailLoading(); // the file could not be opened
     } catch (int) {
-        return FailLoading(); // a record that does not decode, a region the map lacks
+        // A damaged line, a record that does not decode, a region the map lacks.
+        if (fault.nLine)
+            DebugLog("Firmware file %s, line %d: %s\n", (const char*)m_strFilePath, fault.nLine,
+                     (const char*)fault.strReason);
+        return FailLoading();
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
         return FailLoading();
     } catch (...) {
         return FailLoading(); // out of memory for the blocks
@@ -179,9 +207,9 @@ UINT CFirmLoadDialog::LoadFirmware()
     m_WorkQueue.Post(new CMessageEnd);
 
     WaitForSingleObject(m_hWriterDone, INFINITE);
-    DWORD dwExit = STILL_ACTIVE;
-    while (m_pWriteThread->GetExitCodeThread(&dwExit) && dwExit == STILL_ACTIVE)
-        Sleep(1);
+    m_pWriteThread->Join();
+    DWORD dwExit = 0;
+    m_pWriteThread->GetExitCodeThread(&dwExit);
     delete m_pWriteThread;
     m_pWriteThread = nullptr;
     m_WorkQueue.RemoveAllMessages();
@@ -238,7 +266,7 @@ void CFirmLoadDialog::CompareBlock(const CAddressData& block)
 UINT CFirmLoadDialog::WriteVerify()
 {
     CMessage* pInHand = nullptr;
-    CCmdError* error = nullptr;
+    CCmdErrorPtr error;
     try {
         if (AfxGetScanner()->m_bMainFirmware)
             EraseAdjustAreaFirst();
@@ -264,13 +292,13 @@ UINT CFirmLoadDialog::WriteVerify()
             pInHand = nullptr;
         }
     } catch (CCmdError* e) {
-        error = e;
+        error.reset(e);
     } catch (...) {
-        error = new CCmdError(TranslateString("Failure Loading"));
+        error.reset(new CCmdError(TranslateString("Failure Loading")));
     }
     if (error) {
         delete pInHand;
-        m_pWriterError = error;
+        m_pWriterError = std::move(error);
         m_WorkQueue.SkipUntilType(MSGTYPE_END);
         m_DisplayQueue.Post(new CMessageEnd);
         SetEvent(m_hWriterDone);

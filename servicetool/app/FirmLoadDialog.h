@@ -8,6 +8,7 @@
 #include "CDialog.h"
 #include "CmdError.h"
 #include "CommonCtrls.h"
+#include "HandleOwner.h"
 #include "MessageQueue.h"
 #include "OvnArchive.h"
 #include "StdCtrls.h"
@@ -25,6 +26,11 @@ public:
     // The device is back in its boot program at least this long after the
     // restart; the writer lingers this long before reporting success.
     enum { RestartDelayMs = 4000, WriterSettleMs = 2000 };
+    // Codes of the display queue's progress records: bytes of one written
+    // chunk, bytes of one compared chunk, the new range of both bars.
+    enum ProgressCode { CodeWritten = 49, CodeCompared = 51, CodeRange = 52 };
+    // Caption of the box that reports a failed load.
+    static constexpr const char* FailureCaption = "Pendrow";
 
     explicit CFirmLoadDialog(CWnd* pParentWnd = nullptr);
     ~CFirmLoadDialog() override;
@@ -37,6 +43,15 @@ public:
     static UINT LoadFirmwareThread(LPVOID pDialog);
     static UINT WriteVerifyThread(LPVOID pDialog);
     static UINT DelayThread(LPVOID pDialog);
+
+    // The restart delay: a thread that waits RestartDelayMs (or what was set
+    // before) and then sets the delay flag. The producer starts it; once
+    // started, the dialog joins it before it goes.
+    void SetRestartDelay(DWORD dwMilliseconds) { m_dwRestartDelayMs = dwMilliseconds; }
+    void StartDelay();
+    BOOL IsDelayDone() const { return m_bDelayDone != 0; }
+    // The delay thread's object; null before StartDelay or without a thread.
+    const CWinThread* GetDelayThread() const { return m_pDelayThread; }
 
     // The writer's result: 1 once every block was written and compared.
     int GetWriterResult() const { return m_nWriterResult; }
@@ -57,8 +72,9 @@ private:
     UINT FailLoading();
     // Waits for the delay thread (starting it when it was not) and selects
     // the scanner again; the error, when it cannot be found, else null.
-    CCmdError* ReselectAfterRestart();
-    void StartDelay();
+    CCmdErrorPtr ReselectAfterRestart();
+    // Until the delay flag is set: joins the delay thread.
+    void WaitForDelay();
     void EraseAdjustAreaFirst();
     void WriteBlock(const CAddressData& block);
     void CompareBlock(const CAddressData& block);
@@ -67,13 +83,13 @@ private:
     void DeleteKeptBlocks();
 
     CString m_strSection;
-    HANDLE m_hWriterDone;
+    CHandle m_hWriterDone;
     CMessageQueue m_WorkQueue;
     CMessageQueue m_DisplayQueue;
     CString m_strFilePath;
     COvnArchiveLong m_AutoReset;
     COvnArchiveString m_LastFile;
-    CCmdError* m_pWriterError = nullptr;
+    CCmdErrorPtr m_pWriterError;
     // A failure of the producer, shown by the dialog once the producer ended.
     CString m_strFailure;
     CString m_strFailureCaption;
@@ -84,14 +100,18 @@ private:
     CWinThread* m_pLoadThread = nullptr;
     CWinThread* m_pWriteThread = nullptr;
     CWinThread* m_pDelayThread = nullptr;
+    // Set by the delay thread as it ends; read once it was joined.
     volatile LONG m_bDelayDone = 0;
+    DWORD m_dwRestartDelayMs = RestartDelayMs;
     INT_PTR m_nWritten = 0;
     INT_PTR m_nCompared = 0;
     INT_PTR m_nRange = 0;
     int m_nWriterResult = 0;
     int m_bAutoReset = 0;
-    // OnInitDialog sent the restart into the boot program.
+    // The producer sent the restart into the boot program.
     BOOL m_bRestarted = FALSE;
+    // How a failed load closes: IDOK when the restart itself failed.
+    int m_nFailedClose = IDCANCEL;
     // Copies of the written blocks, for the compare phase.
     std::vector<CAddressData*> m_KeptBlocks;
 };

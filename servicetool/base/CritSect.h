@@ -1,6 +1,7 @@
 #pragma once
-// Critical-section wrappers of the logs and of the monitoring dialogs'
-// sample buffers.
+// Critical-section wrappers: the locks of the logs, the message queues, the
+// scanner's device and the monitoring dialogs' sample buffers. Recursive: a
+// thread holding one may take it again.
 #include <windows.h>
 
 class CCritSect {

@@ -1,14 +1,21 @@
 #pragma once
-// List of CMessage records passed between threads. Posting and taking are
-// guarded by a spin word; a waiting take polls every millisecond.
+// List of CMessage records passed between threads. Every operation holds
+// the queue's lock; a waiting take sleeps until a record is posted.
 #include "CByteArray.h"
 #include "CPtrList.h"
+#include "CritSect.h"
 #include "Message.h"
 
-class CMessageQueue : public CPtrList {
+class CMessageQueue {
 public:
     explicit CMessageQueue(BOOL bOwnsMessages);
-    ~CMessageQueue() override;
+    CMessageQueue(const CMessageQueue&) = delete;
+    CMessageQueue& operator=(const CMessageQueue&) = delete;
+    virtual ~CMessageQueue();
+
+    // Records queued now.
+    INT_PTR GetCount() const;
+    bool IsEmpty() const { return GetCount() == 0; }
 
     // Appends the record (the queue owns it until it is taken) and returns
     // its position; a null record is not queued and gives null.
@@ -35,6 +42,8 @@ public:
     void PostStatusText(const char* pszText);
 
 private:
-    volatile LONG m_lock = 0; // 0 free, 1 taken
+    mutable CCritSect m_lock;
+    CONDITION_VARIABLE m_posted;
+    CPtrList m_list;
     BOOL m_bOwnsMessages;
 };

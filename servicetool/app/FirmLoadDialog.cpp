@@ -29,18 +29,18 @@ CFirmLoadDialog::CFirmLoadDialog(CWnd* pParentWnd)
 CFirmLoadDialog::~CFirmLoadDialog()
 {
     // The timer deletes the producer once it ended; a dialog torn down
-    // early still must not leave a worker running on its members.
+    // early still must not leave a worker running on its members. A thread
+    // object goes only after its thread has ended (the entry code reads it
+    // after the worker returned): the producer joined the writer already.
     if (m_pLoadThread) {
-        WaitForSingleObject(m_pLoadThread->m_hThread, INFINITE);
+        m_pLoadThread->Join();
         delete m_pLoadThread;
     }
-    while (m_pDelayThread && !InterlockedCompareExchange(&m_bDelayDone, 0, 0))
-        Sleep(1);
-    delete m_pDelayThread;
-    delete m_pWriterError;
+    if (m_pDelayThread) {
+        m_pDelayThread->Join();
+        delete m_pDelayThread;
+    }
     DeleteKeptBlocks();
-    if (m_hWriterDone)
-        CloseHandle(m_hWriterDone);
 }
 
 namespace {
@@ -112,22 +112,11 @@ BOOL CFirmLoadDialog::OnInitDialog()
     m_LastFile.SetValue(m_strFilePath);
     WriteProfileString(m_LastFile);
 
-    CScanner* pScanner = AfxGetScanner();
-    if (!pScanner) {
+    // The producer restarts the device into its boot program once the file
+    // proved sound.
+    if (!AfxGetScanner()) {
         EndDialog(IDCANCEL);
         return FALSE;
-    }
-    if (!pScanner->m_bBootMode) {
-        try {
-            pScanner->CmdRestartInBootMode();
-        } catch (CCmdError* e) {
-            AfxMessageBox(e->GetErrorMessage(), MB_OK);
-            delete e;
-            EndDialog(IDOK);
-            return FALSE;
-        }
-        pScanner->m_bBootMode = 1;
-        m_bRestarted = TRUE;
     }
 
     m_bRunning = 1;
@@ -136,7 +125,7 @@ BOOL CFirmLoadDialog::OnInitDialog()
     m_pLoadThread = AfxBeginThread(LoadFirmwareThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (!m_pLoadThread) {
         m_strFailure = TranslateString("Failure Loading");
-        m_strFailureCaption = "Pendrow";
+        m_strFailureCaption = FailureCaption;
         AfxShowMessageBox(m_hWnd, m_strFailure, m_strFailureCaption, MB_OK);
         EndDialog(IDCANCEL);
         return FALSE;
@@ -182,15 +171,15 @@ void CFirmLoadDialog::DrainDisplayQueue()
         switch (pMsg->GetType()) {
         case MSGTYPE_LONG: {
             const CMessageLong* pLong = static_cast<const CMessageLong*>(pMsg);
-            if (pLong->code == 49) {
+            if (pLong->code == CodeWritten) {
                 m_nWritten += pLong->value;
                 m_WriteProgress.SetPos((int)m_nWritten);
                 bWritten = true;
-            } else if (pLong->code == 51) {
+            } else if (pLong->code == CodeCompared) {
                 m_nCompared += pLong->value;
                 m_CompareProgress.SetPos((int)m_nCompared);
                 bCompared = true;
-            } else if (pLong->code == 52) {
+            } else if (pLong->code == CodeRange) {
                 m_nRange = pLong->value;
                 m_WriteProgress.SetRange32(0, pLong->value);
                 m_CompareProgress.SetRange32(0, pLong->value);
@@ -239,9 +228,9 @@ void CFirmLoadDialog::OnTimer(UINT_PTR nIDEvent)
 void CFirmLoadDialog::FinishLoad()
 {
     KillTimer(TimerId);
+    m_pLoadThread->Join();
     DWORD dwExit = 0;
     m_pLoadThread->GetExitCodeThread(&dwExit);
-    WaitForSingleObject(m_pLoadThread->m_hThread, INFINITE);
     delete m_pLoadThread;
     m_pLoadThread = nullptr;
     if (dwExit != 0 && dwExit != AFX_THREAD_EXCEPTION_EXIT) {
@@ -250,12 +239,9 @@ void CFirmLoadDialog::FinishLoad()
     }
     if (!m_strFailure.IsEmpty())
         AfxShowMessageBox(m_hWnd, m_strFailure, m_strFailureCaption, MB_OK);
-    if (m_pWriterError) {
-        AfxMessageBox(m_pWriterError->GetErrorMessage(), MB_OK);
-        delete m_pWriterError;
-        m_pWriterError = nullptr;
-    }
-    EndDialog(IDCANCEL);
+    if (CCmdErrorPtr error = std::move(m_pWriterError))
+        AfxMessageBox(error->GetErrorMessage(), MB_OK);
+    EndDialog(m_nFailedClose);
 }
 
 void CFirmLoadDialog::OnDestroy()
@@ -268,8 +254,8 @@ void CFirmLoadDialog::OnDestroy()
             wait.m_nMode = CWaitDeviceArrival::ModeReselect;
             wait.DoModal();
         } catch (CCmdError* e) {
-            AfxMessageBox(e->GetErrorMessage(), MB_OK);
-            delete e;
+            CCmdErrorPtr error(e);
+            AfxMessageBox(error->GetErrorMessage(), MB_OK);
         }
         AfxGetScanner()->CmdReserveUnit();
     }

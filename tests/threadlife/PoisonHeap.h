@@ -1,0 +1,10 @@
+#pragma once
+// The program's operator new and delete: a freed block is filled with
+// PoisonByte and held back from reuse for a while, so that a read through a
+// dangling pointer sees the poison instead of a plausible old value.
+#include <cstddef>
+
+const unsigned char PoisonByte = 0xDD;
+
+// Blocks freed since the program started.
+size_t PoisonHeapFreedCount();
