@@ -5,9 +5,9 @@
 
 namespace {
 
-// Log entries kept, oldest dropped first; bytes kept per data field.
+// Log entries kept, oldest dropped first.
 const size_t MaxAspiLog = 20000;
-const size_t MaxAspiLogData = 64 * 1024;
+const size_t MaxAspiLogData = AspiLogDataKept;
 
 std::mutex& BusLock()
 {
@@ -76,7 +76,7 @@ void AspiAddLog(AspiLogRecord record)
     std::lock_guard<std::mutex> guard(BusLock());
     std::vector<AspiLogRecord>& log = Log();
     if (log.size() >= MaxAspiLog)
-        log.erase(log.begin());
+        log.erase(log.begin(), log.begin() + MaxAspiLog / 8);  // a chunk of the oldest at once
     log.push_back(std::move(record));
 }
 

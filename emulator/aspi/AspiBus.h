@@ -37,6 +37,9 @@ txemu::ScannerModel& AspiScanner();
 AspiBusSettings AspiGetSettings();
 void AspiChangeSettings(const std::function<void(AspiBusSettings&)>& fn);
 
+// Bytes the log keeps of each data field.
+const size_t AspiLogDataKept = 64 * 1024;
+
 void AspiAddLog(AspiLogRecord record);
 // Runs fn on the log under its lock.
 void AspiWithLog(const std::function<void(std::vector<AspiLogRecord>&)>& fn);

@@ -79,6 +79,7 @@ void Complete(SRB_ExecSCSICmd* srb, AspiLogRecord rec, bool signal, bool pending
     } else if (dir != (SRB_DIR_IN | SRB_DIR_OUT) && srb->SRB_BufLen > 0) {
         cmd.direction = DataDirection::In;
         cmd.readLength = srb->SRB_BufLen;
+        cmd.readArea = srb->SRB_BufPointer;
         mode = 1;
     }
 
@@ -93,15 +94,20 @@ void Complete(SRB_ExecSCSICmd* srb, AspiLogRecord rec, bool signal, bool pending
     dev.dataLength = srb->SRB_BufLen;
     if (mode == 2)
         dev.dataOut = rec.dataOut;
-    ScsiResponse r = AspiScanner().Execute(cmd, std::move(dev));
+    DeviceAnswer r = AspiScanner().Execute(cmd, std::move(dev));
 
     srb->SRB_HaStat = HASTAT_OK;
-    if (r.good) {
-        size_t n = mode == 1 ? std::min<size_t>(r.dataIn.size(), srb->SRB_BufLen) : 0;
-        if (n) {
+    if (r.door != DoorOutcome::Ran) {
+        // Nobody answers the selection: a device off the bus, as one that
+        // never was there.
+        srb->SRB_HaStat = HASTAT_SEL_TO;
+        srb->SRB_Status = SS_ERR;
+    } else if (r.good) {
+        size_t n = mode == 1 ? std::min<size_t>(r.DataInSize(), srb->SRB_BufLen) : 0;
+        if (n && !r.inPlace)
             memcpy(srb->SRB_BufPointer, r.dataIn.data(), n);
-            rec.dataIn.assign(r.dataIn.begin(), r.dataIn.begin() + (ptrdiff_t)n);
-        }
+        if (n)
+            rec.dataIn.assign(srb->SRB_BufPointer, srb->SRB_BufPointer + std::min(n, AspiLogDataKept));
         srb->SRB_TargStat = STATUS_GOOD;
         srb->SRB_Status = SS_COMP;
     } else {
@@ -162,9 +168,9 @@ DWORD ExecScsiCommand(SRB_ExecSCSICmd* srb, const AspiBusSettings& bus)
         (srb->SRB_BufLen > 0 && !srb->SRB_BufPointer))
         return Refuse(srb, rec, SS_INVALID_SRB, HASTAT_OK);
 
-    bool present = false;
-    AspiScanner().WithState([&](ScannerState& s) { present = s.device.present; });
-    if (!present || srb->SRB_HaId != bus.adapter || srb->SRB_Target != bus.target || srb->SRB_Lun != 0)
+    // Whether the scanner itself is on the bus is the device's door to say,
+    // in the same transaction as the command (Complete).
+    if (srb->SRB_HaId != bus.adapter || srb->SRB_Target != bus.target || srb->SRB_Lun != 0)
         return Refuse(srb, rec, SS_ERR, HASTAT_SEL_TO);
 
     bool notify = (srb->SRB_Flags & SRB_EVENT_NOTIFY) && srb->SRB_PostProc;

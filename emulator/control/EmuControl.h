@@ -25,7 +25,8 @@ enum {
 // Data fields of a log entry, for EmuGetLogData.
 enum {
     EMU_DATA_OUT = 0,       // bytes the block sent (mode 2)
-    EMU_DATA_REPLY_IN = 1,  // data area of the reply as the host handed it in (mode 1)
+    EMU_DATA_REPLY_IN = 1,  // data area of the reply as the host handed it in (mode 1);
+                            // the log keeps its non-zero bytes, up to 256 of them
 };
 
 #define EMU_ANY_OPCODE (-1)

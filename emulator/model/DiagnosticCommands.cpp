@@ -98,10 +98,10 @@ ScsiResponse InquiryVitalProductPage(DeviceState& device, const ScsiCommand& cmd
 
 void AddDiagnosticCommands(CommandTable& table)
 {
-    table.Add(0x15, {ModeSelect, 6, DataDirection::Out});
-    table.Add(0x16, {ReserveUnit, 6, DataDirection::None});
-    table.Add(0x17, {ReleaseUnit, 6, DataDirection::None});
-    table.Add(0x1C, {ReceiveDiagnostic, 6, DataDirection::In});
+    table.Add(TxCdb::ModeSelect[0], {ModeSelect, sizeof TxCdb::ModeSelect, DataDirection::Out});
+    table.Add(TxCdb::ReserveUnit[0], {ReserveUnit, sizeof TxCdb::ReserveUnit, DataDirection::None});
+    table.Add(TxCdb::ReleaseUnit[0], {ReleaseUnit, sizeof TxCdb::ReleaseUnit, DataDirection::None});
+    table.Add(TxCdb::ReceiveDiagnostic[0], {ReceiveDiagnostic, sizeof TxCdb::ReceiveDiagnostic, DataDirection::In});
 }
 
 }  // namespace txemu

@@ -86,6 +86,7 @@ void ForEachPiece(uint32_t address, uint32_t length, uint32_t pageSize, F fn)
 
 std::vector<uint8_t>& FlashPage(FlashState& flash, uint32_t page)
 {
+    flash.changedPages.insert(page);
     std::vector<uint8_t>& bytes = flash.flashPages[page];
     if (bytes.size() != FlashPageSize)
         bytes.assign(FlashPageSize, TxFlash::ErasedByte);
@@ -126,7 +127,10 @@ ScsiResponse EraseFlash(DeviceState& device, const ScsiCommand& cmd)
         return OutOfRange();
     uint32_t sector = area->first + (address - area->first) / area->sectorSize * area->sectorSize;
     auto& pages = device.flash.flashPages;
-    pages.erase(pages.lower_bound(sector), pages.lower_bound(sector + area->sectorSize));
+    auto first = pages.lower_bound(sector), last = pages.lower_bound(sector + area->sectorSize);
+    for (auto it = first; it != last; ++it)
+        device.flash.changedPages.insert(it->first);
+    pages.erase(first, last);
     return ScsiResponse::Good();
 }
 
@@ -378,20 +382,28 @@ void LeaveBus(DeviceState& device, bool backInBoot)
     device.flash.memoryPages.clear();
 }
 
+// The one place that decides whether a restarting device is back.
+bool RestartOver(const FlashState& flash)
+{
+    return RestartClockMs() >= flash.backAtMs;
+}
+
 void SettleRestart(DeviceState& device)
 {
     FlashState& flash = device.flash;
-    if (flash.backAtMs == 0 || RestartClockMs() < flash.backAtMs)
+    if (flash.backAtMs == 0 || !RestartOver(flash))
         return;
     flash.backAtMs = 0;
     RunProgram(device, flash.backInBoot);
     device.present = true;
 }
 
-void PutFlashState(ByteWriter& w, const FlashState& f)
+void PutFlashState(ByteWriter& w, const FlashState& f, bool withPages)
 {
-    w.U32((uint32_t)f.flashPages.size());
+    w.U32(withPages ? (uint32_t)f.flashPages.size() : 0);
     for (const auto& page : f.flashPages) {
+        if (!withPages)
+            break;
         w.U32(page.first);
         w.Blob(page.second);
     }
@@ -416,12 +428,14 @@ void PutFlashState(ByteWriter& w, const FlashState& f)
     w.U32(f.initializeCount);
 }
 
-bool GetFlashState(ByteReader& r, FlashState* out)
+bool GetFlashState(ByteReader& r, FlashState* out, bool withPages)
 {
     FlashState f;
     f.flashPages.clear();
     f.versions.clear();
     uint32_t n = r.U32();
+    if (!withPages && n != 0)
+        return false;
     for (uint32_t i = 0; i < n && r.Ok(); ++i) {
         uint32_t address = r.U32();
         std::vector<uint8_t> bytes = r.Blob();
@@ -460,18 +474,25 @@ bool GetFlashState(ByteReader& r, FlashState* out)
 
 void AddFlashCommands(CommandTable& table)
 {
-    table.Add(0x2C, {EraseFlash, 10, DataDirection::None});
-    table.Add(0x2D, {WriteFlash, 10, DataDirection::Out});
-    table.Add(0x2E, {ReadFlash, 10, DataDirection::In});
-    table.Add(0x3B, {ReadMemory, 10, DataDirection::In});
-    table.Add(0x3C, {WriteMemory, 10, DataDirection::Out});
-    table.AddVendor(0xFF, 0xB2, {SetChecksumRange, 10, DataDirection::Out});
-    table.AddVendor(0xFF, 0xB3, {GetChecksum, 10, DataDirection::In});
-    table.AddVendor(0xFF, 0xCF, {DeviceVersion, 10, DataDirection::In});
-    table.AddVendor(0xFF, 0x65, {RestartInBootMode, 10, DataDirection::None});
-    table.AddVendor(0xFF, 0x66, {ChangeBootMode, 10, DataDirection::None});
-    table.AddVendor(0xFF, 0xC7, {Reselect, 10, DataDirection::None});
-    table.AddVendor(0xFF, 0xFC, {Initialize, 10, DataDirection::None});
+    const DataDirection In = DataDirection::In, Out = DataDirection::Out, None = DataDirection::None;
+    auto plain = [&](const unsigned char (&block)[10], CommandHandler h, DataDirection d) {
+        table.Add(block[0], {h, sizeof block, d});
+    };
+    auto vendor = [&](const unsigned char (&block)[10], CommandHandler h, DataDirection d) {
+        table.AddVendor(block[0], block[TxCdb::VendorSubCode], {h, sizeof block, d});
+    };
+    plain(TxCdb::FlashErase, EraseFlash, None);
+    plain(TxCdb::FlashWrite, WriteFlash, Out);
+    plain(TxCdb::FlashRead, ReadFlash, In);
+    plain(TxCdb::MemoryRead, ReadMemory, In);
+    plain(TxCdb::MemoryWrite, WriteMemory, Out);
+    vendor(TxCdb::AreaChecksumRange, SetChecksumRange, Out);
+    vendor(TxCdb::AreaChecksumResult, GetChecksum, In);
+    vendor(TxCdb::DeviceVersion, DeviceVersion, In);
+    vendor(TxCdb::RestartInBootMode, RestartInBootMode, None);
+    vendor(TxCdb::ChangeBootMode, ChangeBootMode, None);
+    vendor(TxCdb::Reselect, Reselect, None);
+    vendor(TxCdb::Initialize, Initialize, None);
 }
 
 }  // namespace txemu

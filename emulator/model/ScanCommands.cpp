@@ -117,7 +117,7 @@ ScsiResponse Scan(DeviceState& device, const ScsiCommand& cmd)
     // Sensor mode 32 reads one side.
     if (count == 2 && window[TxCdb::SwSensorMode] == 32)
         return InvalidParameterField();
-    const std::vector<uint8_t>& modePage = device.vendor.Item("scanMode32");
+    const std::vector<uint8_t>& modePage = device.vendor.Item(VendorItem::ScanMode32);
     sc.page.shortPage = modePage.size() > ScanModeFlagsByte && (modePage[ScanModeFlagsByte] & ShortPageFlag) != 0;
     sc.page.window = ids[0];
     sc.active = true;
@@ -227,11 +227,19 @@ ScsiResponse ReadImage(DeviceState& device, const ScsiCommand& cmd)
 
     uint64_t pageBytes = sc.page.pageBytes;
     uint32_t n = (uint32_t)std::min<uint64_t>(length, pageBytes - sc.pageSent);
-    std::vector<uint8_t> data(n);
+    // Straight into the host's area where it has one: an image block is
+    // the largest thing the device moves.
+    ScsiResponse r;
+    uint8_t* out = cmd.readArea && cmd.readLength >= n ? cmd.readArea : nullptr;
+    if (out) {
+        r.inPlace = n;
+    } else {
+        r.dataIn.resize(n);
+        out = r.dataIn.data();
+    }
     if (n)
-        MakePageBytes(CurrentLayout(sc), sc.pageSent, n, data.data());
+        MakePageBytes(CurrentLayout(sc), sc.pageSent, n, out);
     sc.pageSent += n;
-    ScsiResponse r = ScsiResponse::Data(std::move(data));
     if (n == length)
         return r;
 
@@ -272,9 +280,9 @@ ScsiResponse ReadPageInfo(DeviceState& device, const ScsiCommand& cmd)
 
 void AddScanCommands(CommandTable& table)
 {
-    table.Add(0x1B, {Scan, sizeof TxCdb::Scan, DataDirection::Out});
-    table.Add(0x24, {SetWindow, sizeof TxCdb::SetWindow, DataDirection::Out});
-    table.Add(0x31, {ObjectPosition, sizeof TxCdb::ObjectPosition, DataDirection::None});
+    table.Add(TxCdb::Scan[0], {Scan, sizeof TxCdb::Scan, DataDirection::Out});
+    table.Add(TxCdb::SetWindow[0], {SetWindow, sizeof TxCdb::SetWindow, DataDirection::Out});
+    table.Add(TxCdb::ObjectPosition[0], {ObjectPosition, sizeof TxCdb::ObjectPosition, DataDirection::None});
 }
 
 }  // namespace txemu

@@ -1,4 +1,5 @@
 #include "ScannerModel.h"
+#include "CommandBlocks.h"
 #include "DiagnosticCommands.h"
 #include "FlashCommands.h"
 #include "PageCommands.h"
@@ -41,6 +42,14 @@ void Trim(std::vector<uint8_t>& v)
         v.resize(MaxLoggedData);
 }
 
+void Trim(ReplyArea& area)
+{
+    if (area.length > MaxLoggedData)
+        area.length = (uint32_t)MaxLoggedData;
+    while (!area.marks.empty() && area.marks.back().first >= area.length)
+        area.marks.pop_back();
+}
+
 }  // namespace
 
 ScsiResponse ExecuteCommand(const CommandTable& table, ScannerState& state, const ScsiCommand& cmd)
@@ -55,10 +64,12 @@ ScsiResponse ExecuteCommand(const CommandTable& table, ScannerState& state, cons
     }
     if (!r.good) {
         // A short transfer (incorrect length) delivers what it has.
-        if (!r.sense.ili)
+        if (!r.sense.ili) {
             r.dataIn.clear();
+            r.inPlace = 0;
+        }
         state.device.pendingSense = r.sense;
-    } else if (cmd.Opcode() != 0x03) {
+    } else if (cmd.Opcode() != TxCdb::RequestSense[0]) {
         state.device.pendingSense = SenseData();
     }
     return r;
@@ -68,8 +79,10 @@ void AppendLog(ScannerState& state, LogRecord record)
 {
     Trim(record.dataOut);
     Trim(record.replyIn);
+    // A full log drops a chunk of its oldest entries at once, so that a
+    // store rewrites it once per chunk and not once per entry.
     if (state.log.size() >= MaxLogRecords)
-        state.log.pop_front();
+        state.log.erase(state.log.begin(), state.log.begin() + (std::ptrdiff_t)LogDropChunk);
     state.log.push_back(std::move(record));
 }
 
@@ -83,17 +96,29 @@ ScannerModel::ScannerModel(StateStore& store) : m_store(store)
     AddScanCommands(m_table);
 }
 
-ScsiResponse ScannerModel::Execute(const ScsiCommand& cmd, LogRecord record)
+DeviceAnswer ScannerModel::Execute(const ScsiCommand& cmd, LogRecord record, const int32_t* absentResult)
 {
-    ScsiResponse r = ScsiResponse::Check(4, 0x44, 0x00);  // state unreachable: internal target failure
+    DeviceAnswer a;
+    // Until the state answers: internal target failure.
+    static_cast<ScsiResponse&>(a) = ScsiResponse::Check(4, 0x44, 0x00);
     m_store.Transact([&](ScannerState& state) {
         SettleRestart(state.device);
-        r = ExecuteCommand(m_table, state, cmd);
-        record.good = r.good;
-        record.sense = r.good ? SenseData() : r.sense;
+        if (!state.device.present) {
+            a.door = DoorOutcome::NotPresent;
+            if (absentResult) {
+                record.result = *absentResult;
+                record.good = false;
+                AppendLog(state, std::move(record));
+            }
+            return;
+        }
+        a.door = DoorOutcome::Ran;
+        static_cast<ScsiResponse&>(a) = ExecuteCommand(m_table, state, cmd);
+        record.good = a.good;
+        record.sense = a.good ? SenseData() : a.sense;
         AppendLog(state, std::move(record));
     });
-    return r;
+    return a;
 }
 
 void ScannerModel::Log(LogRecord record)

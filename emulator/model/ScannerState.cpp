@@ -1,5 +1,6 @@
 #include "ScannerState.h"
 
+#include <algorithm>
 #include <cstring>
 #include "ByteStream.h"
 #include "DevicePages.h"
@@ -48,7 +49,12 @@ void PutLogRecord(ByteWriter& w, const LogRecord& e)
     w.U32(e.mode);
     w.U32(e.dataLength);
     w.Blob(e.dataOut);
-    w.Blob(e.replyIn);
+    w.U32(e.replyIn.length);
+    w.U32((uint32_t)e.replyIn.marks.size());
+    for (const auto& m : e.replyIn.marks) {
+        w.U32(m.first);
+        w.U8(m.second);
+    }
     w.U8(e.good ? 1 : 0);
     PutSense(w, e.sense);
 }
@@ -72,7 +78,17 @@ bool GetLogRecord(ByteReader& r, LogRecord* out)
     e.mode = r.U32();
     e.dataLength = r.U32();
     e.dataOut = r.Blob();
-    e.replyIn = r.Blob();
+    e.replyIn.length = r.U32();
+    uint32_t marks = r.U32();
+    if (marks > MaxReplyMarks)
+        return false;
+    for (uint32_t i = 0; i < marks && r.Ok(); ++i) {
+        uint32_t at = r.U32();
+        uint8_t value = r.U8();
+        if (at >= e.replyIn.length)
+            return false;
+        e.replyIn.marks.emplace_back(at, value);
+    }
     e.good = r.U8() != 0;
     e.sense = GetSense(r);
     if (!r.Ok())
@@ -81,9 +97,10 @@ bool GetLogRecord(ByteReader& r, LogRecord* out)
     return true;
 }
 
-std::vector<uint8_t> SerializeState(const ScannerState& st)
+namespace {
+
+void PutCore(ByteWriter& w, const ScannerState& st, bool withPages)
 {
-    ByteWriter w;
     w.U32(StateMagic);
     w.U32(StateVersion);
     const DeviceState& d = st.device;
@@ -129,7 +146,7 @@ std::vector<uint8_t> SerializeState(const ScannerState& st)
     w.U32(sc.pagesRead);
     PutScanPageState(w, sc.page);
 
-    PutFlashState(w, d.flash);
+    PutFlashState(w, d.flash, withPages);
     PutVendorState(w, d.vendor);
 
     // Identification, diagnosis and unit control.
@@ -138,19 +155,12 @@ std::vector<uint8_t> SerializeState(const ScannerState& st)
     w.U32(d.diagnostics.measurementUnit);
     w.U8(d.diagnostics.reserved ? 1 : 0);
     w.U8(d.diagnostics.deviceInfoPage ? 1 : 0);
-
-    w.U32((uint32_t)st.log.size());
-    for (const LogRecord& e : st.log)
-        PutLogRecord(w, e);
-    return std::move(w.Result());
 }
 
-bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* out)
+bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
 {
-    ByteReader r(bytes);
     if (r.U32() != StateMagic || r.U32() != StateVersion)
         return false;
-    ScannerState st;
     DeviceState& d = st.device;
     d.identity.vendor = r.Text();
     d.identity.product = r.Text();
@@ -203,7 +213,7 @@ bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* out)
     if (!GetScanPageState(r, &sc.page))
         return false;
 
-    if (!GetFlashState(r, &d.flash))
+    if (!GetFlashState(r, &d.flash, withPages))
         return false;
     if (!GetVendorState(r, &d.vendor))
         return false;
@@ -214,8 +224,28 @@ bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* out)
     d.diagnostics.measurementUnit = (uint16_t)r.U32();
     d.diagnostics.reserved = r.U8() != 0;
     d.diagnostics.deviceInfoPage = r.U8() != 0;
+    return r.Ok();
+}
 
-    n = r.U32();
+}  // namespace
+
+std::vector<uint8_t> SerializeState(const ScannerState& st)
+{
+    ByteWriter w;
+    PutCore(w, st, true);
+    w.U32((uint32_t)st.log.size());
+    for (const LogRecord& e : st.log)
+        PutLogRecord(w, e);
+    return std::move(w.Result());
+}
+
+bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* out)
+{
+    ByteReader r(bytes);
+    ScannerState st;
+    if (!GetCore(r, st, true))
+        return false;
+    uint32_t n = r.U32();
     for (uint32_t i = 0; i < n && r.Ok(); ++i) {
         LogRecord e;
         if (!GetLogRecord(r, &e))
@@ -226,6 +256,62 @@ bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* out)
         return false;
     *out = std::move(st);
     return true;
+}
+
+std::vector<uint8_t> SerializeCore(const ScannerState& st)
+{
+    ByteWriter w;
+    PutCore(w, st, false);
+    return std::move(w.Result());
+}
+
+bool DeserializeCore(const std::vector<uint8_t>& bytes, ScannerState* out)
+{
+    ByteReader r(bytes);
+    ScannerState st;
+    if (!GetCore(r, st, false) || !r.AtEnd())
+        return false;
+    FlashState& flash = st.device.flash;
+    flash.flashPages.swap(out->device.flash.flashPages);
+    flash.changedPages.swap(out->device.flash.changedPages);
+    flash.allPagesChanged = out->device.flash.allPagesChanged;
+    st.log.swap(out->log);
+    *out = std::move(st);
+    return true;
+}
+
+ReplyArea ReplyArea::Of(const uint8_t* area, size_t length)
+{
+    ReplyArea a;
+    a.length = (uint32_t)length;
+    if (!area)
+        return a;
+    // Eight bytes at a time: most of an area is zero.
+    size_t i = 0;
+    while (i < length && a.marks.size() < MaxReplyMarks) {
+        if (length - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, area + i, 8);
+            if (word == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        size_t end = std::min(length, i + 8);
+        for (; i < end && a.marks.size() < MaxReplyMarks; ++i)
+            if (area[i])
+                a.marks.emplace_back((uint32_t)i, area[i]);
+    }
+    return a;
+}
+
+std::vector<uint8_t> ReplyArea::Bytes() const
+{
+    std::vector<uint8_t> v(length, 0);
+    for (const auto& m : marks)
+        if (m.first < length)
+            v[m.first] = m.second;
+    return v;
 }
 
 bool IsBootProgram(const DeviceIdentity& identity)

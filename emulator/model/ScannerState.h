@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace txemu {
@@ -78,28 +80,46 @@ struct FlashState {
     std::string otherRevision;            // revision of the program not running; empty: not known
     uint32_t initializeCount = 0;         // FF FC received
 
+    // Not stored: the flash pages changed (written or erased) since the
+    // store last saved them, so that it writes only those. A state made
+    // afresh counts as changed throughout.
+    std::set<uint32_t> changedPages;
+    bool allPagesChanged = true;
+
     FlashState();  // the component table of a good unit
 };
 class ByteWriter;
 class ByteReader;
-void PutFlashState(ByteWriter& w, const FlashState& flash);
-bool GetFlashState(ByteReader& r, FlashState* flash);
+// withPages false: everything but the flash pages (the file store keeps
+// those page by page).
+void PutFlashState(ByteWriter& w, const FlashState& flash, bool withPages = true);
+bool GetFlashState(ByteReader& r, FlashState* flash, bool withPages = true);
 // ---- end of flash, memory, checksums, device versions, restarts ----
 
 // ---- Vendor commands: motors, switches, LED, sensors, parameters, light
 // data, status, imprinter, scan-mode pages (VendorCommands.cpp) ----
-// Registers and pages as the device keeps them, each a named run of bytes in
-// the layout the commands move them (multi-byte values big-endian), so that
-// tests can read and script any of them by name (VendorItems lists them).
+// Registers and pages as the device keeps them, each a run of bytes in the
+// layout the commands move them (multi-byte values big-endian). Tests read
+// and script them by name (VendorItems lists names and sizes).
+enum class VendorItem : uint8_t {
+    MainMotor, PickMotor, PickMotorStep, FlatBedMotor, Switches, Led, SensorStatus, AdConverter,
+    AnalogData, DfdParameters, DfdMode, Resist, ImprinterResist, FeedSensorLevel, Scaling, ControlPage,
+    InfraredDfd, CardMovement, DummyResolution, DummyScan, AdjustData, LightAdjust, Status, ShadingBusy,
+    ImprinterStatus, ImprinterFlush, PaperOut, ScanMode30, ScanMode32, ScanMode34, ScanMode36,
+    Count
+};
+const size_t VendorItemCount = (size_t)VendorItem::Count;
+
 struct VendorState {
-    std::map<std::string, std::vector<uint8_t>> items;
+    std::vector<uint8_t> items[VendorItemCount];
     // A/D readings (16 bytes each) that FF 55 answers one per read, over and
-    // over; empty: the "adConverter" item is answered as it stands.
+    // over; empty: the A/D item is answered as it stands.
     std::vector<uint8_t> adSequence;
     uint32_t adNext = 0;  // reading the next FF 55 answers
 
     VendorState();  // a good unit: motors stopped, LEDs off, adjusted values
-    std::vector<uint8_t>& Item(const char* name) { return items.at(name); }
+    std::vector<uint8_t>& Item(VendorItem id) { return items[(size_t)id]; }
+    const std::vector<uint8_t>& Item(VendorItem id) const { return items[(size_t)id]; }
 };
 void PutVendorState(ByteWriter& w, const VendorState& vendor);
 bool GetVendorState(ByteReader& r, VendorState* vendor);
@@ -148,6 +168,19 @@ enum class LogKind : uint32_t {
     Unlock = 5,
 };
 
+// The data area of a read as the host handed it in. A host presets at most
+// a few marks in an otherwise zeroed area, so the log keeps the area's
+// length and its non-zero bytes instead of a copy of it.
+struct ReplyArea {
+    uint32_t length = 0;
+    std::vector<std::pair<uint32_t, uint8_t>> marks;  // offset, byte
+
+    static ReplyArea Of(const uint8_t* area, size_t length);
+    std::vector<uint8_t> Bytes() const;
+};
+// Non-zero bytes a reply area keeps.
+const size_t MaxReplyMarks = 256;
+
 // Escape record forms.
 enum class RecordForm : uint32_t { None = 0, Packed = 1, ByReference = 2 };
 
@@ -166,7 +199,7 @@ struct LogRecord {
     uint32_t mode = 0;
     uint32_t dataLength = 0;
     std::vector<uint8_t> dataOut;     // bytes sent (mode 2)
-    std::vector<uint8_t> replyIn;     // data area of the reply as it arrived (mode 1)
+    ReplyArea replyIn;                // data area of the reply as it arrived (mode 1)
     bool good = true;
     SenseData sense;                  // of a failed command
     // Not stored. The file store marks the first and last entry it holds
@@ -182,8 +215,9 @@ struct ScannerState {
     std::deque<LogRecord> log;
 };
 
-// Log entries kept, oldest dropped first.
+// Log entries kept; a full log drops its oldest LogDropChunk at once.
 const size_t MaxLogRecords = 20000;
+const size_t LogDropChunk = MaxLogRecords / 8;
 // Bytes kept per data field of a log entry.
 const size_t MaxLoggedData = 64 * 1024;
 
@@ -199,6 +233,13 @@ bool SetIdentity(DeviceIdentity& identity, const char* vendor, const char* produ
 // answers false for bytes it does not understand.
 std::vector<uint8_t> SerializeState(const ScannerState& state);
 bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* state);
+
+// The device and its planned faults without the flash pages and the log:
+// what the file store keeps in one piece.
+std::vector<uint8_t> SerializeCore(const ScannerState& state);
+// Sets the device and faults of `state` from the bytes, keeping its flash
+// pages and log; false (state untouched) for bytes it does not understand.
+bool DeserializeCore(const std::vector<uint8_t>& bytes, ScannerState* state);
 
 // One log entry's bytes, as SerializeState writes it (the file store keeps
 // the log in a file of its own).

@@ -34,6 +34,10 @@ struct ScsiCommand {
     const uint8_t* dataOut = nullptr;  // direction Out: dataOutLength bytes
     size_t dataOutLength = 0;
     size_t readLength = 0;             // direction In: room the host gave
+    // Direction In, optional: the host's own area of readLength bytes. A
+    // handler of large reads may fill it directly instead of answering a
+    // copy in dataIn (ScsiResponse::inPlace).
+    uint8_t* readArea = nullptr;
 
     uint8_t Opcode() const { return cdb[0]; }
 };
@@ -41,7 +45,11 @@ struct ScsiCommand {
 struct ScsiResponse {
     bool good = true;
     std::vector<uint8_t> dataIn;       // may be shorter or longer than asked
+    size_t inPlace = 0;                // bytes put straight into the command's readArea
     SenseData sense;
+
+    // Bytes the host receives, wherever they are.
+    size_t DataInSize() const { return inPlace ? inPlace : dataIn.size(); }
 
     static ScsiResponse Good() { return ScsiResponse(); }
     static ScsiResponse Data(std::vector<uint8_t> bytes)

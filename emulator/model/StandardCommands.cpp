@@ -63,9 +63,9 @@ std::vector<uint8_t> BuildInquiryData(const DeviceIdentity& id)
 
 void AddStandardCommands(CommandTable& table)
 {
-    table.Add(0x00, {TestUnitReady, 6, DataDirection::None});
-    table.Add(0x03, {RequestSense, 6, DataDirection::In});
-    table.Add(0x12, {Inquiry, 6, DataDirection::In});
+    table.Add(TxCdb::TestUnitReady[0], {TestUnitReady, sizeof TxCdb::TestUnitReady, DataDirection::None});
+    table.Add(TxCdb::RequestSense[0], {RequestSense, sizeof TxCdb::RequestSense, DataDirection::In});
+    table.Add(TxCdb::Inquiry[0], {Inquiry, sizeof TxCdb::Inquiry, DataDirection::In});
 }
 
 }  // namespace txemu

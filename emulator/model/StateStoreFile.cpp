@@ -1,5 +1,6 @@
 #include "StateStoreFile.h"
 #include "ByteStream.h"
+#include "FlashCommands.h"
 
 #include <cwctype>
 
@@ -9,10 +10,57 @@ const wchar_t StatePathVariable[] = L"TX_EMU_STATE";
 
 namespace {
 
-const uint32_t StateFileMagic = 0x54534554;  // "TEST" little-endian: Tx Emu STate
-const uint32_t LogFileMagic = 0x474C4554;    // "TELG"
-const DWORD StateHeaderSize = 12;            // magic, version, length
-const DWORD LogHeaderSize = 16;              // magic, generation, count, 0
+const uint32_t StateFileMagic = 0x32534554;  // "TES2": Tx Emu State, paged layout
+const uint32_t LayoutVersion = 1;
+const uint32_t HeaderSize = 64;
+const uint64_t DirectoryOffset = 4096;
+const uint32_t EntrySize = 12;
+// Room for the core: the device without flash and log is a few KiB; the
+// memory pages a host writes live there too.
+const uint64_t CoreCapacity = 4u << 20;
+
+size_t FlashPageCount()
+{
+    size_t n = 0;
+    for (const FlashArea& a : FlashAreas)
+        n += a.size / FlashPageSize;
+    return n;
+}
+
+bool PageIndex(uint32_t address, size_t* index)
+{
+    size_t base = 0;
+    for (const FlashArea& a : FlashAreas) {
+        if (address >= a.first && address - a.first < a.size) {
+            *index = base + (address - a.first) / FlashPageSize;
+            return true;
+        }
+        base += a.size / FlashPageSize;
+    }
+    return false;
+}
+
+uint32_t PageAddress(size_t index)
+{
+    for (const FlashArea& a : FlashAreas) {
+        size_t n = a.size / FlashPageSize;
+        if (index < n)
+            return a.first + (uint32_t)index * FlashPageSize;
+        index -= n;
+    }
+    return 0;
+}
+
+uint64_t CoreOffset()
+{
+    uint64_t end = DirectoryOffset + (uint64_t)FlashPageCount() * EntrySize;
+    return (end + 4095) / 4096 * 4096;
+}
+
+uint64_t SlotOffset(uint32_t slot)
+{
+    return CoreOffset() + CoreCapacity + (uint64_t)(slot - 1) * FlashPageSize;
+}
 
 uint32_t Le32(const uint8_t* p)
 {
@@ -25,48 +73,49 @@ void PutLe32(uint8_t* p, uint32_t v)
         p[i] = (uint8_t)(v >> (8 * i));
 }
 
-uint64_t FileSize(HANDLE file)
-{
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size))
-        return 0;
-    return (uint64_t)size.QuadPart;
-}
-
+// Positioned reads and writes: the handles are shared by the threads of the
+// process, so no call depends on a file pointer.
 bool ReadAt(HANDLE file, uint64_t offset, void* buf, size_t n)
 {
-    LARGE_INTEGER at;
-    at.QuadPart = (LONGLONG)offset;
-    if (!SetFilePointerEx(file, at, NULL, FILE_BEGIN))
-        return false;
     uint8_t* p = static_cast<uint8_t*>(buf);
     while (n > 0) {
+        OVERLAPPED ov = {};
+        ov.Offset = (DWORD)offset;
+        ov.OffsetHigh = (DWORD)(offset >> 32);
         DWORD chunk = n > 0x40000000 ? 0x40000000 : (DWORD)n;
         DWORD got = 0;
-        if (!ReadFile(file, p, chunk, &got, NULL) || got == 0)
+        if (!ReadFile(file, p, chunk, &got, &ov) || got == 0)
             return false;
         p += got;
         n -= got;
+        offset += got;
     }
     return true;
 }
 
 bool WriteAt(HANDLE file, uint64_t offset, const void* buf, size_t n)
 {
-    LARGE_INTEGER at;
-    at.QuadPart = (LONGLONG)offset;
-    if (!SetFilePointerEx(file, at, NULL, FILE_BEGIN))
-        return false;
     const uint8_t* p = static_cast<const uint8_t*>(buf);
     while (n > 0) {
+        OVERLAPPED ov = {};
+        ov.Offset = (DWORD)offset;
+        ov.OffsetHigh = (DWORD)(offset >> 32);
         DWORD chunk = n > 0x40000000 ? 0x40000000 : (DWORD)n;
         DWORD put = 0;
-        if (!WriteFile(file, p, chunk, &put, NULL) || put == 0)
+        if (!WriteFile(file, p, chunk, &put, &ov) || put == 0)
             return false;
         p += put;
         n -= put;
+        offset += put;
     }
     return true;
+}
+
+bool Truncate(HANDLE file, uint64_t size)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = (LONGLONG)size;
+    return SetFilePointerEx(file, at, NULL, FILE_BEGIN) && SetEndOfFile(file);
 }
 
 HANDLE OpenShared(const std::wstring& path)
@@ -74,16 +123,6 @@ HANDLE OpenShared(const std::wstring& path)
     return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, NULL);
-}
-
-// The device part of a state, without its log.
-std::vector<uint8_t> SerializeWithoutLog(ScannerState& state)
-{
-    std::deque<LogRecord> log;
-    log.swap(state.log);
-    std::vector<uint8_t> bytes = SerializeState(state);
-    log.swap(state.log);
-    return bytes;
 }
 
 // Mutex names may not hold backslashes: one name per file, from its path.
@@ -99,20 +138,28 @@ std::wstring MutexNameFor(const std::wstring& path)
     return name;
 }
 
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : m_h(h) {}
-    ~FileHandle()
-    {
-        if (m_h != INVALID_HANDLE_VALUE)
-            CloseHandle(m_h);
-    }
-    HANDLE Get() const { return m_h; }
-    bool Valid() const { return m_h != INVALID_HANDLE_VALUE; }
+bool ReadHeader(HANDLE file, FileStateStore::Header* h)
+{
+    uint8_t b[HeaderSize];
+    if (!ReadAt(file, 0, b, sizeof b) || Le32(b) != StateFileMagic || Le32(b + 4) != LayoutVersion)
+        return false;
+    h->version = Le32(b + 8);
+    h->coreVersion = Le32(b + 12);
+    h->coreLength = Le32(b + 16);
+    h->pageSeq = Le32(b + 20);
+    h->slotCount = Le32(b + 24);
+    h->logGeneration = Le32(b + 28);
+    h->logCount = Le32(b + 32);
+    h->logEnd = (uint64_t)Le32(b + 36) | (uint64_t)Le32(b + 40) << 32;
+    return h->coreLength <= CoreCapacity;
+}
 
-private:
-    HANDLE m_h;
-};
+void PutEntry(uint8_t* p, const FileStateStore::PageEntry& e)
+{
+    PutLe32(p, e.slot);
+    PutLe32(p + 4, e.seq);
+    PutLe32(p + 8, e.stored);
+}
 
 class MutexHold {
 public:
@@ -120,7 +167,7 @@ public:
     {
         DWORD w = WaitForSingleObject(m, INFINITE);
         // An owner that died mid-transaction left at worst an unwritten
-        // change; the files themselves are still whole or rejected on load.
+        // change; the header is written last.
         m_held = w == WAIT_OBJECT_0 || w == WAIT_ABANDONED;
     }
     ~MutexHold()
@@ -159,18 +206,30 @@ FileStateStore::FileStateStore(std::wstring path) : m_path(std::move(path)) {}
 
 FileStateStore::~FileStateStore()
 {
+    if (m_stateFile != INVALID_HANDLE_VALUE)
+        CloseHandle(m_stateFile);
+    if (m_logFile != INVALID_HANDLE_VALUE)
+        CloseHandle(m_logFile);
     if (m_mutex)
         CloseHandle(m_mutex);
 }
 
 bool FileStateStore::Open()
 {
-    if (m_mutex)
+    if (m_mutex && m_stateFile != INVALID_HANDLE_VALUE && m_logFile != INVALID_HANDLE_VALUE)
         return true;
     if (m_path.empty())
         m_path = ConfiguredStatePath();
-    m_mutex = CreateMutexW(NULL, FALSE, MutexNameFor(m_path).c_str());
-    return m_mutex != NULL;
+    if (!m_mutex)
+        m_mutex = CreateMutexW(NULL, FALSE, MutexNameFor(m_path).c_str());
+    if (!m_mutex)
+        return false;
+    if (m_stateFile == INVALID_HANDLE_VALUE)
+        m_stateFile = OpenShared(m_path);
+    if (m_logFile == INVALID_HANDLE_VALUE)
+        m_logFile = OpenShared(m_path + L".log");
+    m_known = false;
+    return m_stateFile != INVALID_HANDLE_VALUE && m_logFile != INVALID_HANDLE_VALUE;
 }
 
 bool FileStateStore::Transact(const std::function<void(ScannerState&)>& fn)
@@ -184,11 +243,7 @@ bool FileStateStore::Transact(const std::function<void(ScannerState&)>& fn)
     if (!Open())
         return false;
     MutexHold hold(m_mutex);
-    if (!hold.Held())
-        return false;
-    FileHandle stateFile(OpenShared(m_path));
-    FileHandle logFile(OpenShared(m_path + L".log"));
-    if (!stateFile.Valid() || !logFile.Valid() || !LoadState(stateFile.Get()) || !LoadLog(logFile.Get()))
+    if (!hold.Held() || !Load())
         return false;
 
     size_t oldCount = m_state.log.size();
@@ -206,157 +261,271 @@ bool FileStateStore::Transact(const std::function<void(ScannerState&)>& fn)
         Depth depth(m_depth);
         fn(m_state);
     }
-    bool savedState = SaveState(stateFile.Get());
-    bool savedLog = SaveLog(logFile.Get(), oldCount, mark);
-    return savedState && savedLog;
+    return Save(oldCount, mark);
 }
 
-bool FileStateStore::LoadState(HANDLE file)
+void FileStateStore::StartFresh()
 {
-    uint64_t size = FileSize(file);
-    uint8_t head[StateHeaderSize];
-    if (size < StateHeaderSize || !ReadAt(file, 0, head, sizeof head) || Le32(head) != StateFileMagic) {
-        // A new file (or not one of ours): a factory-fresh device.
-        if (m_stateKnown && m_stateVersion == 0)
-            return true;
-        std::deque<LogRecord> log;
-        log.swap(m_state.log);
+    // A new file (or not one of ours): a factory-fresh device, written
+    // whole at the end of the transaction.
+    m_state = ScannerState();
+    m_header = Header();
+    m_coreBytes.clear();
+    m_pages.assign(FlashPageCount(), PageEntry());
+    m_logKnown = false;
+    m_takeOver = true;
+    m_known = true;
+}
+
+bool FileStateStore::Load()
+{
+    Header h;
+    if (!ReadHeader(m_stateFile, &h)) {
+        if (!(m_known && m_takeOver))
+            StartFresh();
+        return true;
+    }
+    if (m_known && !m_takeOver && h.version == m_header.version)
+        return true;  // nobody wrote since our last transaction
+    if (!m_known || m_takeOver) {
         m_state = ScannerState();
-        m_state.log.swap(log);
-        m_stateBytes = SerializeWithoutLog(m_state);
-        m_stateVersion = 0;
-        m_stateKnown = true;
-        return true;
+        m_header = Header();
+        m_pages.assign(FlashPageCount(), PageEntry());
+        m_header.pageSeq = h.pageSeq + 1;  // differs: read the whole directory
+        m_header.coreVersion = h.coreVersion + 1;
+        m_logKnown = false;
+        m_takeOver = false;
     }
-    uint32_t version = Le32(head + 4);
-    if (m_stateKnown && version == m_stateVersion)
-        return true;
-    uint32_t length = Le32(head + 8);
-    std::vector<uint8_t> bytes(length);
-    if (size - StateHeaderSize < length || !ReadAt(file, StateHeaderSize, bytes.data(), length))
+    if (!LoadCore(h) || !LoadPages(h) || !LoadLog(h)) {
+        m_known = false;
         return false;
-    ScannerState loaded;
-    if (!DeserializeState(bytes, &loaded)) {
-        // Bytes of another build: start over from a fresh device.
-        bytes = SerializeWithoutLog(loaded);
     }
-    loaded.log.swap(m_state.log);
-    m_state = std::move(loaded);
-    m_stateBytes = std::move(bytes);
-    m_stateVersion = version;
-    m_stateKnown = true;
+    m_header = h;
+    m_known = true;
     return true;
 }
 
-bool FileStateStore::SaveState(HANDLE file)
+bool FileStateStore::LoadCore(const Header& h)
 {
-    std::vector<uint8_t> bytes = SerializeWithoutLog(m_state);
-    if (bytes == m_stateBytes)
+    if (h.coreVersion == m_header.coreVersion)
         return true;
-    uint32_t version = m_stateVersion + 1;
-    if (version == 0)
-        version = 1;  // 0 stands for "no file yet"
-    std::vector<uint8_t> out(StateHeaderSize);
-    PutLe32(out.data(), StateFileMagic);
-    PutLe32(out.data() + 4, version);
-    PutLe32(out.data() + 8, (uint32_t)bytes.size());
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    if (!WriteAt(file, 0, out.data(), out.size()) || !SetEndOfFile(file)) {
-        m_stateKnown = false;  // read it again next time
+    std::vector<uint8_t> bytes(h.coreLength);
+    if (!bytes.empty() && !ReadAt(m_stateFile, CoreOffset(), bytes.data(), bytes.size()))
         return false;
+    if (!DeserializeCore(bytes, &m_state)) {
+        // Bytes of another build: the device starts over, its flash kept.
+        ScannerState fresh;
+        bytes = SerializeCore(fresh);
+        DeserializeCore(bytes, &m_state);
     }
-    m_stateBytes = std::move(bytes);
-    m_stateVersion = version;
+    m_coreBytes = std::move(bytes);
     return true;
 }
 
-bool FileStateStore::LoadLog(HANDLE file)
+bool FileStateStore::LoadPages(const Header& h)
 {
-    uint64_t size = FileSize(file);
-    uint8_t head[LogHeaderSize];
-    if (size < LogHeaderSize || !ReadAt(file, 0, head, sizeof head) || Le32(head) != LogFileMagic) {
-        if (m_logKnown && m_logGeneration == 0 && m_logCount == 0)
-            return true;
-        m_state.log.clear();
-        m_logGeneration = 0;
-        m_logCount = 0;
-        m_logEnd = LogHeaderSize;
-        m_logKnown = true;
-        return true;
+    FlashState& flash = m_state.device.flash;
+    if (h.pageSeq != m_header.pageSeq) {
+        // Another process changed pages: read the directory, then the
+        // pages whose entries moved on.
+        size_t count = FlashPageCount();
+        std::vector<uint8_t> dir(count * EntrySize);
+        if (!ReadAt(m_stateFile, DirectoryOffset, dir.data(), dir.size()))
+            return false;
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* p = dir.data() + i * EntrySize;
+            PageEntry e;
+            e.slot = Le32(p);
+            e.seq = Le32(p + 4);
+            e.stored = Le32(p + 8);
+            PageEntry& mine = m_pages[i];
+            if (e.seq == mine.seq && e.slot == mine.slot && e.stored == mine.stored)
+                continue;
+            uint32_t address = PageAddress(i);
+            if (e.stored && e.slot) {
+                std::vector<uint8_t> bytes(FlashPageSize);
+                if (!ReadAt(m_stateFile, SlotOffset(e.slot), bytes.data(), bytes.size()))
+                    return false;
+                flash.flashPages[address] = std::move(bytes);
+            } else {
+                flash.flashPages.erase(address);
+            }
+            mine = e;
+        }
     }
-    uint32_t generation = Le32(head + 4);
-    uint32_t count = Le32(head + 8);
-    uint64_t from = LogHeaderSize;
+    flash.changedPages.clear();
+    flash.allPagesChanged = false;
+    return true;
+}
+
+bool FileStateStore::LoadLog(const Header& h)
+{
+    uint64_t from = 0;
     uint32_t have = 0;
-    if (m_logKnown && generation == m_logGeneration && count >= m_logCount) {
-        if (count == m_logCount)
+    if (m_logKnown && h.logGeneration == m_header.logGeneration && h.logCount >= m_header.logCount) {
+        if (h.logCount == m_header.logCount)
             return true;
-        from = m_logEnd;  // only what others appended since
-        have = m_logCount;
+        from = m_header.logEnd;  // only what others appended since
+        have = m_header.logCount;
     } else {
         m_state.log.clear();
     }
-    if (size < from)
+    if (h.logEnd < from)
         return false;
-    std::vector<uint8_t> bytes((size_t)(size - from));
-    if (!bytes.empty() && !ReadAt(file, from, bytes.data(), bytes.size()))
+    std::vector<uint8_t> bytes((size_t)(h.logEnd - from));
+    if (!bytes.empty() && !ReadAt(m_logFile, from, bytes.data(), bytes.size()))
         return false;
     ByteReader r(bytes);
-    for (uint32_t i = have; i < count; ++i) {
+    for (uint32_t i = have; i < h.logCount; ++i) {
         std::vector<uint8_t> one = r.Blob();
         ByteReader rr(one);
         LogRecord e;
         if (!r.Ok() || !GetLogRecord(rr, &e)) {
             // A torn or foreign log: keep what was whole; the next save rewrites it.
-            m_logGeneration = generation;
             m_logKnown = false;
             return true;
         }
         m_state.log.push_back(std::move(e));
-        from += 4 + one.size();
     }
-    m_logGeneration = generation;
-    m_logCount = count;
-    m_logEnd = from;
     m_logKnown = true;
     return true;
 }
 
-bool FileStateStore::SaveLog(HANDLE file, size_t oldCount, uint64_t mark)
+bool FileStateStore::Save(size_t oldLogCount, uint64_t mark)
+{
+    bool changed = m_takeOver;
+    if (m_takeOver && !Truncate(m_stateFile, 0)) {
+        m_known = false;
+        return false;
+    }
+    bool ok = SaveCore(&changed) && SavePages(&changed) && SaveLog(oldLogCount, mark, &changed);
+    if (ok && changed) {
+        ++m_header.version;
+        ok = WriteHeader();
+    }
+    if (!ok) {
+        m_known = false;  // read everything again next time
+        return false;
+    }
+    m_takeOver = false;
+    return true;
+}
+
+bool FileStateStore::SaveCore(bool* changed)
+{
+    std::vector<uint8_t> bytes = SerializeCore(m_state);
+    if (bytes == m_coreBytes && !m_takeOver)
+        return true;
+    if (bytes.size() > CoreCapacity || !WriteAt(m_stateFile, CoreOffset(), bytes.data(), bytes.size()))
+        return false;
+    m_coreBytes = std::move(bytes);
+    m_header.coreLength = (uint32_t)m_coreBytes.size();
+    ++m_header.coreVersion;
+    *changed = true;
+    return true;
+}
+
+bool FileStateStore::SavePages(bool* changed)
+{
+    FlashState& flash = m_state.device.flash;
+    bool all = flash.allPagesChanged || m_takeOver;
+    if (!all && flash.changedPages.empty())
+        return true;
+    std::vector<size_t> touched;
+    if (all) {
+        for (size_t i = 0; i < m_pages.size(); ++i)
+            if (m_pages[i].stored || flash.flashPages.count(PageAddress(i)))
+                touched.push_back(i);
+    } else {
+        for (uint32_t address : flash.changedPages) {
+            size_t i;
+            if (PageIndex(address, &i))
+                touched.push_back(i);
+        }
+    }
+    for (size_t i : touched) {
+        PageEntry& e = m_pages[i];
+        auto it = flash.flashPages.find(PageAddress(i));
+        bool stored = it != flash.flashPages.end() && it->second.size() == FlashPageSize;
+        if (stored) {
+            if (!e.slot)
+                e.slot = ++m_header.slotCount;
+            if (!WriteAt(m_stateFile, SlotOffset(e.slot), it->second.data(), FlashPageSize))
+                return false;
+        }
+        e.stored = stored ? 1 : 0;
+        e.seq = ++m_header.pageSeq;
+        if (!all) {
+            uint8_t b[EntrySize];
+            PutEntry(b, e);
+            if (!WriteAt(m_stateFile, DirectoryOffset + i * EntrySize, b, sizeof b))
+                return false;
+        }
+    }
+    if (all) {
+        std::vector<uint8_t> dir(m_pages.size() * EntrySize);
+        for (size_t i = 0; i < m_pages.size(); ++i)
+            PutEntry(dir.data() + i * EntrySize, m_pages[i]);
+        if (!WriteAt(m_stateFile, DirectoryOffset, dir.data(), dir.size()))
+            return false;
+        ++m_header.pageSeq;
+    }
+    flash.changedPages.clear();
+    flash.allPagesChanged = false;
+    *changed = true;
+    return true;
+}
+
+bool FileStateStore::SaveLog(size_t oldCount, uint64_t mark, bool* changed)
 {
     const std::deque<LogRecord>& log = m_state.log;
     size_t n = log.size();
     // Entries only added at the end: append them. Anything else (a clear, a
-    // reset, the oldest dropped): write the log anew under a new generation.
+    // reset, a chunk of the oldest dropped): write the log anew under a new
+    // generation.
     bool appendOnly = m_logKnown && n >= oldCount &&
                       (oldCount == 0 || (log.front().storeMark == mark && log[oldCount - 1].storeMark == mark));
     if (appendOnly && n == oldCount)
         return true;
     size_t first = appendOnly ? oldCount : 0;
     ByteWriter w;
+    ByteWriter one;
     for (size_t i = first; i < n; ++i) {
-        ByteWriter one;
+        one.Result().clear();
         PutLogRecord(one, log[i]);
         w.Blob(one.Result());
     }
-    uint32_t generation = appendOnly ? m_logGeneration : m_logGeneration + 1;
-    uint8_t head[LogHeaderSize] = {};
-    PutLe32(head, LogFileMagic);
-    PutLe32(head + 4, generation);
-    PutLe32(head + 8, (uint32_t)n);
-    uint64_t at = appendOnly ? m_logEnd : LogHeaderSize;
+    uint64_t at = appendOnly ? m_header.logEnd : 0;
     const std::vector<uint8_t>& body = w.Result();
-    bool ok = WriteAt(file, at, body.data(), body.size()) && (appendOnly || SetEndOfFile(file)) &&
-              WriteAt(file, 0, head, sizeof head);
-    if (!ok) {
-        m_logKnown = false;
+    if (!WriteAt(m_logFile, at, body.data(), body.size()))
         return false;
+    if (!appendOnly) {
+        if (!Truncate(m_logFile, body.size()))
+            return false;
+        ++m_header.logGeneration;
     }
-    m_logGeneration = generation;
-    m_logCount = (uint32_t)n;
-    m_logEnd = at + body.size();
+    m_header.logCount = (uint32_t)n;
+    m_header.logEnd = at + body.size();
     m_logKnown = true;
+    *changed = true;
     return true;
+}
+
+bool FileStateStore::WriteHeader()
+{
+    uint8_t b[HeaderSize] = {};
+    PutLe32(b, StateFileMagic);
+    PutLe32(b + 4, LayoutVersion);
+    PutLe32(b + 8, m_header.version);
+    PutLe32(b + 12, m_header.coreVersion);
+    PutLe32(b + 16, m_header.coreLength);
+    PutLe32(b + 20, m_header.pageSeq);
+    PutLe32(b + 24, m_header.slotCount);
+    PutLe32(b + 28, m_header.logGeneration);
+    PutLe32(b + 32, m_header.logCount);
+    PutLe32(b + 36, (uint32_t)m_header.logEnd);
+    PutLe32(b + 40, (uint32_t)(m_header.logEnd >> 32));
+    return WriteAt(m_stateFile, 0, b, sizeof b);
 }
 
 }  // namespace txemu

@@ -1,10 +1,14 @@
 #pragma once
-// The scanner's state in files shared by every process of the machine: the
-// device, its pages and planned faults in one file, the command log in a
-// second one beside it (path + ".log") that normally only grows. A named
-// mutex derived from the path makes each transaction (load, change, save)
-// atomic across processes; a version word at the head of each file lets a
-// process skip the read when nobody else wrote since its last transaction.
+// The scanner's state in files shared by every process of the machine, kept
+// so that a transaction costs in proportion to what it touches:
+//  - the state file: a header (versions and counts), a directory of the
+//    flash pages, the device core (everything but flash and log, a few KiB)
+//    and one slot per flash page ever written, each written by itself;
+//  - the command log beside it (path + ".log"), records appended in turn.
+// A named mutex derived from the path makes each transaction atomic across
+// processes; the header's versions let a process read only what others
+// changed since its last transaction. Handles and the mutex stay open for
+// the life of the store.
 #include "StateStore.h"
 
 #include <windows.h>
@@ -32,24 +36,49 @@ public:
 
     const std::wstring& Path() const { return m_path; }
 
+    // One entry of the flash-page directory as the file holds it.
+    struct PageEntry {
+        uint32_t slot = 0;    // 1-based slot of the page's bytes; 0: none yet
+        uint32_t seq = 0;     // page change that last set this entry
+        uint32_t stored = 0;  // 1: the slot holds the page; 0: erased
+    };
+    // What the header holds.
+    struct Header {
+        uint32_t version = 0;      // bumped by every save
+        uint32_t coreVersion = 0;
+        uint32_t coreLength = 0;
+        uint32_t pageSeq = 0;
+        uint32_t slotCount = 0;
+        uint32_t logGeneration = 0;
+        uint32_t logCount = 0;
+        uint64_t logEnd = 0;
+    };
+
 private:
     bool Open();
-    bool LoadState(HANDLE file);
-    bool SaveState(HANDLE file);
-    bool LoadLog(HANDLE file);
-    bool SaveLog(HANDLE file, size_t oldCount, uint64_t mark);
+    bool Load();
+    void StartFresh();
+    bool LoadCore(const Header& h);
+    bool LoadPages(const Header& h);
+    bool LoadLog(const Header& h);
+    bool Save(size_t oldLogCount, uint64_t mark);
+    bool SaveCore(bool* changed);
+    bool SavePages(bool* changed);
+    bool SaveLog(size_t oldCount, uint64_t mark, bool* changed);
+    bool WriteHeader();
 
     std::recursive_mutex m_lock;
     int m_depth = 0;
     std::wstring m_path;
     HANDLE m_mutex = NULL;
+    HANDLE m_stateFile = INVALID_HANDLE_VALUE;
+    HANDLE m_logFile = INVALID_HANDLE_VALUE;
     ScannerState m_state;
-    std::vector<uint8_t> m_stateBytes;  // m_state without its log, as last loaded or saved
-    uint32_t m_stateVersion = 0;
-    bool m_stateKnown = false;
-    uint32_t m_logGeneration = 0;
-    uint32_t m_logCount = 0;             // records of m_state.log in the file
-    uint64_t m_logEnd = 0;               // file offset after the last of them
+    Header m_header;                    // as this store last read or wrote it
+    bool m_known = false;               // m_state matches m_header
+    bool m_takeOver = false;            // the file is not ours yet: write it whole
+    std::vector<uint8_t> m_coreBytes;   // core as last loaded or saved
+    std::vector<PageEntry> m_pages;     // directory as last loaded or saved
     bool m_logKnown = false;
     uint64_t m_lastMark = 0;
 };

@@ -4,46 +4,59 @@
 #include "DevicePages.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace txemu {
 
 namespace {
 
+// The data length a block template carries in byte 8.
+constexpr size_t Length8(const unsigned char (&block)[10])
+{
+    return block[8];
+}
+
+// The sub-code (byte 2) of an FF-family template.
+constexpr uint8_t SubCode(const unsigned char (&block)[10])
+{
+    return block[TxCdb::VendorSubCode];
+}
+
+using VI = VendorItem;
 const VendorItemDef Items[] = {
-    {"mainMotor", 3},        // speed u16, flag bits; speed 0: stopped
-    {"pickMotor", 3},        // likewise
-    {"pickMotorStep", 8},    // last run (0x11) or halt (0x12) order
-    {"flatBedMotor", 3},     // on u16, flag bits
-    {"switches", 1},         // clutch 1, shutter 2, flapper 4
-    {"led", 5},              // byte 0 LED bits, byte 2 extra
-    {"sensorStatus", 4},
-    {"adConverter", 16},     // byte 3: double-feed sensor level
-    {"analogData", 128},
-    {"dfdParameters", 64},
-    {"dfdMode", 1},
-    {"resist", 4},           // two u16
-    {"imprinterResist", 4},
-    {"feedSensorLevel", 2},
-    {"scaling", 2},
-    {"controlPage", ControlPage::Size},
-    {"infraredDfd", 1},
-    {"cardMovement", 1},
-    {"dummyResolution", 2},
-    {"dummyScan", DummyScanPage::Size},
-    {"adjustData", AnalogPage::Size},
-    {"lightAdjust", LightAdjPage::Size},
-    {"status", StatusPage::Size},
-    {"shadingBusy", 1},      // status reads left that report shading busy
-    {"imprinterStatus", 10},
-    {"imprinterFlush", 1},   // last flush mask
-    {"paperOut", 4},         // sheets sent out, u32
-    {"scanMode30", sizeof TxCdb::DefineAddScanModeData},
-    {"scanMode32", sizeof TxCdb::DefineScanModeData},
-    {"scanMode34", sizeof TxCdb::DefineImprinterScanModeData},
-    {"scanMode36", sizeof TxCdb::DefineFilterScanModeData},
+    {VI::MainMotor, "mainMotor", Length8(TxCdb::MainMotor)},        // speed u16, flag bits; speed 0: stopped
+    {VI::PickMotor, "pickMotor", Length8(TxCdb::PickMotor)},        // likewise
+    {VI::PickMotorStep, "pickMotorStep", Length8(TxCdb::PickMotorStep)},  // last run (0x11) or halt (0x12)
+    {VI::FlatBedMotor, "flatBedMotor", Length8(TxCdb::FlatBedMotor)},     // on u16, flag bits
+    {VI::Switches, "switches", Length8(TxCdb::SetSwitch)},          // clutch 1, shutter 2, flapper 4
+    {VI::Led, "led", Length8(TxCdb::SetLED)},                       // byte 0 LED bits, byte 2 extra
+    {VI::SensorStatus, "sensorStatus", Length8(TxCdb::ReadSensorStatus)},
+    {VI::AdConverter, "adConverter", Length8(TxCdb::ReadADConverter)},  // byte 3: double-feed sensor level
+    {VI::AnalogData, "analogData", Length8(TxCdb::ReadAnalogData)},
+    {VI::DfdParameters, "dfdParameters", Length8(TxCdb::ReadDfdParameters)},
+    {VI::DfdMode, "dfdMode", Length8(TxCdb::SetDfdMode)},
+    {VI::Resist, "resist", Length8(TxCdb::GetResistData)},          // two u16
+    {VI::ImprinterResist, "imprinterResist", Length8(TxCdb::GetResistData)},
+    {VI::FeedSensorLevel, "feedSensorLevel", Length8(TxCdb::GetFeedSensorLevel)},
+    {VI::Scaling, "scaling", Length8(TxCdb::GetScalingAdjust)},
+    {VI::ControlPage, "controlPage", ControlPage::Size},
+    {VI::InfraredDfd, "infraredDfd", 1},
+    {VI::CardMovement, "cardMovement", 1},
+    {VI::DummyResolution, "dummyResolution", Length8(TxCdb::GetDummyScanResolution)},
+    {VI::DummyScan, "dummyScan", DummyScanPage::Size},
+    {VI::AdjustData, "adjustData", AnalogPage::Size},
+    {VI::LightAdjust, "lightAdjust", LightAdjPage::Size},
+    {VI::Status, "status", StatusPage::Size},
+    {VI::ShadingBusy, "shadingBusy", 1},      // status reads left that report shading busy
+    {VI::ImprinterStatus, "imprinterStatus", Length8(TxCdb::ReadImprinterStatus)},
+    {VI::ImprinterFlush, "imprinterFlush", Length8(TxCdb::ImprinterFlush)},  // last flush mask
+    {VI::PaperOut, "paperOut", 4},           // sheets sent out, u32
+    {VI::ScanMode30, "scanMode30", sizeof TxCdb::DefineAddScanModeData},
+    {VI::ScanMode32, "scanMode32", sizeof TxCdb::DefineScanModeData},
+    {VI::ScanMode34, "scanMode34", sizeof TxCdb::DefineImprinterScanModeData},
+    {VI::ScanMode36, "scanMode36", sizeof TxCdb::DefineFilterScanModeData},
 };
+static_assert(sizeof Items / sizeof Items[0] == VendorItemCount, "one definition per vendor item");
 
 using ItemBytes = std::vector<uint8_t>;
 
@@ -89,36 +102,24 @@ ScsiResponse TakeItem(ItemBytes& item, const ScsiCommand& cmd, uint32_t length)
 
 // ---- plain registers and pages -------------------------------------------
 
-template <const char* Name>
-ScsiResponse ReadNamed(DeviceState& device, const ScsiCommand& cmd)
+template <VendorItem Id>
+ScsiResponse ReadItem(DeviceState& device, const ScsiCommand& cmd)
 {
-    return AnswerItem(device.vendor.Item(Name), Length24(cmd));
+    return AnswerItem(device.vendor.Item(Id), Length24(cmd));
 }
 
-template <const char* Name>
-ScsiResponse WriteNamed(DeviceState& device, const ScsiCommand& cmd)
+template <VendorItem Id>
+ScsiResponse WriteItem(DeviceState& device, const ScsiCommand& cmd)
 {
-    return TakeItem(device.vendor.Item(Name), cmd, Length24(cmd));
+    return TakeItem(device.vendor.Item(Id), cmd, Length24(cmd));
 }
 
-extern const char kMainMotor[] = "mainMotor";
-extern const char kLed[] = "led";
-extern const char kSensorStatus[] = "sensorStatus";
-extern const char kAdConverter[] = "adConverter";
-extern const char kAnalogData[] = "analogData";
-extern const char kDfdParameters[] = "dfdParameters";
-extern const char kFeedSensorLevel[] = "feedSensorLevel";
-extern const char kScaling[] = "scaling";
-extern const char kControlPage[] = "controlPage";
-extern const char kDummyResolution[] = "dummyResolution";
-extern const char kLightAdjust[] = "lightAdjust";
-extern const char kImprinterStatus[] = "imprinterStatus";
 
 // The next reading of the planned sequence becomes the A/D item.
 ScsiResponse ReadAdConverter(DeviceState& device, const ScsiCommand& cmd)
 {
     VendorState& v = device.vendor;
-    ItemBytes& item = v.Item(kAdConverter);
+    ItemBytes& item = v.Item(VendorItem::AdConverter);
     const size_t readings = v.adSequence.size() / AdReadingSize;
     if (readings) {
         if (v.adNext >= readings)
@@ -136,9 +137,9 @@ ScsiResponse PickMotor(DeviceState& device, const ScsiCommand& cmd)
 {
     VendorState& v = device.vendor;
     uint32_t length = Length24(cmd);
-    if (length == v.Item("pickMotor").size())
-        return TakeItem(v.Item("pickMotor"), cmd, length);
-    ItemBytes& step = v.Item("pickMotorStep");
+    if (length == v.Item(VI::PickMotor).size())
+        return TakeItem(v.Item(VI::PickMotor), cmd, length);
+    ItemBytes& step = v.Item(VI::PickMotorStep);
     if (length != step.size() || cmd.dataOutLength < length)
         return sense::ParameterListLength();
     uint8_t order = cmd.dataOut[0];
@@ -146,7 +147,7 @@ ScsiResponse PickMotor(DeviceState& device, const ScsiCommand& cmd)
         return InvalidParameterField();
     std::memcpy(step.data(), cmd.dataOut, length);
     // A run turns the motor at the given speed; a halt stops it.
-    ItemBytes& motor = v.Item("pickMotor");
+    ItemBytes& motor = v.Item(VI::PickMotor);
     std::fill(motor.begin(), motor.end(), 0);
     if (order == 0x11) {
         motor[0] = cmd.dataOut[2];
@@ -160,33 +161,33 @@ ScsiResponse FlatBedOrSwitches(DeviceState& device, const ScsiCommand& cmd)
 {
     VendorState& v = device.vendor;
     uint32_t length = Length24(cmd);
-    if (length == v.Item("flatBedMotor").size())
-        return TakeItem(v.Item("flatBedMotor"), cmd, length);
-    if (length != 1 || cmd.dataOutLength < 1)
+    if (length == v.Item(VI::FlatBedMotor).size())
+        return TakeItem(v.Item(VI::FlatBedMotor), cmd, length);
+    if (length != Length8(TxCdb::SetSwitch) || cmd.dataOutLength < length)
         return sense::ParameterListLength();
     if (cmd.dataOut[0] & ~0x07)
         return InvalidParameterField();
-    v.Item("switches")[0] = cmd.dataOut[0];
+    v.Item(VI::Switches)[0] = cmd.dataOut[0];
     return ScsiResponse::Good();
 }
 
 ScsiResponse WriteLed(DeviceState& device, const ScsiCommand& cmd)
 {
     uint32_t length = Length24(cmd);
-    if (length == 5 && cmd.dataOutLength >= 5 && (cmd.dataOut[0] & 0x88))
+    if (length == Length8(TxCdb::SetLED) && cmd.dataOutLength >= length && (cmd.dataOut[0] & 0x88))
         return InvalidParameterField();
-    return TakeItem(device.vendor.Item(kLed), cmd, length);
+    return TakeItem(device.vendor.Item(VI::Led), cmd, length);
 }
 
 // ---- double feed, registration ---------------------------------------------
 
 ScsiResponse SetDfdMode(DeviceState& device, const ScsiCommand& cmd)
 {
-    if (Length24(cmd) != 1 || cmd.dataOutLength < 1)
+    if (Length24(cmd) != Length8(TxCdb::SetDfdMode) || cmd.dataOutLength < Length8(TxCdb::SetDfdMode))
         return sense::ParameterListLength();
     if (cmd.dataOut[0] > 1)
         return InvalidParameterField();
-    device.vendor.Item("dfdMode")[0] = cmd.dataOut[0];
+    device.vendor.Item(VI::DfdMode)[0] = cmd.dataOut[0];
     return ScsiResponse::Good();
 }
 
@@ -195,9 +196,9 @@ ItemBytes* ResistItem(DeviceState& device, const ScsiCommand& cmd)
 {
     switch (Qualifier(cmd)) {
     case 0:
-        return &device.vendor.Item("resist");
+        return &device.vendor.Item(VI::Resist);
     case 1:
-        return &device.vendor.Item("imprinterResist");
+        return &device.vendor.Item(VI::ImprinterResist);
     }
     return nullptr;
 }
@@ -234,7 +235,7 @@ ScsiResponse WriteControl(DeviceState& device, const ScsiCommand& cmd)
     };
     for (const auto& m : Map) {
         if (m.code == cmd.dataOut[ControlPage::ItemCode]) {
-            DevicePage::SetWord(device.vendor.Item(kControlPage).data(), m.offset,
+            DevicePage::SetWord(device.vendor.Item(VI::ControlPage).data(), m.offset,
                                 cmd.dataOut[ControlPage::ItemValue]);
             return ScsiResponse::Good();
         }
@@ -247,16 +248,16 @@ ScsiResponse WriteControl(DeviceState& device, const ScsiCommand& cmd)
 struct Parameter {
     uint32_t code;
     DataDirection direction;
-    const char* item;  // null: measured, not stored
+    VendorItem item;  // Count: measured, not stored
 };
 const Parameter Parameters[] = {
-    {TxCdb::ParamGetInfraredDfd, DataDirection::In, "infraredDfd"},
-    {TxCdb::ParamSetInfraredDfd, DataDirection::Out, "infraredDfd"},
-    {TxCdb::ParamGetDummyScan, DataDirection::In, "dummyScan"},
-    {TxCdb::ParamSetDummyScan, DataDirection::Out, "dummyScan"},
-    {TxCdb::ParamGetCardMovement, DataDirection::In, "cardMovement"},
-    {TxCdb::ParamSetCardMovement, DataDirection::Out, "cardMovement"},
-    {TxCdb::ParamGetMotorSpeed, DataDirection::In, nullptr},
+    {TxCdb::ParamGetInfraredDfd, DataDirection::In, VI::InfraredDfd},
+    {TxCdb::ParamSetInfraredDfd, DataDirection::Out, VI::InfraredDfd},
+    {TxCdb::ParamGetDummyScan, DataDirection::In, VI::DummyScan},
+    {TxCdb::ParamSetDummyScan, DataDirection::Out, VI::DummyScan},
+    {TxCdb::ParamGetCardMovement, DataDirection::In, VI::CardMovement},
+    {TxCdb::ParamSetCardMovement, DataDirection::Out, VI::CardMovement},
+    {TxCdb::ParamGetMotorSpeed, DataDirection::In, VI::Count},
 };
 
 ScsiResponse KindAndCode(DeviceState& device, const ScsiCommand& cmd)
@@ -265,10 +266,10 @@ ScsiResponse KindAndCode(DeviceState& device, const ScsiCommand& cmd)
     for (const Parameter& p : Parameters) {
         if (p.code != code)
             continue;
-        if (!p.item) {
+        if (p.item == VI::Count) {
             // The measured speed of the main motor: what it was told to run.
             ItemBytes speed(2);
-            std::memcpy(speed.data(), device.vendor.Item(kMainMotor).data(), 2);
+            std::memcpy(speed.data(), device.vendor.Item(VI::MainMotor).data(), 2);
             return AnswerItem(speed, Length24(cmd));
         }
         ItemBytes& item = device.vendor.Item(p.item);
@@ -283,23 +284,23 @@ ScsiResponse ReadAnalogPage(DeviceState& device, const ScsiCommand& cmd)
 {
     if (Qualifier(cmd) != 3)
         return sense::InvalidCdbField();
-    return AnswerItem(device.vendor.Item("adjustData"), Length24(cmd));
+    return AnswerItem(device.vendor.Item(VI::AdjustData), Length24(cmd));
 }
 
 ScsiResponse WriteAnalogPage(DeviceState& device, const ScsiCommand& cmd)
 {
     if (Qualifier(cmd) != 3)
         return sense::InvalidCdbField();
-    return TakeItem(device.vendor.Item("adjustData"), cmd, Length24(cmd));
+    return TakeItem(device.vendor.Item(VI::AdjustData), cmd, Length24(cmd));
 }
 
 ScsiResponse ImprinterFlush(DeviceState& device, const ScsiCommand& cmd)
 {
-    if (Length24(cmd) != 1 || cmd.dataOutLength < 1)
+    if (Length24(cmd) != Length8(TxCdb::ImprinterFlush) || cmd.dataOutLength < Length8(TxCdb::ImprinterFlush))
         return sense::ParameterListLength();
     if (cmd.dataOut[0] & 0x80)
         return InvalidParameterField();
-    device.vendor.Item("imprinterFlush")[0] = cmd.dataOut[0];
+    device.vendor.Item(VI::ImprinterFlush)[0] = cmd.dataOut[0];
     return ScsiResponse::Good();
 }
 
@@ -309,7 +310,7 @@ const uint8_t ShadingStatusReads = 2;
 
 ScsiResponse StartShading(DeviceState& device, const ScsiCommand&)
 {
-    device.vendor.Item("shadingBusy")[0] = ShadingStatusReads;
+    device.vendor.Item(VI::ShadingBusy)[0] = ShadingStatusReads;
     return ScsiResponse::Good();
 }
 
@@ -317,8 +318,8 @@ ScsiResponse GetStatus(DeviceState& device, const ScsiCommand& cmd)
 {
     if (cmd.cdb[4] != StatusPage::Size)
         return sense::InvalidCdbField();
-    ItemBytes page = device.vendor.Item("status");
-    uint8_t& busy = device.vendor.Item("shadingBusy")[0];
+    ItemBytes page = device.vendor.Item(VI::Status);
+    uint8_t& busy = device.vendor.Item(VI::ShadingBusy)[0];
     uint32_t status = DevicePage::GetDword(page.data(), StatusPage::Status) & ~StatusPage::ShadingBusy;
     if (busy) {
         status |= StatusPage::ShadingBusy;
@@ -333,20 +334,31 @@ ScsiResponse VendorE9(DeviceState& device, const ScsiCommand& cmd)
     if (Qualifier(cmd) != TxCdb::E9QualifierPaperOut)
         return sense::InvalidCdbField();
     uint32_t length = Length24(cmd);
-    if (length != 4 || cmd.dataOutLength < length)
+    ItemBytes& count = device.vendor.Item(VI::PaperOut);
+    if (length != count.size() || cmd.dataOutLength < length)
         return sense::ParameterListLength();
-    ItemBytes& count = device.vendor.Item("paperOut");
     DevicePage::SetDword(count.data(), 0, DevicePage::GetDword(count.data(), 0) + 1);
     return ScsiResponse::Good();
 }
 
 // ---- scan-mode pages ------------------------------------------------------
 
+// The page a scan-mode code names (the templates' page codes), or null.
 ItemBytes* ScanModeItem(DeviceState& device, uint8_t page)
 {
-    char name[16];
-    std::snprintf(name, sizeof name, "scanMode%02X", page);
-    return FindVendorItem(device.vendor, name);
+    static const struct {
+        unsigned char code;
+        VendorItem item;
+    } Pages[] = {
+        {TxCdb::DefineAddScanModeData[TxCdb::ModePageCode], VI::ScanMode30},
+        {TxCdb::DefineScanModeData[TxCdb::ModePageCode], VI::ScanMode32},
+        {TxCdb::DefineImprinterScanModeData[TxCdb::ModePageCode], VI::ScanMode34},
+        {TxCdb::DefineFilterScanModeData[TxCdb::ModePageCode], VI::ScanMode36},
+    };
+    for (const auto& p : Pages)
+        if (p.code == page)
+            return &device.vendor.Item(p.item);
+    return nullptr;
 }
 
 ScsiResponse SenseScanMode(DeviceState& device, const ScsiCommand& cmd)
@@ -392,30 +404,30 @@ void SetWord(ItemBytes& item, size_t offset, uint32_t value)
 VendorState::VendorState()
 {
     for (const VendorItemDef& d : Items)
-        items[d.name] = ItemBytes(d.size, 0);
+        Item(d.id).assign(d.size, 0);
 
-    ItemBytes& ad = Item(kAdConverter);
+    ItemBytes& ad = Item(VI::AdConverter);
     const uint8_t adValues[16] = {0x82, 0x7F, 0x80, 0x64, 0x9A, 0x98, 0x30, 0x2E,
                                   0x81, 0x7E, 0x55, 0x56, 0x10, 0x0F, 0xC8, 0xC6};
     std::copy(adValues, adValues + 16, ad.begin());
-    ItemBytes& analog = Item(kAnalogData);
+    ItemBytes& analog = Item(VI::AnalogData);
     for (size_t i = 0; i < analog.size(); ++i)
         analog[i] = (uint8_t)(0x60 + (i * 7) % 0x40);
 
-    ItemBytes& dfd = Item(kDfdParameters);
+    ItemBytes& dfd = Item(VI::DfdParameters);
     SetWord(dfd, 0, 0x0200);  // target level
     SetWord(dfd, 2, 0x0050);  // thickness
     SetWord(dfd, 4, 0x0001);  // paper
     SetWord(dfd, 6, 0x0300);  // receive light
-    SetWord(Item("resist"), 0, 0x0100);
-    SetWord(Item("resist"), 2, 0x0200);
-    SetWord(Item("imprinterResist"), 0, 0x0110);
-    SetWord(Item("imprinterResist"), 2, 0x0210);
-    SetWord(Item(kFeedSensorLevel), 0, 0x0180);
-    SetWord(Item(kScaling), 0, 0x8000);
-    SetWord(Item(kDummyResolution), 0, 200);
+    SetWord(Item(VI::Resist), 0, 0x0100);
+    SetWord(Item(VI::Resist), 2, 0x0200);
+    SetWord(Item(VI::ImprinterResist), 0, 0x0110);
+    SetWord(Item(VI::ImprinterResist), 2, 0x0210);
+    SetWord(Item(VI::FeedSensorLevel), 0, 0x0180);
+    SetWord(Item(VI::Scaling), 0, 0x8000);
+    SetWord(Item(VI::DummyResolution), 0, 200);
 
-    ItemBytes& control = Item(kControlPage);
+    ItemBytes& control = Item(VI::ControlPage);
     SetWord(control, ControlPage::RegistSlice, 0x80);
     SetWord(control, ControlPage::CardRegistSlice, 0x80);
     SetWord(control, ControlPage::CardApproachVoltage, 0xA0);
@@ -424,7 +436,7 @@ VendorState::VendorState()
     SetWord(control, ControlPage::CardApproachTarget, 0xC0);
 
     // The analog values of an adjusted unit.
-    ItemBytes& a = Item("adjustData");
+    ItemBytes& a = Item(VI::AdjustData);
     for (size_t side : {AnalogPage::FrontGain, AnalogPage::BackGain})
         std::fill(a.begin() + (std::ptrdiff_t)side, a.begin() + (std::ptrdiff_t)side + 3, 15);
     for (size_t side : {AnalogPage::FrontOffset, AnalogPage::BackOffset})
@@ -436,7 +448,7 @@ VendorState::VendorState()
     }
 
     typedef LightAdjPage LP;
-    ItemBytes& l = Item(kLightAdjust);
+    ItemBytes& l = Item(VI::LightAdjust);
     const uint16_t grayLED[6] = {620, 600, 580, 610, 590, 570};
     for (size_t i = 0; i < 6; ++i)
         SetWord(l, LP::GrayFrontLED + 2 * i, grayLED[i]);
@@ -461,11 +473,11 @@ VendorState::VendorState()
     l[LP::GrayYGBack] = 0x21;
     l[LP::RedEmphYGFront] = 0x18;
 
-    Item("scanMode30").assign(std::begin(TxCdb::DefineAddScanModeData), std::end(TxCdb::DefineAddScanModeData));
-    Item("scanMode32").assign(std::begin(TxCdb::DefineScanModeData), std::end(TxCdb::DefineScanModeData));
-    Item("scanMode34").assign(std::begin(TxCdb::DefineImprinterScanModeData),
+    Item(VI::ScanMode30).assign(std::begin(TxCdb::DefineAddScanModeData), std::end(TxCdb::DefineAddScanModeData));
+    Item(VI::ScanMode32).assign(std::begin(TxCdb::DefineScanModeData), std::end(TxCdb::DefineScanModeData));
+    Item(VI::ScanMode34).assign(std::begin(TxCdb::DefineImprinterScanModeData),
                               std::end(TxCdb::DefineImprinterScanModeData));
-    Item("scanMode36").assign(std::begin(TxCdb::DefineFilterScanModeData),
+    Item(VI::ScanMode36).assign(std::begin(TxCdb::DefineFilterScanModeData),
                               std::end(TxCdb::DefineFilterScanModeData));
 }
 
@@ -479,8 +491,10 @@ std::vector<uint8_t>* FindVendorItem(VendorState& vendor, const char* name)
 {
     if (!name)
         return nullptr;
-    auto it = vendor.items.find(name);
-    return it == vendor.items.end() ? nullptr : &it->second;
+    for (const VendorItemDef& d : Items)
+        if (std::strcmp(d.name, name) == 0)
+            return &vendor.Item(d.id);
+    return nullptr;
 }
 
 void SetAdSequence(VendorState& vendor, const uint8_t* readings, size_t count)
@@ -491,11 +505,9 @@ void SetAdSequence(VendorState& vendor, const uint8_t* readings, size_t count)
 
 void PutVendorState(ByteWriter& w, const VendorState& vendor)
 {
-    w.U32((uint32_t)vendor.items.size());
-    for (const auto& item : vendor.items) {
-        w.Text(item.first);
-        w.Blob(item.second);
-    }
+    w.U32((uint32_t)VendorItemCount);
+    for (const ItemBytes& item : vendor.items)
+        w.Blob(item);
     w.Blob(vendor.adSequence);
     w.U32(vendor.adNext);
 }
@@ -503,16 +515,13 @@ void PutVendorState(ByteWriter& w, const VendorState& vendor)
 bool GetVendorState(ByteReader& r, VendorState* vendor)
 {
     VendorState v;
-    uint32_t n = r.U32();
-    if (n != v.items.size())
+    if (r.U32() != VendorItemCount)
         return false;
-    for (uint32_t i = 0; i < n && r.Ok(); ++i) {
-        std::string name = r.Text();
-        std::vector<uint8_t> bytes = r.Blob();
-        auto it = v.items.find(name);
-        if (it == v.items.end() || it->second.size() != bytes.size())
+    for (ItemBytes& item : v.items) {
+        ItemBytes bytes = r.Blob();
+        if (!r.Ok() || bytes.size() != item.size())
             return false;
-        it->second = std::move(bytes);
+        item = std::move(bytes);
     }
     v.adSequence = r.Blob();
     v.adNext = r.U32();
@@ -525,40 +534,40 @@ bool GetVendorState(ByteReader& r, VendorState* vendor)
 void AddVendorCommands(CommandTable& table)
 {
     const DataDirection In = DataDirection::In, Out = DataDirection::Out, None = DataDirection::None;
-    Vendor(table, 0x50, MainFirmwareOnly<WriteNamed<kMainMotor>>, Out);
-    Vendor(table, 0x5E, MainFirmwareOnly<PickMotor>, Out);
-    Vendor(table, 0x5F, MainFirmwareOnly<FlatBedOrSwitches>, Out);
-    Vendor(table, 0x53, MainFirmwareOnly<WriteLed>, Out);
-    Vendor(table, 0x52, MainFirmwareOnly<ReadNamed<kSensorStatus>>, In);
-    Vendor(table, 0x55, MainFirmwareOnly<ReadAdConverter>, In);
-    Vendor(table, 0x29, MainFirmwareOnly<ReadNamed<kAnalogData>>, In);
-    Vendor(table, 0x20, MainFirmwareOnly<ReadNamed<kDfdParameters>>, In);
-    Vendor(table, 0x21, MainFirmwareOnly<WriteNamed<kDfdParameters>>, Out);
-    Vendor(table, 0xC9, MainFirmwareOnly<SetDfdMode>, Out);
-    Vendor(table, 0x47, MainFirmwareOnly<GetResist>, In);
-    Vendor(table, 0x48, MainFirmwareOnly<SetResist>, Out);
-    Vendor(table, 0x4D, MainFirmwareOnly<ReadNamed<kFeedSensorLevel>>, In);
-    Vendor(table, 0x4E, MainFirmwareOnly<WriteNamed<kFeedSensorLevel>>, Out);
-    Vendor(table, 0x43, MainFirmwareOnly<ReadNamed<kScaling>>, In);
-    Vendor(table, 0x44, MainFirmwareOnly<WriteNamed<kScaling>>, Out);
-    Vendor(table, 0xAE, MainFirmwareOnly<ReadNamed<kControlPage>>, In);
-    Vendor(table, 0xAF, MainFirmwareOnly<WriteControl>, Out);
-    Vendor(table, 0x4B, MainFirmwareOnly<ReadNamed<kDummyResolution>>, In);
-    Vendor(table, 0x4C, MainFirmwareOnly<WriteNamed<kDummyResolution>>, Out);
-    Vendor(table, 0x1E, MainFirmwareOnly<ReadNamed<kLightAdjust>>, In);
-    Vendor(table, 0x1F, MainFirmwareOnly<WriteNamed<kLightAdjust>>, Out);
-    Vendor(table, 0xD6, MainFirmwareOnly<ReadNamed<kImprinterStatus>>, In);
-    Vendor(table, 0xCC, MainFirmwareOnly<ImprinterFlush>, Out);
+    Vendor(table, SubCode(TxCdb::MainMotor), MainFirmwareOnly<WriteItem<VI::MainMotor>>, Out);
+    Vendor(table, SubCode(TxCdb::PickMotor), MainFirmwareOnly<PickMotor>, Out);
+    Vendor(table, SubCode(TxCdb::FlatBedMotor), MainFirmwareOnly<FlatBedOrSwitches>, Out);
+    Vendor(table, SubCode(TxCdb::SetLED), MainFirmwareOnly<WriteLed>, Out);
+    Vendor(table, SubCode(TxCdb::ReadSensorStatus), MainFirmwareOnly<ReadItem<VI::SensorStatus>>, In);
+    Vendor(table, SubCode(TxCdb::ReadADConverter), MainFirmwareOnly<ReadAdConverter>, In);
+    Vendor(table, SubCode(TxCdb::ReadAnalogData), MainFirmwareOnly<ReadItem<VI::AnalogData>>, In);
+    Vendor(table, SubCode(TxCdb::ReadDfdParameters), MainFirmwareOnly<ReadItem<VI::DfdParameters>>, In);
+    Vendor(table, SubCode(TxCdb::WriteDfdParameters), MainFirmwareOnly<WriteItem<VI::DfdParameters>>, Out);
+    Vendor(table, SubCode(TxCdb::SetDfdMode), MainFirmwareOnly<SetDfdMode>, Out);
+    Vendor(table, SubCode(TxCdb::GetResistData), MainFirmwareOnly<GetResist>, In);
+    Vendor(table, SubCode(TxCdb::SetResistData), MainFirmwareOnly<SetResist>, Out);
+    Vendor(table, SubCode(TxCdb::GetFeedSensorLevel), MainFirmwareOnly<ReadItem<VI::FeedSensorLevel>>, In);
+    Vendor(table, SubCode(TxCdb::SetFeedSensorLevel), MainFirmwareOnly<WriteItem<VI::FeedSensorLevel>>, Out);
+    Vendor(table, SubCode(TxCdb::GetScalingAdjust), MainFirmwareOnly<ReadItem<VI::Scaling>>, In);
+    Vendor(table, SubCode(TxCdb::SetScalingAdjust), MainFirmwareOnly<WriteItem<VI::Scaling>>, Out);
+    Vendor(table, SubCode(TxCdb::ReadControlPage), MainFirmwareOnly<ReadItem<VI::ControlPage>>, In);
+    Vendor(table, SubCode(TxCdb::WriteControlPage), MainFirmwareOnly<WriteControl>, Out);
+    Vendor(table, SubCode(TxCdb::GetDummyScanResolution), MainFirmwareOnly<ReadItem<VI::DummyResolution>>, In);
+    Vendor(table, SubCode(TxCdb::SetDummyScanResolution), MainFirmwareOnly<WriteItem<VI::DummyResolution>>, Out);
+    Vendor(table, SubCode(TxCdb::ReadLightAdjustData), MainFirmwareOnly<ReadItem<VI::LightAdjust>>, In);
+    Vendor(table, SubCode(TxCdb::SaveLightAdjustData), MainFirmwareOnly<WriteItem<VI::LightAdjust>>, Out);
+    Vendor(table, SubCode(TxCdb::ReadImprinterStatus), MainFirmwareOnly<ReadItem<VI::ImprinterStatus>>, In);
+    Vendor(table, SubCode(TxCdb::ImprinterFlush), MainFirmwareOnly<ImprinterFlush>, Out);
     for (const Parameter& p : Parameters)
         table.AddVendorCode(TxCdb::VendorFamily, TxCdb::ParameterKind, p.code,
                             {MainFirmwareOnly<KindAndCode>, 10, p.direction});
-    table.Add(0xE0, {MainFirmwareOnly<ReadAnalogPage>, 10, In});
-    table.Add(0xE1, {MainFirmwareOnly<WriteAnalogPage>, 10, Out});
-    table.Add(0xC2, {MainFirmwareOnly<StartShading>, 6, None});
-    table.Add(0xC5, {MainFirmwareOnly<GetStatus>, 6, In});
-    table.Add(0xE9, {MainFirmwareOnly<VendorE9>, 10, Out});
-    table.Add(0xD5, {MainFirmwareOnly<SenseScanMode>, 6, In});
-    table.Add(0xD6, {MainFirmwareOnly<SelectScanMode>, 6, Out});
+    table.Add(TxCdb::ReadAdjustData[0], {MainFirmwareOnly<ReadAnalogPage>, sizeof TxCdb::ReadAdjustData, In});
+    table.Add(TxCdb::WriteAdjustData[0], {MainFirmwareOnly<WriteAnalogPage>, sizeof TxCdb::WriteAdjustData, Out});
+    table.Add(TxCdb::StartShading[0], {MainFirmwareOnly<StartShading>, sizeof TxCdb::StartShading, None});
+    table.Add(TxCdb::GetStatus[0], {MainFirmwareOnly<GetStatus>, sizeof TxCdb::GetStatus, In});
+    table.Add(TxCdb::VendorE9[0], {MainFirmwareOnly<VendorE9>, sizeof TxCdb::VendorE9, Out});
+    table.Add(TxCdb::SenseScanMode[0], {MainFirmwareOnly<SenseScanMode>, sizeof TxCdb::SenseScanMode, In});
+    table.Add(TxCdb::SelectScanMode[0], {MainFirmwareOnly<SelectScanMode>, sizeof TxCdb::SelectScanMode, Out});
 }
 
 }  // namespace txemu

@@ -15,8 +15,10 @@ namespace txemu {
 
 void AddVendorCommands(CommandTable& table);
 
-// The items of VendorState with their sizes, for the test controls.
+// The items of VendorState with the names the test controls use and their
+// sizes, in the order of VendorItem.
 struct VendorItemDef {
+    VendorItem id;
     const char* name;
     size_t size;
 };

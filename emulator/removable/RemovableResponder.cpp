@@ -1,6 +1,4 @@
 #include "RemovableResponder.h"
-#include "ScannerModel.h"
-#include "StandardCommands.h"
 
 #include <windows.h>
 #include <cstring>
@@ -74,13 +72,10 @@ size_t TransferLengthOf(const uint8_t* cdb, size_t cdbLength)
 }
 
 RemovableResponder::RemovableResponder(StateStore& store, std::string folder)
-    : m_store(store), m_folder(std::move(folder))
+    : m_model(store), m_folder(std::move(folder))
 {
     if (!m_folder.empty() && m_folder.back() != '\\')
         m_folder += '\\';
-    MemoryStateStore scratch;
-    ScannerModel model(scratch);
-    m_table = model.Commands();
 }
 
 RemovableResponder::~RemovableResponder()
@@ -127,10 +122,11 @@ bool RemovableResponder::AnswerPending()
         return false;
     }
 
+    const CommandTable& table = m_model.Commands();
     ScsiCommand cmd;
-    cmd.cdbLength = CdbLengthOf(m_table, head + CdbOffset, MaxCdb);
+    cmd.cdbLength = CdbLengthOf(table, head + CdbOffset, MaxCdb);
     memcpy(cmd.cdb, head + CdbOffset, cmd.cdbLength);
-    const CommandEntry* entry = m_table.Find(cmd.cdb, cmd.cdbLength);
+    const CommandEntry* entry = table.Find(cmd.cdb, cmd.cdbLength);
     cmd.direction = entry ? entry->direction : DataDirection::None;
     size_t length = TransferLengthOf(cmd.cdb, cmd.cdbLength);
     std::vector<uint8_t> out;
@@ -154,17 +150,15 @@ bool RemovableResponder::AnswerPending()
     record.mode = cmd.direction == DataDirection::In ? 1 : cmd.direction == DataDirection::Out ? 2 : 0;
     record.dataLength = (uint32_t)length;
     record.dataOut = out;
+    if (cmd.direction == DataDirection::In)
+        record.replyIn.length = (uint32_t)length;
 
-    ScsiResponse r = ScsiResponse::Check(4, 0x44, 0x00);
-    m_store.Transact([&](ScannerState& state) {
-        r = ExecuteCommand(m_table, state, cmd);
-        record.good = r.good;
-        record.sense = r.good ? SenseData() : r.sense;
-        if (r.dataIn.size() > cmd.readLength)
-            r.dataIn.resize(cmd.readLength);
-        record.replyIn = r.dataIn;
-        AppendLog(state, std::move(record));
-    });
+    // Off the bus: the block fails as it would with nobody to take it.
+    DeviceAnswer r = m_model.Execute(cmd, std::move(record));
+    if (r.door != DoorOutcome::Ran)
+        r.good = false;
+    if (r.dataIn.size() > cmd.readLength)
+        r.dataIn.resize(cmd.readLength);
 
     if (r.good && !r.dataIn.empty()) {
         HANDLE data = OpenShared(m_folder + "Indata.dat");

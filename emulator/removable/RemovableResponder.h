@@ -2,9 +2,9 @@
 // The emulated scanner behind a removable drive: a thread that watches the
 // drive's transfer.dat for a pending command record, runs the block on the
 // device model, puts data-in bytes into Indata.dat and writes the status
-// (00 00 00 00 good, 00 00 00 02 check condition) into the record.
-#include "CommandTable.h"
-#include "StateStore.h"
+// (00 00 00 00 good, 00 00 00 02 check condition) into the record. A device
+// off the bus fails every block with check condition and no sense.
+#include "ScannerModel.h"
 
 #include <atomic>
 #include <string>
@@ -21,7 +21,7 @@ public:
     RemovableResponder& operator=(const RemovableResponder&) = delete;
 
     // The device's handlers; a test may add its own before Start.
-    CommandTable& Commands() { return m_table; }
+    CommandTable& Commands() { return m_model.Commands(); }
 
     bool Start();
     void Stop();
@@ -34,9 +34,8 @@ private:
     void Run();
     bool AnswerPending();
 
-    StateStore& m_store;
+    ScannerModel m_model;
     std::string m_folder;
-    CommandTable m_table;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_silent{false};

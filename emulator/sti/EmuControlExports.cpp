@@ -81,7 +81,7 @@ BOOL __cdecl EmuGetLogEntry(DWORD index, EmuLogEntry* entry)
         e.mode = r.mode;
         e.dataLength = r.dataLength;
         e.dataOutLength = (DWORD)r.dataOut.size();
-        e.replyInLength = (DWORD)r.replyIn.size();
+        e.replyInLength = r.replyIn.length;
         e.good = r.good;
         e.senseKey = r.sense.key;
         e.asc = r.sense.asc;
@@ -99,7 +99,15 @@ DWORD __cdecl EmuGetLogData(DWORD index, DWORD which, BYTE* buffer, DWORD size)
         if (index >= s.log.size())
             return;
         const LogRecord& r = s.log[index];
-        const std::vector<uint8_t>& v = which == EMU_DATA_REPLY_IN ? r.replyIn : r.dataOut;
+        if (which == EMU_DATA_REPLY_IN) {
+            kept = r.replyIn.length;
+            if (buffer && size) {
+                std::vector<uint8_t> area = r.replyIn.Bytes();
+                std::memcpy(buffer, area.data(), std::min<size_t>(size, area.size()));
+            }
+            return;
+        }
+        const std::vector<uint8_t>& v = r.dataOut;
         kept = (DWORD)v.size();
         if (buffer && size)
             std::memcpy(buffer, v.data(), std::min<size_t>(size, v.size()));

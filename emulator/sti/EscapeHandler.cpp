@@ -45,8 +45,35 @@ void Describe(LogRecord& rec, const ScsiCommand& cmd, uint32_t mode, uint32_t da
     if (cmd.dataOut)
         rec.dataOut.assign(cmd.dataOut, cmd.dataOut + keep);
     if (readArea)
-        rec.replyIn.assign(readArea, readArea + keep);
+        rec.replyIn = ReplyArea::Of(readArea, keep);
 }
+
+// A call the device cannot take as it stands: refused as malformed when
+// the device is on the bus, as gone when it is not; logged either way.
+HRESULT Refuse(ScannerModel& scanner, LogRecord rec, HRESULT malformed)
+{
+    HRESULT hr = E_FAIL;
+    scanner.WithState([&](ScannerState& s) {
+        hr = s.device.present ? malformed : EmuDeviceGone;
+        rec.result = hr;
+        AppendLog(s, std::move(rec));
+    });
+    return hr;
+}
+
+// What the caller of a block that reached the door hears: the device's own
+// verdict travels in the status word, so only a device off the bus or out
+// of reach fails the call.
+HRESULT CallResult(const DeviceAnswer& a)
+{
+    switch (a.door) {
+    case DoorOutcome::Ran: return S_OK;
+    case DoorOutcome::NotPresent: return EmuDeviceGone;
+    default: return E_FAIL;
+    }
+}
+
+const int32_t AbsentResult = EmuDeviceGone;
 
 // Packed form: the request carries the data out, the reply the status and
 // the data in. Sizes are checked against what the request announces so that
@@ -57,20 +84,21 @@ HRESULT PassThroughPacked(ScannerModel& scanner, LogRecord rec, const void* in, 
     rec.form = RecordForm::Packed;
     PassThroughRequestView req;
     if (!ParsePassThroughRequest(in, inSize, &req) || !out || outSize < PassThroughReplyHeader ||
-        (req.mode == PassThroughDataIn && outSize - PassThroughReplyHeader < req.dataLength)) {
-        rec.result = E_INVALIDARG;
-        scanner.Log(std::move(rec));
-        return E_INVALIDARG;
-    }
+        (req.mode == PassThroughDataIn && outSize - PassThroughReplyHeader < req.dataLength))
+        return Refuse(scanner, std::move(rec), E_INVALIDARG);
     uint8_t* reply = (uint8_t*)out;
     uint8_t* readArea = reply + PassThroughReplyHeader;
     ScsiCommand cmd = MakeCommand(req.mode, req.cdb, req.cdbLength, req.dataOut, req.dataLength);
     Describe(rec, cmd, req.mode, req.dataLength, req.mode == PassThroughDataIn ? readArea : nullptr);
+    if (req.mode == PassThroughDataIn)
+        cmd.readArea = readArea;
     rec.result = S_OK;
-    ScsiResponse r = scanner.Execute(cmd, std::move(rec));
+    DeviceAnswer r = scanner.Execute(cmd, std::move(rec), &AbsentResult);
+    if (r.door != DoorOutcome::Ran)
+        return CallResult(r);
 
-    size_t n = std::min<size_t>(r.dataIn.size(), cmd.readLength);
-    if (n)
+    size_t n = std::min<size_t>(r.DataInSize(), cmd.readLength);
+    if (n && !r.inPlace)
         std::memcpy(readArea, r.dataIn.data(), n);
     PassThroughStatus st = {};
     st.dwStatus = r.good ? PassThroughStatusGood : StatusFailed;
@@ -89,19 +117,20 @@ HRESULT PassThroughByRef(ScannerModel& scanner, LogRecord rec, void* in)
     std::memcpy(&req, in, sizeof req);
     bool ok = req.dwMode <= PassThroughDataOut && req.wCdbLength >= 1 && req.wCdbLength <= PassThroughMaxCdb &&
               req.pStatus && (req.dwMode == PassThroughNoData || req.dwDataLength == 0 || req.pData);
-    if (!ok) {
-        rec.result = E_INVALIDARG;
-        scanner.Log(std::move(rec));
-        return E_INVALIDARG;
-    }
+    if (!ok)
+        return Refuse(scanner, std::move(rec), E_INVALIDARG);
     uint32_t length = req.dwMode == PassThroughNoData ? 0 : req.dwDataLength;
     uint8_t* data = (uint8_t*)req.pData;
     ScsiCommand cmd = MakeCommand(req.dwMode, req.cdb, req.wCdbLength, data, length);
     Describe(rec, cmd, req.dwMode, length, req.dwMode == PassThroughDataIn ? data : nullptr);
+    if (req.dwMode == PassThroughDataIn)
+        cmd.readArea = data;
     rec.result = S_OK;
-    ScsiResponse r = scanner.Execute(cmd, std::move(rec));
-    size_t n = std::min<size_t>(r.dataIn.size(), cmd.readLength);
-    if (n)
+    DeviceAnswer r = scanner.Execute(cmd, std::move(rec), &AbsentResult);
+    if (r.door != DoorOutcome::Ran)
+        return CallResult(r);
+    size_t n = std::min<size_t>(r.DataInSize(), cmd.readLength);
+    if (n && !r.inPlace)
         std::memcpy(data, r.dataIn.data(), n);
     req.pStatus->dwStatus = r.good ? PassThroughStatusGood : StatusFailed;
     return S_OK;
@@ -139,44 +168,48 @@ HRESULT HandleEscape(ScannerModel& scanner, DWORD code, void* in, DWORD inSize, 
     rec.outputSize = outSize;
     rec.threadId = GetCurrentThreadId();
 
-    DeviceState device;
-    scanner.WithState([&](ScannerState& s) { device = s.device; });
-    HRESULT hr = E_NOTIMPL;
-    if (!device.present) {
-        hr = EmuDeviceGone;
-    } else if (code == EscapePassThrough) {
+    if (code == EscapePassThrough) {
         if (in && inSize)
             return PassThroughPacked(scanner, std::move(rec), in, inSize, out, outSize, actual);
 #if UINTPTR_MAX == 0xFFFFFFFFu
         if (in && inSize == 0 && !out)
             return PassThroughByRef(scanner, std::move(rec), in);
 #endif
-        hr = E_INVALIDARG;
-    } else if (code == EscapeInterfaceType && EmuBusInterfaceTypeFails()) {
-        hr = E_FAIL;  // a driver that cannot tell its interface type, as scripted
-    } else if (code == EscapeInterfaceType) {
-        hr = AnswerWord(device.interfaceType, in, inSize, out, outSize, actual, rec);
-    } else if (code == EscapeDeviceStatus) {
-        hr = AnswerWord(device.deviceStatus, in, inSize, out, outSize, actual, rec);
-    } else if (code == EscapeUsbCommandSequence) {
-        uint32_t value = 0;
-        hr = S_OK;
-        if (in && inSize >= sizeof value) {
-            rec.form = RecordForm::Packed;
-            std::memcpy(&value, in, sizeof value);
-        } else if (inSize == 0) {
-            // The value itself travels in place of the input pointer.
-            rec.form = RecordForm::ByReference;
-            value = (uint32_t)(uintptr_t)in;
-        } else {
-            hr = E_INVALIDARG;
-        }
-        if (hr == S_OK) {
-            rec.value = value;
-            scanner.WithState([&](ScannerState& s) { s.device.usbCommandSequence = value; });
-        }
+        return Refuse(scanner, std::move(rec), E_INVALIDARG);
     }
-    rec.result = hr;
-    scanner.Log(std::move(rec));
+    // The other codes: presence, answer and log in one transaction.
+    HRESULT hr = E_FAIL;
+    scanner.WithState([&](ScannerState& s) {
+        DeviceState& device = s.device;
+        hr = E_NOTIMPL;
+        if (!device.present) {
+            hr = EmuDeviceGone;
+        } else if (code == EscapeInterfaceType && EmuBusInterfaceTypeFails()) {
+            hr = E_FAIL;  // a driver that cannot tell its interface type, as scripted
+        } else if (code == EscapeInterfaceType) {
+            hr = AnswerWord(device.interfaceType, in, inSize, out, outSize, actual, rec);
+        } else if (code == EscapeDeviceStatus) {
+            hr = AnswerWord(device.deviceStatus, in, inSize, out, outSize, actual, rec);
+        } else if (code == EscapeUsbCommandSequence) {
+            uint32_t value = 0;
+            hr = S_OK;
+            if (in && inSize >= sizeof value) {
+                rec.form = RecordForm::Packed;
+                std::memcpy(&value, in, sizeof value);
+            } else if (inSize == 0) {
+                // The value itself travels in place of the input pointer.
+                rec.form = RecordForm::ByReference;
+                value = (uint32_t)(uintptr_t)in;
+            } else {
+                hr = E_INVALIDARG;
+            }
+            if (hr == S_OK) {
+                rec.value = value;
+                device.usbCommandSequence = value;
+            }
+        }
+        rec.result = hr;
+        AppendLog(s, std::move(rec));
+    });
     return hr;
 }

@@ -8,6 +8,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+#include <vector>
+
 namespace {
 
 // What a caller posts with STIWM_REQUEST; lives on the caller's stack until
@@ -24,6 +27,38 @@ struct StiStartParam {
 };
 
 typedef HRESULT(WINAPI* PFN_StiCreateInstanceW)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
+
+// What a calling thread keeps between its requests: the event the worker
+// sets when done, and the records of a packed pass-through, which only grow.
+struct StiCallerKit {
+    HANDLE hDone = NULL;
+    std::vector<BYTE> request;
+    std::vector<BYTE> reply;
+    ~StiCallerKit()
+    {
+        if (hDone)
+            CloseHandle(hDone);
+    }
+};
+
+StiCallerKit& CallerKit()
+{
+    static thread_local StiCallerKit kit;
+    return kit;
+}
+
+// `n` zeroed bytes of a grow-only buffer; null when it cannot grow.
+BYTE* Zeroed(std::vector<BYTE>& buffer, size_t n)
+{
+    try {
+        if (buffer.size() < n)
+            buffer.resize(n);
+    } catch (const std::bad_alloc&) {
+        return NULL;
+    }
+    memset(buffer.data(), 0, n);
+    return buffer.data();
+}
 
 HMODULE LoadSystemSti()
 {
@@ -116,13 +151,15 @@ unsigned __stdcall CStiWorker::ThreadProc(void* param)
 
 HRESULT CStiWorker::Execute(tagSTIREQUEST& request)
 {
-    HANDLE hDone = CreateEventW(NULL, TRUE, FALSE, NULL);
-    if (!hDone)
+    // Auto-reset: the wait takes the signal, so the next request starts clear.
+    StiCallerKit& kit = CallerKit();
+    if (!kit.hDone)
+        kit.hDone = CreateEventW(NULL, FALSE, FALSE, NULL);
+    if (!kit.hDone)
         return E_FAIL;
-    StiEnvelope env = {&request, hDone, E_FAIL};
+    StiEnvelope env = {&request, kit.hDone, E_FAIL};
     if (m_dwThreadId && PostThreadMessageW(m_dwThreadId, STIWM_REQUEST, 0, reinterpret_cast<LPARAM>(&env)))
-        WaitForSingleObject(hDone, INFINITE);
-    CloseHandle(hDone);
+        WaitForSingleObject(kit.hDone, INFINITE);
     return env.hrResult;
 }
 
@@ -212,13 +249,11 @@ HRESULT CStiWorker::PassThroughPacked(IStiDevice* pDevice, DWORD mode, const BYT
     size_t replySize = PassThroughReplySize(mode, readLength);
     if (requestSize == 0 || replySize == 0)
         return E_FAIL;
-    BYTE* request = static_cast<BYTE*>(calloc(1, requestSize));
-    BYTE* reply = static_cast<BYTE*>(calloc(1, replySize));
-    if (!request || !reply) {
-        free(request);
-        free(reply);
+    StiCallerKit& kit = CallerKit();
+    BYTE* request = Zeroed(kit.request, requestSize);
+    BYTE* reply = Zeroed(kit.reply, replySize);
+    if (!request || !reply)
         return E_FAIL;
-    }
     BuildPassThroughRequest(request, requestSize, mode, cdb, cdbLength, data, length);
     if (mode == PassThroughDataIn)
         StiPresetReadArea(reply + PassThroughReplyHeader, length);
@@ -236,17 +271,12 @@ HRESULT CStiWorker::PassThroughPacked(IStiDevice* pDevice, DWORD mode, const BYT
     // A failed call leaves nothing to trust in the reply, a good status
     // word included.
     const HRESULT hr = Execute(r);
-    if (FAILED(hr)) {
-        free(request);
-        free(reply);
+    if (FAILED(hr))
         return E_FAIL;
-    }
 
     memcpy(status, reply, sizeof(PassThroughStatus));
     if (mode == PassThroughDataIn && length > 0)
         memcpy(data, reply + PassThroughReplyHeader, length);
-    free(request);
-    free(reply);
     return S_OK;
 }
 

@@ -1,5 +1,7 @@
 // Two stores on one file stand for two processes: each sees what the other
 // wrote, the log included, and a file that is not ours gives a fresh device.
+#include "DevicePages.h"
+#include "FlashCommands.h"
 #include "PageCommands.h"
 #include "ScannerModel.h"
 #include "StateStoreFile.h"
@@ -162,6 +164,94 @@ TEST_F(FileStore, KeyEventsAreReadOnce)
     read.readLength = 8;
     EXPECT_EQ(0x80, m.Execute(read, LogRecord()).dataIn.at(0));
     EXPECT_EQ(0x00, m.Execute(read, LogRecord()).dataIn.at(0));
+}
+
+}  // namespace
+
+namespace {
+
+using FileStorePages = FileStore;
+
+TEST_F(FileStorePages, FlashPagesWrittenAndErasedReachTheOtherStore)
+{
+    FileStateStore a(path), b(path);
+    std::vector<uint8_t> one(FlashPageSize, 0x11), two(FlashPageSize, 0x22);
+    ASSERT_TRUE(a.Transact([&](ScannerState& s) {
+        ASSERT_TRUE(PutFlashBytes(s.device.flash, 0x10000000, one.data(), FlashPageSize));
+        ASSERT_TRUE(PutFlashBytes(s.device.flash, 0x101F0000, two.data(), FlashPageSize));
+    }));
+    b.Transact([&](ScannerState& s) {
+        EXPECT_EQ(one, ReadFlashBytes(s.device.flash, 0x10000000, FlashPageSize));
+        EXPECT_EQ(two, ReadFlashBytes(s.device.flash, 0x101F0000, FlashPageSize));
+        // A later change of one page in the other store.
+        std::vector<uint8_t> three(16, 0x33);
+        ASSERT_TRUE(PutFlashBytes(s.device.flash, 0x10000010, three.data(), 16));
+    });
+    // An erase through the model: the sector's pages are gone for both.
+    ScannerModel ma(a);
+    ma.WithState([](ScannerState& s) { SetIdentity(s.device.identity, "TARVO", "TX-K480II", "1.0B"); });
+    ScsiCommand erase;
+    std::copy(TxCdb::FlashErase, TxCdb::FlashErase + 10, erase.cdb);
+    erase.cdbLength = 10;
+    DevicePage::SetDword(erase.cdb, TxCdb::FlashAddress, 0x10000000);
+    EXPECT_TRUE(ma.Execute(erase, LogRecord()).good);
+    b.Transact([&](ScannerState& s) {
+        EXPECT_EQ(std::vector<uint8_t>(FlashPageSize, 0xFF), ReadFlashBytes(s.device.flash, 0x10000000, FlashPageSize));
+        EXPECT_EQ(two, ReadFlashBytes(s.device.flash, 0x101F0000, FlashPageSize));
+    });
+    // A restarted process reads the pages that are left; a reset leaves none.
+    FileStateStore c(path);
+    c.Transact([&](ScannerState& s) {
+        EXPECT_EQ(1u, s.device.flash.flashPages.size());
+        EXPECT_EQ(two, ReadFlashBytes(s.device.flash, 0x101F0000, FlashPageSize));
+    });
+    ScannerModel(c).Reset();
+    FileStateStore d(path);
+    d.Transact([](ScannerState& s) { EXPECT_TRUE(s.device.flash.flashPages.empty()); });
+    a.Transact([](ScannerState& s) { EXPECT_TRUE(s.device.flash.flashPages.empty()); });
+}
+
+TEST_F(FileStorePages, AFullLogDropsAChunkOfItsOldestAtOnce)
+{
+    FileStateStore a(path), b(path);
+    ASSERT_TRUE(a.Transact([](ScannerState& s) {
+        for (uint32_t i = 0; i < MaxLogRecords; ++i)
+            AppendLog(s, Entry(i));
+    }));
+    b.Transact([](ScannerState& s) { EXPECT_EQ(MaxLogRecords, s.log.size()); });
+    ASSERT_TRUE(a.Transact([](ScannerState& s) { AppendLog(s, Entry(MaxLogRecords)); }));
+    const size_t kept = MaxLogRecords - LogDropChunk + 1;
+    for (FileStateStore* store : {&a, &b}) {
+        store->Transact([&](ScannerState& s) {
+            ASSERT_EQ(kept, s.log.size());
+            EXPECT_EQ(LogDropChunk, s.log.front().value);
+            EXPECT_EQ(MaxLogRecords, s.log.back().value);
+        });
+    }
+    // Appends after the drop go on from there, for a new process too.
+    ASSERT_TRUE(b.Transact([](ScannerState& s) { AppendLog(s, Entry(7)); }));
+    FileStateStore c(path);
+    c.Transact([&](ScannerState& s) {
+        ASSERT_EQ(kept + 1, s.log.size());
+        EXPECT_EQ(7u, s.log.back().value);
+    });
+}
+
+TEST(ReplyAreaMarks, KeepsLengthAndNonZeroBytesOnly)
+{
+    std::vector<uint8_t> area(1000, 0);
+    area[0] = 0x62;
+    area[9] = 1;
+    area[999] = 0x62;
+    ReplyArea r = ReplyArea::Of(area.data(), area.size());
+    EXPECT_EQ(1000u, r.length);
+    EXPECT_EQ(3u, r.marks.size());
+    EXPECT_EQ(area, r.Bytes());
+    // An area of nothing but marks keeps the first MaxReplyMarks.
+    std::vector<uint8_t> full(MaxReplyMarks * 2, 0xAB);
+    r = ReplyArea::Of(full.data(), full.size());
+    EXPECT_EQ(MaxReplyMarks, r.marks.size());
+    EXPECT_EQ(0u, ReplyArea::Of(nullptr, 0).length);
 }
 
 }  // namespace

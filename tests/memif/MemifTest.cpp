@@ -3,6 +3,7 @@
 #include "CmdError.h"
 #include "MEMIF.h"
 #include "RemovableResponder.h"
+#include "TestDriveId.h"
 #include "WineRemovableDrive.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +20,6 @@ const size_t kTransferSize = 64 * 1024 + 512;
 const size_t kIndataSize = 1024 * 1024;
 const char kAccepted[] = "FIO\\TARVO TX-K480II USB";
 
-// Only the test's own drive answers, as a USB scanner drive pads its
-// identification with blanks.
-std::string g_root;
-BOOL ReadTestDriveId(const char* pszRoot, CString& rVendor, CString& rProduct)
-{
-    if (g_root.empty() || lstrcmpiA(pszRoot, g_root.c_str()) != 0)
-        return FALSE;
-    rVendor = "TARVO   ";
-    rProduct = "TX-K480II       ";
-    return TRUE;
-}
 
 class TestMEMIF : public CMEMIF {
 public:
@@ -96,7 +86,7 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(drive.Create(kTransferSize, kIndataSize, &error)) << error;
-        g_root = drive.Root();
+        TestDriveRoot() = drive.Root();
         previousReader = CMEMIF::SetDriveIdReader(ReadTestDriveId);
         responder.reset(new RemovableResponder(store, drive.Folder()));
         responder->Commands().Add(0x3B, {AcceptData, 10, DataDirection::Out});
@@ -108,7 +98,7 @@ protected:
         memif.reset();
         responder.reset();
         CMEMIF::SetDriveIdReader(previousReader);
-        g_root.clear();
+        TestDriveRoot().clear();
         drive.Remove();
     }
     std::string TransferPath() const { return drive.Folder() + "transfer.dat"; }
@@ -176,7 +166,7 @@ TEST_F(MemifTest, FindsTheEmulatedDriveUnderItsAcceptedName)
 
 TEST_F(MemifTest, AnUnknownIdentificationIsNotUsed)
 {
-    g_root = "?:\\";
+    TestDriveRoot() = "?:\\";
     TestMEMIF other;
     EXPECT_EQ(0, other.LoadDevice());
     EXPECT_EQ(0, other.IsDevicePresent());
@@ -239,7 +229,7 @@ TEST_F(MemifTest, AFailureCarriesTheDevicesSense)
     ASSERT_EQ(2u, log.size());
     EXPECT_FALSE(log[0].good);
     EXPECT_EQ(0x03, log[1].cdb[0]);
-    EXPECT_EQ(14u, log[1].replyIn.size());
+    EXPECT_EQ(14u, log[1].replyIn.length);
     // The exchange is over: the next command runs clean.
     memif->ExecNoData(Block({0x00, 0, 0, 0, 0, 0}));
 }

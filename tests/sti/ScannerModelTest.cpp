@@ -145,7 +145,8 @@ TEST(ScannerStateBytes, RoundTripKeepsEverything)
     rec.cdb[0] = 0x2A;
     rec.cdbLength = 10;
     rec.dataOut = {1, 2, 3};
-    rec.replyIn = {0x62};
+    rec.replyIn.length = 1024;
+    rec.replyIn.marks = {{0, 0x62}, {1023, 0x62}};
     rec.good = false;
     rec.sense.asc = 0x20;
     st.log.push_back(rec);
@@ -157,6 +158,7 @@ TEST(ScannerStateBytes, RoundTripKeepsEverything)
     EXPECT_EQ("0.9B", back.device.identity.revision);
     ASSERT_EQ(1u, back.log.size());
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), back.log[0].dataOut);
+    EXPECT_EQ(rec.replyIn.Bytes(), back.log[0].replyIn.Bytes());
 
     // Cut short or with a byte too many: refused, target untouched.
     ScannerState untouched;

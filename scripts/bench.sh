@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Speed figures of the emulated scanner, as ratios of pairs measured side by
+# side in one process (tests/bench/EmuBench.cpp), then whether the state
+# survives a restart of every wine process. Prints one line per goal with
+# "holds" or "DOES NOT HOLD"; exits non-zero when one does not hold. Not part
+# of the test run: a noisy figure never fails a build.
+#   scripts/bench.sh [runs per figure]      (default 7)
+# TX_BUILD_DIR as in build.sh; JOBS limits the build (default 4).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${TX_BUILD_DIR:-$root/build}/x86_64"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" >/dev/null
+cmake --build "$build" --target emubench emusti emuaspi -j "${JOBS:-4}" >/dev/null
+
+export WINEPREFIX="$build/benchprefix"
+bash "$root/scripts/prepare-prefix.sh" "$WINEPREFIX" "$build"
+export WINEDEBUG=-all WINEDLLOVERRIDES="sti,wnaspi32=n;mscoree,mshtml="
+bench="$build/tests/bench/emubench.exe"
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+status=0
+# One state file for the whole run, in the prefix's own folders.
+export TX_EMU_STATE='C:\windows\temp\TxEmuBench.state'
+wine "$bench" "${1:-7}" || status=1
+
+# The state written by one process, every wine process ended, read by a new one.
+wine "$bench" persist write
+wineserver -k
+wineserver -w
+wineserver -p
+if wine "$bench" persist read; then
+  echo "goal: state kept across wineserver -k (counter page, flash page, log)          holds"
+else
+  echo "goal: state kept across wineserver -k (counter page, flash page, log)          DOES NOT HOLD"
+  status=1
+fi
+exit $status

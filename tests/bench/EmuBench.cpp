@@ -1,0 +1,479 @@
+// Figures of the emulated scanner, taken side by side in one process: each
+// pair is measured in turns, every figure repeated and reported as its
+// median with the spread (lowest to highest), then one line per goal with
+// the ratio of the medians and whether it holds. scripts/bench.sh runs it;
+// the test run never does, so no noisy figure fails a build.
+//
+//   emubench [rounds]
+//   emubench persist write|read   the state across a restart of every wine
+//                                 process: write marks, then read them back
+#include "AddressData.h"
+#include "CmdError.h"
+#include "EmuControl.h"
+#include "Message.h"
+#include "PassThrough.h"
+#include "ScannerModel.h"
+#include "ScannerParvane.h"
+#include "FlashCommands.h"
+#include "StateStoreFile.h"
+
+#include <sti.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace txemu;
+
+namespace {
+
+double Now()
+{
+    static LARGE_INTEGER freq = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return (double)t.QuadPart / (double)freq.QuadPart;
+}
+
+double Seconds(const std::function<void()>& fn)
+{
+    double t0 = Now();
+    fn();
+    return Now() - t0;
+}
+
+struct Figure {
+    std::string name;
+    double scale = 1;  // seconds -> shown unit
+    const char* unit = "ms";
+    std::vector<double> samples;
+
+    double Median() const
+    {
+        std::vector<double> v = samples;
+        std::sort(v.begin(), v.end());
+        size_t n = v.size();
+        return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    void Print() const
+    {
+        auto mm = std::minmax_element(samples.begin(), samples.end());
+        std::printf("  %-60s %9.3f %s  (%.3f-%.3f, %zu runs)\n", name.c_str(), Median() * scale, unit,
+                    *mm.first * scale, *mm.second * scale, samples.size());
+    }
+};
+
+Figure Ms(const std::string& name)
+{
+    Figure f;
+    f.name = name;
+    f.scale = 1e3;
+    return f;
+}
+
+Figure Us(const std::string& name)
+{
+    Figure f;
+    f.name = name;
+    f.scale = 1e6;
+    f.unit = "us";
+    return f;
+}
+
+int g_failed = 0;
+
+void Goal(const char* text, const Figure& a, const Figure& b, double limit)
+{
+    double ratio = a.Median() / b.Median();
+    bool holds = ratio <= limit;
+    if (!holds)
+        ++g_failed;
+    std::printf("goal: %-66s %6.2fx (limit %.1fx) %s\n", text, ratio, limit, holds ? "holds" : "DOES NOT HOLD");
+}
+
+std::vector<BYTE> Pattern(size_t n, unsigned seed)
+{
+    std::vector<BYTE> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = (BYTE)((i * 31 + seed * 17 + (i >> 8)) & 0xFF);
+    return v;
+}
+
+const DWORD FlashBase = 0x10000000;
+const DWORD Region = 0x10000;        // one erase sector
+const DWORD ImageBytes = 2u << 20;   // the firmware image
+const DWORD Regions = ImageBytes / Region;
+const DWORD Pieces = ImageBytes / (DWORD)TxCdb::FlashPiece;
+// Commands of one write and read-back: an erase per region, a write and a
+// read per piece.
+const DWORD ImageCommands = Regions + 2 * Pieces;
+
+class Bench {
+public:
+    bool Start()
+    {
+        if (!emu.Load()) {
+            std::printf("no emulated sti.dll in the system folder\n");
+            return false;
+        }
+        emu.Reset();
+        emu.SetRestartTime(0);
+        scanner.reset(new CScannerParvane);
+        if (!scanner->Probe({CString("STI\\TARVO TX-K480II")}) || scanner->m_nUseIF != CScanner::UseSti) {
+            std::printf("the scanner object found no still-image scanner\n");
+            return false;
+        }
+        return OpenDirect();
+    }
+
+    void Stop()
+    {
+        if (device)
+            device->Release();
+        if (sti)
+            sti->Release();
+        scanner->UnloadDevice();
+        scanner.reset();
+    }
+
+    // The stand-in's device object, called on this thread with no worker.
+    bool OpenDirect()
+    {
+        WCHAR path[MAX_PATH];
+        GetSystemDirectoryW(path, MAX_PATH);
+        lstrcatW(path, L"\\sti.dll");
+        HMODULE h = LoadLibraryW(path);
+        typedef HRESULT(WINAPI * Create)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
+        Create create = h ? reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(h, "StiCreateInstanceW")))
+                          : nullptr;
+        if (!create || FAILED(create(GetModuleHandleW(NULL), STI_VERSION_REAL, &sti, NULL)))
+            return false;
+        WCHAR name[] = L"{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000";
+        return SUCCEEDED(sti->CreateDevice(name, STI_DEVICE_CREATE_BOTH, &device, NULL));
+    }
+
+    void DirectTestUnitReady()
+    {
+        BYTE request[64] = {};
+        BYTE reply[128] = {};
+        size_t size = PassThroughRequestSize(PassThroughNoData, 0);
+        BuildPassThroughRequest(request, size, PassThroughNoData, TxCdb::TestUnitReady,
+                                sizeof TxCdb::TestUnitReady, nullptr, 0);
+        DWORD got = 0;
+        device->Escape(EscapePassThrough, request, (DWORD)size, reply, (DWORD)PassThroughReplySize(PassThroughNoData, 0),
+                       &got);
+    }
+
+    void TestUnitReadys(DWORD n)
+    {
+        for (DWORD i = 0; i < n; ++i)
+            scanner->CmdTestUnitReady();
+    }
+
+    void Drain()
+    {
+        while (CMessage* m = scanner->PeekProgress())
+            delete m;
+    }
+
+    void BootProgram()
+    {
+        emu.SetIdentity("TARVO", "TX-K480II", "1.0B");
+        scanner->m_bBootMode = 1;
+    }
+
+    void ImageRead(CByteArray& data)
+    {
+        scanner->CmdReadImage(data);
+    }
+
+    CEmuControl emu;
+    std::unique_ptr<CScannerParvane> scanner;
+    IStillImageW* sti = nullptr;
+    IStiDevice* device = nullptr;
+};
+
+// An A4 colour page at 600 dpi: 1 MiB READs stay inside it.
+tagSETTING A4Colour()
+{
+    tagSETTING s = {};
+    s.wXResolution = s.wYResolution = 600;
+    s.nPixelsPerLine = 4960;
+    s.nLines = 7016;
+    s.wBitsPerSample = 8;
+    s.wImageType = 3;
+    s.nComposition = 5;
+    s.bySensorMode = 0x10;
+    return s;
+}
+
+// Marks in the counter page, a flash page and the log; `read` checks that a
+// new process finds them all.
+int Persist(bool write)
+{
+    CEmuControl emu;
+    if (!emu.Load())
+        return 2;
+    const DWORD address = FlashBase + 0x123000;
+    std::vector<BYTE> flash = Pattern(4096, 11);
+    std::vector<BYTE> counter(128);
+    for (size_t i = 0; i < counter.size(); ++i)
+        counter[i] = (BYTE)(i * 3 + 1);
+    if (write) {
+        emu.Reset();
+        bool ok = emu.SetPage(0x8C, 0, counter.data(), (DWORD)counter.size()) &&
+                  emu.SetFlash(address, flash.data(), (DWORD)flash.size());
+        FileStateStore store;
+        ok = ok && store.Transact([](ScannerState& s) {
+            LogRecord r;
+            r.kind = LogKind::Lock;
+            r.value = 0x4B1D;
+            AppendLog(s, r);
+        });
+        return ok ? 0 : 1;
+    }
+    std::vector<BYTE> page(128), back(4096);
+    emu.GetPage(0x8C, 0, page.data(), (DWORD)page.size());
+    emu.GetFlash(address, back.data(), (DWORD)back.size());
+    std::vector<EmuLogEntry> locks = emu.Entries(EMU_LOG_LOCK);
+    bool logKept = locks.size() == 1 && locks[0].value == 0x4B1D;
+    bool ok = page == counter && back == flash && logKept;
+    std::printf("counter page %s, flash page %s, log entry %s\n", page == counter ? "kept" : "LOST",
+                back == flash ? "kept" : "LOST", logKept ? "kept" : "LOST");
+    return ok ? 0 : 1;
+}
+
+// One device of this process reached through the model's door, on a state
+// file of its own, for figures of the store alone.
+struct DoorDevice {
+    explicit DoorDevice(const std::wstring& path) : store(path), model(store) { model.Reset(); }
+    ~DoorDevice()
+    {
+        DeleteFileW(store.Path().c_str());
+        DeleteFileW((store.Path() + L".log").c_str());
+    }
+    void TestUnitReady()
+    {
+        ScsiCommand c;
+        c.cdbLength = sizeof TxCdb::TestUnitReady;
+        LogRecord r;
+        r.cdbLength = (uint32_t)c.cdbLength;
+        model.Execute(c, r);
+    }
+    FileStateStore store;
+    ScannerModel model;
+};
+
+std::wstring TempStatePath(const wchar_t* tag)
+{
+    WCHAR dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    WCHAR name[MAX_PATH];
+    wsprintfW(name, L"%sTxEmuBench-%s-%lu.state", dir, tag, (unsigned long)GetCurrentProcessId());
+    DeleteFileW(name);
+    DeleteFileW((std::wstring(name) + L".log").c_str());
+    return name;
+}
+
+// a and b run in turns, short slice after short slice, so that both see the
+// same load; every slice is one sample (seconds / per).
+void InTurns(Figure& a, Figure& b, int rounds, int slices, double per, const std::function<void()>& sliceA,
+             const std::function<void()>& sliceB, const std::function<void()>& eachRound = nullptr)
+{
+    for (int i = 0; i < rounds; ++i) {
+        if (eachRound)
+            eachRound();
+        for (int k = 0; k < slices; ++k) {
+            a.samples.push_back(Seconds(sliceA) / per);
+            b.samples.push_back(Seconds(sliceB) / per);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 2 && std::string(argv[1]) == "persist")
+        return Persist(std::string(argv[2]) == "write");
+    int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 7;
+    Bench b;
+    if (!b.Start())
+        return 2;
+    std::printf("emulated scanner figures: median (lowest-highest) of the runs; %d rounds; pairs in turns in one process\n",
+                rounds);
+    try {
+        // ---- 2 MiB write and read-back against as many TEST UNIT READY ----
+        // Region by region: as many TEST UNIT READY as the region takes, then
+        // its erase and 64 writes; then the read-back likewise.
+        Figure image = Ms("2 MiB erase, 1 KiB writes, 1 KiB read-back (scanner, sti)");
+        Figure turs = Ms("as many TEST UNIT READY (scanner, sti)");
+        Figure firstRegion = Us("a command of the first 64 KiB region (empty flash)");
+        Figure lastRegion = Us("a command of the last 64 KiB region (1.94 MiB in flash)");
+        b.BootProgram();
+        std::vector<BYTE> content = Pattern(ImageBytes, 3);
+        const DWORD perRegion = Region / (DWORD)TxCdb::FlashPiece;
+        for (int i = 0; i < rounds; ++i) {
+            b.emu.Reset();
+            b.emu.SetRestartTime(0);
+            b.BootProgram();
+            double ti = 0, tt = 0;
+            for (DWORD r = 0; r < Regions; ++r) {
+                tt += Seconds([&] { b.TestUnitReadys(1 + perRegion); });
+                DWORD at = FlashBase + r * Region;
+                Figure* edge = r == 0 ? &firstRegion : r == Regions - 1 ? &lastRegion : nullptr;
+                double s = Seconds([&] { b.scanner->CmdEraseFlash(at); });
+                if (edge)
+                    edge->samples.push_back(s);
+                ti += s;
+                for (DWORD k = 0; k < perRegion; ++k) {
+                    DWORD piece = k * (DWORD)TxCdb::FlashPiece;
+                    s = Seconds([&] {
+                        b.scanner->CmdWriteFlash(at + piece, content.data() + r * Region + piece,
+                                                 (DWORD)TxCdb::FlashPiece);
+                    });
+                    if (edge)
+                        edge->samples.push_back(s);
+                    ti += s;
+                }
+            }
+            for (DWORD r = 0; r < Regions; ++r) {
+                ti += Seconds([&] {
+                    CAddressData record(FlashBase + r * Region, content.data(), Region);
+                    b.scanner->ReadFlash(record);
+                });
+                b.Drain();
+                tt += Seconds([&] { b.TestUnitReadys(perRegion); });
+            }
+            image.samples.push_back(ti);
+            turs.samples.push_back(tt);
+        }
+
+        // Slices of ten commands, 2500 commands a round (a full log drops
+        // one chunk in each).
+        const int Slices = 250;
+        const DWORD Slice = 10;
+
+        // ---- the scanner object against the stand-in's escape ----
+        Figure turScanner = Us("TEST UNIT READY through the scanner object");
+        Figure turEscape = Us("TEST UNIT READY as the stand-in's escape, called directly");
+        b.emu.Reset();
+        InTurns(turScanner, turEscape, rounds, Slices / 2, Slice, [&] { b.TestUnitReadys(Slice); },
+                [&] {
+                    for (DWORD k = 0; k < Slice; ++k)
+                        b.DirectTestUnitReady();
+                });
+
+        // ---- 1 MiB image READ: scanner object against the command table ----
+        Figure readScanner = Ms("1 MiB image READ through the scanner object");
+        Figure readTable = Ms("1 MiB image READ given to the model's command table");
+        MemoryStateStore memory;
+        ScannerModel model(memory);
+        b.emu.Reset();
+        const tagSETTING page = A4Colour();
+        for (int i = 0; i < rounds; ++i) {
+            b.emu.SetFeederSheets(10);
+            b.emu.ClearLog();
+            b.scanner->CmdSetWindow(0, &page);
+            b.scanner->CmdScan(FALSE, 0);
+            // The same window and scan on a device of this process alone.
+            memory.Transact([&](ScannerState& s) {
+                s = ScannerState();
+                for (DWORD k = 0; k < b.emu.GetLogCount(); ++k) {
+                    EmuLogEntry e;
+                    if (!b.emu.GetLogEntry(k, &e) || e.kind != EMU_LOG_ESCAPE || e.escapeCode != 1 ||
+                        (e.cdb[0] != TxCdb::SetWindow[0] && e.cdb[0] != TxCdb::Scan[0]))
+                        continue;
+                    std::vector<BYTE> out = b.emu.Data(k, EMU_DATA_OUT);
+                    ScsiCommand c;
+                    std::copy(e.cdb, e.cdb + e.cdbLength, c.cdb);
+                    c.cdbLength = e.cdbLength;
+                    c.direction = DataDirection::Out;
+                    c.dataOut = out.data();
+                    c.dataOutLength = out.size();
+                    ExecuteCommand(model.Commands(), s, c);
+                }
+            });
+            ScsiCommand read;
+            std::copy(TxCdb::Read10, TxCdb::Read10 + 10, read.cdb);
+            read.cdbLength = 10;
+            read.cdb[TxCdb::Read10Length] = (BYTE)(CScanner::ImageBlockSize >> 16);
+            read.direction = DataDirection::In;
+            read.readLength = CScanner::ImageBlockSize;
+            CByteArray data;
+            data.SetSize(CScanner::ImageBlockSize);
+            for (int k = 0; k < 8; ++k) {
+                readScanner.samples.push_back(Seconds([&] { b.ImageRead(data); }));
+                memory.Transact([&](ScannerState& s) {
+                    readTable.samples.push_back(Seconds([&] { model.Commands().Dispatch(s.device, read); }));
+                });
+            }
+        }
+
+        // ---- the store: TEST UNIT READY on devices side by side ----
+        // Last: a full log of 1 KiB writes drops 17 MiB at a time, and the
+        // writing-back of that would weigh on the figures after it.
+        Figure turEmpty = Us("TEST UNIT READY at the door, empty device");
+        Figure turFlash = Us("TEST UNIT READY at the door, 2 MiB in flash");
+        Figure turLogEmpty = Us("TEST UNIT READY at the door, empty log");
+        Figure turLogFull = Us("TEST UNIT READY at the door, full command log");
+        {
+            DoorDevice empty(TempStatePath(L"empty")), flash(TempStatePath(L"flash"));
+            std::vector<BYTE> bytes = Pattern(ImageBytes, 5);
+            flash.model.WithState(
+                [&](ScannerState& s) { PutFlashBytes(s.device.flash, FlashBase, bytes.data(), ImageBytes); });
+            auto run = [](DoorDevice& d, DWORD n) {
+                for (DWORD k = 0; k < n; ++k)
+                    d.TestUnitReady();
+            };
+            InTurns(turFlash, turEmpty, rounds, Slices, Slice, [&] { run(flash, Slice); },
+                    [&] { run(empty, Slice); });
+        }
+        {
+            DoorDevice empty(TempStatePath(L"log0")), full(TempStatePath(L"logfull"));
+            full.model.WithState([](ScannerState& s) {
+                LogRecord r;
+                std::copy(TxCdb::FlashWrite, TxCdb::FlashWrite + 10, r.cdb);
+                r.cdbLength = 10;
+                r.mode = 2;
+                r.dataLength = (uint32_t)TxCdb::FlashPiece;
+                r.dataOut.assign(TxCdb::FlashPiece, 0x5A);
+                while (s.log.size() < MaxLogRecords)
+                    s.log.push_back(r);
+            });
+            auto run = [](DoorDevice& d, DWORD n) {
+                for (DWORD k = 0; k < n; ++k)
+                    d.TestUnitReady();
+            };
+            InTurns(turLogFull, turLogEmpty, rounds, Slices, Slice,
+                    [&] { run(full, Slice); }, [&] { run(empty, Slice); },
+                    [&] { empty.model.WithState([](ScannerState& s) { s.log.clear(); }); });
+        }
+
+        std::printf("\n");
+        for (const Figure* f : {&image, &turs, &firstRegion, &lastRegion, &turEmpty, &turFlash, &turLogEmpty,
+                                &turLogFull, &turScanner, &turEscape, &readScanner, &readTable})
+            f->Print();
+        std::printf("\n");
+        Goal("2 MiB write and read-back <= 2x as many TEST UNIT READY", image, turs, 2.0);
+        Goal("last 64 KiB region <= 1.5x the first", lastRegion, firstRegion, 1.5);
+        Goal("TEST UNIT READY with 2 MiB in flash <= 1.5x an empty device", turFlash, turEmpty, 1.5);
+        Goal("TEST UNIT READY with a full log <= 1.5x an empty log", turLogFull, turLogEmpty, 1.5);
+        Goal("TEST UNIT READY via the scanner object <= 2x the escape called directly", turScanner, turEscape, 2.0);
+        Goal("1 MiB image READ via the scanner object <= 1.5x the command table", readScanner, readTable, 1.5);
+    } catch (CCmdError* e) {
+        std::printf("device error: %s\n", (const char*)e->GetErrorMessage());
+        delete e;
+        b.Stop();
+        return 2;
+    }
+    b.Stop();
+    return g_failed ? 1 : 0;
+}
