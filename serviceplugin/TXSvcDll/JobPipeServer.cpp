@@ -158,44 +158,54 @@ void CJobPipeServer::WriteReply(DWORD value)
     WriteFile(m_hPipe, buf, sizeof buf, &written, NULL);
 }
 
-int CJobPipeServerBetweenServiceAndJobCore::MessageLoop()
+int CJobPipeServer::ServeMessages(const wchar_t* className)
 {
     for (;;) {
-        LogPrintf(L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop start");
+        LogPrintf(L"%s::MessageLoop start", className);
         if (!m_hPipe || m_hPipe == INVALID_HANDLE_VALUE)
             return 1;
         DWORD code = 1;
         const ReadResult read = ReadMessage(&code);
         if (read == ReadListening) {
-            LogPrintf(L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop Read File failed");
+            LogPrintf(L"%s::MessageLoop Read File failed", className);
             return 0;
         }
         if (read == ReadDropped)
             return 1;
-        switch (code) {
-        case JOBPIPE_MSG_GET_JOB_NUMBER:
-            LogPrintf(L"OnGetJobNumber start");
-            OnGetJobNumber();
-            LogPrintf(L"OnGetJobNumber end");
+        if (Dispatch(code))
             continue;
-        case JOBPIPE_MSG_LOCK_DISABLE_SVC:
-            LogPrintf(L"OnLockDisableSVC start");
-            OnLockDisableSVC();
-            LogPrintf(L"OnLockDisableSVC end");
-            continue;
-        case JOBPIPE_MSG_UNLOCK_DISABLE_SVC:
-            LogPrintf(L"OnUnlockDisableSVC start");
-            OnUnlockDisableSVC();
-            LogPrintf(L"OnUnlockDisableSVC end");
-            continue;
-        case JOBPIPE_MSG_DISCONNECT:
+        if (code == JOBPIPE_MSG_DISCONNECT)
             LogPrintf(L"JOBPIPE_MSG_DISCONNECT");
-            break;
-        default:
-            break;
-        }
-        LogPrintf(L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop end");
+        LogPrintf(L"%s::MessageLoop end", className);
         return 1;
+    }
+}
+
+int CJobPipeServerBetweenServiceAndJobCore::MessageLoop()
+{
+    return ServeMessages(L"CJobPipeServerBetweenServiceAndJobCore");
+}
+
+bool CJobPipeServerBetweenServiceAndJobCore::Dispatch(DWORD code)
+{
+    switch (code) {
+    case JOBPIPE_MSG_GET_JOB_NUMBER:
+        LogPrintf(L"OnGetJobNumber start");
+        OnGetJobNumber();
+        LogPrintf(L"OnGetJobNumber end");
+        return true;
+    case JOBPIPE_MSG_LOCK_DISABLE_SVC:
+        LogPrintf(L"OnLockDisableSVC start");
+        OnLockDisableSVC();
+        LogPrintf(L"OnLockDisableSVC end");
+        return true;
+    case JOBPIPE_MSG_UNLOCK_DISABLE_SVC:
+        LogPrintf(L"OnUnlockDisableSVC start");
+        OnUnlockDisableSVC();
+        LogPrintf(L"OnUnlockDisableSVC end");
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -218,29 +228,17 @@ void CJobPipeServerBetweenServiceAndJobCore::OnUnlockDisableSVC()
 
 int CJobPipeServerBetweenServiceAndJobReader::MessageLoop()
 {
-    for (;;) {
-        LogPrintf(L"CJobPipeServerBetweenServiceAndJobReader::MessageLoop start");
-        if (!m_hPipe || m_hPipe == INVALID_HANDLE_VALUE)
-            return 1;
-        DWORD code = 1;
-        const ReadResult read = ReadMessage(&code);
-        if (read == ReadListening) {
-            LogPrintf(L"CJobPipeServerBetweenServiceAndJobReader::MessageLoop Read File failed");
-            return 0;
-        }
-        if (read == ReadDropped)
-            return 1;
-        if (code == JOBPIPE_MSG_GET_FUNCTION_ID) {
-            LogPrintf(L"OnGetFunctionID start");
-            OnGetFunctionID();
-            LogPrintf(L"OnGetFunctionID end");
-            continue;
-        }
-        if (code == JOBPIPE_MSG_DISCONNECT)
-            LogPrintf(L"JOBPIPE_MSG_DISCONNECT");
-        LogPrintf(L"CJobPipeServerBetweenServiceAndJobReader::MessageLoop end");
-        return 1;
-    }
+    return ServeMessages(L"CJobPipeServerBetweenServiceAndJobReader");
+}
+
+bool CJobPipeServerBetweenServiceAndJobReader::Dispatch(DWORD code)
+{
+    if (code != JOBPIPE_MSG_GET_FUNCTION_ID)
+        return false;
+    LogPrintf(L"OnGetFunctionID start");
+    OnGetFunctionID();
+    LogPrintf(L"OnGetFunctionID end");
+    return true;
 }
 
 void CJobPipeServerBetweenServiceAndJobReader::OnGetFunctionID()

@@ -39,6 +39,11 @@ protected:
     // code is never dispatched.
     ReadResult ReadMessage(DWORD* code);
     void WriteReply(DWORD value);
+    // Serves the connected client message by message: each whole code goes
+    // to Dispatch; 5 and the codes it does not handle end the connection.
+    int ServeMessages(const wchar_t* className);
+    // True when the code was handled and the client may send the next.
+    virtual bool Dispatch(DWORD code) = 0;
 
     HANDLE m_hThread = NULL;
     DWORD m_dwThreadId = 0;
@@ -53,6 +58,7 @@ public:
     BOOL get_DisableSVC() const { return m_bDisableSVC; }
 
 private:
+    bool Dispatch(DWORD code) override;
     void OnGetJobNumber();
     void OnLockDisableSVC();
     void OnUnlockDisableSVC();
@@ -66,6 +72,7 @@ public:
     int MessageLoop() override;
 
 private:
+    bool Dispatch(DWORD code) override;
     void OnGetFunctionID();
 
     volatile LONG m_nFunctionID = 0;
