@@ -2,6 +2,7 @@
 #include "SharedRecord.h"
 #include "SvcLog.h"
 #include "SvcSettings.h"
+#include "ZdkSvcState.h"
 
 BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID)
 {
@@ -11,6 +12,8 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID)
         LogProcessAttach();
         CreateSharedRecord();
     } else if (reason == DLL_PROCESS_DETACH) {
+        if (g_bSetDeviceSeen)
+            SetDeviceSeen(0);
         CloseSharedRecord();
     }
     return TRUE;

@@ -51,6 +51,16 @@ protected:
         }
         return true;
     }
+    bool LogShows(const wchar_t* text, DWORD timeoutMs = 20000) const
+    {
+        const DWORD start = GetTickCount();
+        while (LogText().find(text) == std::wstring::npos) {
+            if (GetTickCount() - start > timeoutMs)
+                return false;
+            Sleep(20);
+        }
+        return true;
+    }
     // A client whose code 2 is answered: the server is serving again.
     void ExpectServed(const wchar_t* pipe = kJobCore)
     {
@@ -74,7 +84,7 @@ TEST_F(JobPipes, JobCoreAnswersJobNumberAndKeepsTheLink)
     EXPECT_EQ((std::vector<std::string>{"connected", "wrote 4", "reply 00 00 00 00", "wrote 4", "reply 00 00 00 00",
                                          "closed", "end"}),
               lines);
-    EXPECT_NE(std::wstring::npos, LogText().find(L"JobNumber is 0 (OnGetJobNumber())"));
+    EXPECT_TRUE(LogShows(L"JobNumber is 0 (OnGetJobNumber())"));
 }
 
 TEST_F(JobPipes, JobReaderAnswersFunctionIdAndDropsOtherCodes)
@@ -97,23 +107,17 @@ TEST_F(JobPipes, DisconnectDropsAndTheNextClientIsServed)
         EXPECT_TRUE(client.WaitForLine("drop ", 20000, true)) << testing::PrintToString(client.Finish(0));
     }
     ExpectServed();
+    EXPECT_TRUE(LogShows(L"JOBPIPE_MSG_DISCONNECT"));
     const std::wstring log = LogText();
-    EXPECT_NE(std::wstring::npos, log.find(L"JOBPIPE_MSG_DISCONNECT"));
     EXPECT_NE(std::wstring::npos, log.find(L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop end"));
     EXPECT_NE(std::wstring::npos, log.find(L"ClosePipe end"));
 }
 
 TEST_F(JobPipes, IdleServersPollWithoutAClient)
 {
-    const DWORD start = GetTickCount();
-    while (LogText().find(L"CJobPipeServerBetweenServiceAndJobReader::MessageLoop Read File failed") ==
-               std::wstring::npos &&
-           GetTickCount() - start < 20000)
-        Sleep(50);
-    const std::wstring log = LogText();
-    EXPECT_NE(std::wstring::npos, log.find(L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop Read File failed"));
-    EXPECT_NE(std::wstring::npos, log.find(L"CJobPipeServerBetweenServiceAndJobReader::MessageLoop Read File failed"));
-    EXPECT_NE(std::wstring::npos, log.find(L"Communicate() end"));
+    EXPECT_TRUE(LogShows(L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop Read File failed"));
+    EXPECT_TRUE(LogShows(L"CJobPipeServerBetweenServiceAndJobReader::MessageLoop Read File failed"));
+    EXPECT_TRUE(LogShows(L"Communicate() end"));
 }
 
 TEST_F(JobPipes, CodeInPiecesIsOneCode)
@@ -153,9 +157,9 @@ TEST_F(JobPipes, LockOutlivesAKilledClientUntilAnotherUnlocks)
         EXPECT_TRUE(unlock.WaitForLine("closed"));
     }
     EXPECT_TRUE(DisableSvcBecomes(FALSE));
-    const std::wstring log = LogText();
-    EXPECT_NE(std::wstring::npos, log.find(L"OnLockDisableSVC end"));
-    EXPECT_NE(std::wstring::npos, log.find(L"OnUnlockDisableSVC end"));
+    // The handler's end line follows the flag.
+    EXPECT_TRUE(LogShows(L"OnUnlockDisableSVC end"));
+    EXPECT_NE(std::wstring::npos, LogText().find(L"OnLockDisableSVC end"));
 }
 
 TEST_F(JobPipes, NobodyElseCreatesTheName)
