@@ -17,6 +17,7 @@ const wchar_t kLogKey[] = L"Software\\Tarvo Electronics Inc.\\TXSvc";
 const wchar_t kUserKey[] = L"Software\\Tarvo Electronics Inc.\\";
 const wchar_t kRecord[] = L"Global\\TX-G270 Shared Memory for UserMessage";
 const wchar_t kCaption[] = L"TX-G270 Attention!";
+const wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 struct FindDialog {
     DWORD pid;
@@ -80,6 +81,8 @@ protected:
     }
     static void CleanRegistry()
     {
+        // wineboot would start whatever a Run value names when a prefix starts.
+        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kRunKey, L"TARVO TX-G270 SVC");
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kCompanyKey);
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tarvo Electronics Inc.");
     }
@@ -285,6 +288,38 @@ TEST_F(UserSide, OneProcessPerSessionAndTheSwitchEndsIt)
     // Within two ticks, with room for a loaded machine.
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first.hProcess, 10000));
     RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kUserKey, L"DisableRollerCheck");
+}
+
+TEST_F(UserSide, EntryPointInstStartsTheUserSide)
+{
+    // The plug-in of the event service, from its own folder (with its
+    // resource DLL beside it).
+    HMODULE plugin = LoadLibraryW(m_plugin.c_str());
+    ASSERT_NE(nullptr, plugin);
+    typedef BOOL (*PFN_EntryPointInst)();
+    auto inst = reinterpret_cast<PFN_EntryPointInst>(reinterpret_cast<void*>(GetProcAddress(plugin, "EntryPointInst")));
+    ASSERT_NE(nullptr, inst);
+    EXPECT_TRUE(inst());
+    wchar_t value[1024] = L"";
+    DWORD cb = sizeof value;
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegGetValueW(HKEY_LOCAL_MACHINE, kRunKey, L"TARVO TX-G270 SVC", RRF_RT_REG_SZ, NULL, value, &cb));
+    EXPECT_NE(nullptr, wcsstr(value, L"\\bin\\TXSvc.dll\",EntryPointUserMessage")) << value;
+    HANDLE running = NULL;
+    const DWORD start = GetTickCount();
+    while (!(running = OpenMutexW(SYNCHRONIZE, FALSE, L"TX-G270_SVC_EntryPointUserMessage")) &&
+           GetTickCount() - start < 20000)
+        Sleep(50);
+    EXPECT_NE(nullptr, running) << "the user side runs";
+    ASSERT_TRUE(WaitForLog(kBelow, 1));
+    // Its end: the switch, within two ticks.
+    const DWORD one = 1;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetKeyValueW(HKEY_LOCAL_MACHINE, kUserKey, L"DisableRollerCheck", REG_DWORD, &one, sizeof one));
+    EXPECT_TRUE(WaitForLog(L"EntryPointUserMessage() end", 1, 10000));
+    if (running)
+        CloseHandle(running);
+    FreeLibrary(plugin);
 }
 
 }  // namespace
