@@ -1,5 +1,7 @@
 #include "UserMessage.h"
 #include "OvnDll.h"
+#include "ResourceByLanguage.h"
+#include "WarningIcon.h"
 #include "SharedRecord.h"
 #include "SvcLog.h"
 #include "SvcSettings.h"
@@ -10,68 +12,9 @@ const UINT_PTR kTickTimer = 1;
 const UINT kTickMs = 1000;
 const UINT kDialogTimerMs = 3000;
 const int kIdCheckNoShow = 1002;
-const int kIdIconFrame = 1000;
 const UINT kTitleString = 101;
 
 HKEY g_hUserKey = NULL;
-
-int64_t ReadQword(const wchar_t* value)
-{
-    int64_t data = 0;
-    DWORD type = 0, cb = sizeof data;
-    if (RegQueryValueExW(g_hUserKey, value, NULL, &type, reinterpret_cast<BYTE*>(&data), &cb) != ERROR_SUCCESS ||
-        type != REG_QWORD || cb != sizeof data)
-        return 0;
-    return data;
-}
-
-DWORD ReadDword(const wchar_t* value)
-{
-    DWORD data = 0, type = 0, cb = sizeof data;
-    if (RegQueryValueExW(g_hUserKey, value, NULL, &type, reinterpret_cast<BYTE*>(&data), &cb) != ERROR_SUCCESS ||
-        type != REG_DWORD || cb != sizeof data)
-        return 0;
-    return data;
-}
-
-void WriteAcknowledgement(const WarnPart& part)
-{
-    if (!g_hUserKey)
-        return;
-    RegSetValueExW(g_hUserKey, part.flagValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&part.noDisplay),
-                   sizeof part.noDisplay);
-    RegSetValueExW(g_hUserKey, part.timeValue, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&part.acknowledgedTime),
-                   sizeof part.acknowledgedTime);
-}
-
-LRESULT CALLBACK WarningIconWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hWnd, &ps);
-        DrawIcon(dc, 0, 0, LoadIconW(NULL, MAKEINTRESOURCEW(32515) /* IDI_WARNING */));
-        EndPaint(hWnd, &ps);
-        return 0;
-    }
-    return DefWindowProcW(hWnd, msg, wParam, lParam);
-}
-
-void AddWarningIcon(HWND hDlg)
-{
-    static ATOM atom = 0;
-    if (!atom) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = WarningIconWndProc;
-        wc.hInstance = GetPluginModule();
-        wc.lpszClassName = L"TxSvcWarningIcon";
-        atom = RegisterClassW(&wc);
-    }
-    HWND frame = GetDlgItem(hDlg, kIdIconFrame);
-    if (!frame)
-        return;
-    CreateWindowExW(0, L"TxSvcWarningIcon", L"", WS_CHILD | WS_VISIBLE, 0, 0, 32, 32, frame, NULL,
-                    GetPluginModule(), NULL);
-}
 
 INT_PTR CALLBACK UserMessageDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -155,21 +98,6 @@ LRESULT CALLBACK DisplayWarningMessageDialog(HWND hWnd, UINT msg, WPARAM wParam,
 
 }  // namespace
 
-WarnPart& RollerPart()
-{
-    static WarnPart part = {L"Roller", L"UserMessageDlg", L"Roller Reset Time", L"Not display any more Roller", 0, 0,
-                            0, GetRollerFresh, SetRollerFresh, GetRollerCount, GetRollerThreshold,
-                            GetRollerResetTime};
-    return part;
-}
-
-WarnPart& PadPart()
-{
-    static WarnPart part = {L"Pad", L"UserMessageDlg1", L"Pad Reset Time", L"Not display any more Pad", 0, 0, 0,
-                            GetPadFresh, SetPadFresh, GetPadCount, GetPadThreshold, GetPadResetTime};
-    return part;
-}
-
 void DisplayWarningMessageDialogFor(WarnPart& part, HWND owner)
 {
     LogPrintf(L"DisplayWarningMessageDialog_For%s() start", part.name);
@@ -190,7 +118,7 @@ void DisplayWarningMessageDialogFor(WarnPart& part, HWND owner)
     ShowDialogByLanguage(g_svc.GetUiModule(), part.dialog, owner, UserMessageDlgProc, reinterpret_cast<LPARAM>(&part));
     InterlockedExchange(&part.busy, 0);
     part.setFresh(0);
-    WriteAcknowledgement(part);
+    WriteAcknowledgement(g_hUserKey, part);
     if (&part == &RollerPart())
         LogEnd(part, L"(7)");
     else
@@ -224,10 +152,7 @@ extern "C" void CALLBACK EntryPointUserMessage(HWND hParent, HINSTANCE, LPSTR, i
         CloseHandle(hMutex);
         return;
     }
-    for (WarnPart* part : {&RollerPart(), &PadPart()}) {
-        part->acknowledgedTime = ReadQword(part->timeValue);
-        part->noDisplay = ReadDword(part->flagValue);
-    }
+    ReadAcknowledgements(g_hUserKey);
     LogPrintf(L"g_tRecogniseResetTime[0] %d", (int)RollerPart().acknowledgedTime);
     LogPrintf(L"g_bNoDispAnyMore[0] %d", (int)RollerPart().noDisplay);
     LogPrintf(L"g_tRecogniseResetTime[1] %d", (int)PadPart().acknowledgedTime);

@@ -322,4 +322,266 @@ TEST_F(UserSide, EntryPointInstStartsTheUserSide)
     FreeLibrary(plugin);
 }
 
+// ZDKSVC's user side: its own dialogs and texts, the product id from the
+// record in the caption, and the Display and ShutDown entries.
+const wchar_t kZdkRecord[] = L"Global\\TX-K480 Shared Memory for UserMessage";
+const wchar_t kZdkUserKey[] = L"Software\\Tarvo Electronics Inc.\\TX-K480";
+
+struct FindCaption {
+    DWORD pid;
+    const wchar_t* caption;
+    HWND found;
+};
+
+BOOL CALLBACK FindCaptionProc(HWND h, LPARAM p)
+{
+    FindCaption* f = reinterpret_cast<FindCaption*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    wchar_t text[128] = L"";
+    GetWindowTextW(h, text, 128);
+    // pid 0: any process.
+    if ((f->pid == 0 || pid == f->pid) && IsWindowVisible(h) && lstrcmpW(text, f->caption) == 0) {
+        f->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+class ZdkUserSide : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        m_folder = std::wstring(temp) + L"txzdk-" + std::to_wstring(GetCurrentProcessId());
+        RemoveTree(m_folder);
+        CreateDirectoryW(m_folder.c_str(), NULL);
+        m_plugin = m_folder + L"\\ZDKSVC.dll";
+        ASSERT_TRUE(CopyFileW(WindowsPath(TX_ZDKSVC_DLL).c_str(), m_plugin.c_str(), FALSE));
+        RegDeleteTreeW(HKEY_CURRENT_USER, kZdkUserKey);
+        m_hRecord = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 96, kZdkRecord);
+        ASSERT_NE(nullptr, m_hRecord);
+        Poke(R::ProductId, "K-480II", 8);
+        Publish(99999, 1000);
+    }
+    void TearDown() override
+    {
+        for (auto& p : m_children) {
+            if (WaitForSingleObject(p.hProcess, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(p.hProcess, 9);
+                WaitForSingleObject(p.hProcess, 5000);
+            }
+            CloseHandle(p.hProcess);
+            CloseHandle(p.hThread);
+        }
+        if (m_hRecord)
+            CloseHandle(m_hRecord);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kZdkUserKey);
+        RemoveTree(m_folder);
+    }
+    void Poke(size_t off, const void* data, size_t size)
+    {
+        void* view = MapViewOfFile(m_hRecord, FILE_MAP_WRITE, 0, 0, 96);
+        ASSERT_NE(nullptr, view);
+        memcpy(static_cast<BYTE*>(view) + off, data, size);
+        UnmapViewOfFile(view);
+    }
+    void Poke32(size_t off, int32_t v) { Poke(off, &v, sizeof v); }
+    int32_t Peek32(size_t off)
+    {
+        int32_t v = -1;
+        const void* view = MapViewOfFile(m_hRecord, FILE_MAP_READ, 0, 0, 96);
+        if (view) {
+            memcpy(&v, static_cast<const BYTE*>(view) + off, sizeof v);
+            UnmapViewOfFile(view);
+        }
+        return v;
+    }
+    void Publish(int32_t count, int64_t resetTime)
+    {
+        Poke32(R::DeviceSeen, 1);
+        Poke32(R::RollerThreshold, 100000);
+        Poke32(R::RollerCount, count);
+        Poke(R::RollerResetTime, &resetTime, sizeof resetTime);
+        Poke32(R::RollerFresh, 1);
+    }
+    // rundll32 with one of the plug-in's entries; `lang` sets the child's locale.
+    PROCESS_INFORMATION Run(const wchar_t* entry, const char* lang = nullptr)
+    {
+        wchar_t system[MAX_PATH];
+        GetSystemDirectoryW(system, MAX_PATH);
+        const std::wstring rundll = std::wstring(system) + L"\\rundll32.exe";
+        std::wstring cmd = L"\"" + rundll + L"\" \"" + m_plugin + L"\"," + entry;
+        if (lang) {
+            SetEnvironmentVariableA("LANG", lang);
+            SetEnvironmentVariableA("LC_ALL", lang);
+        }
+        STARTUPINFOW si = {sizeof si};
+        PROCESS_INFORMATION pi = {};
+        EXPECT_TRUE(CreateProcessW(rundll.c_str(), &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
+        if (lang) {
+            SetEnvironmentVariableA("LANG", m_savedLang.empty() ? nullptr : m_savedLang.c_str());
+            SetEnvironmentVariableA("LC_ALL", nullptr);
+        }
+        if (pi.hProcess)
+            m_children.push_back(pi);
+        return pi;
+    }
+    HWND WaitForCaption(DWORD pid, const wchar_t* caption, DWORD timeoutMs = 20000)
+    {
+        const DWORD start = GetTickCount();
+        for (;;) {
+            FindCaption f{pid, caption, NULL};
+            EnumWindows(FindCaptionProc, reinterpret_cast<LPARAM>(&f));
+            if (f.found)
+                return f.found;
+            if (GetTickCount() - start > timeoutMs)
+                return NULL;
+            Sleep(50);
+        }
+    }
+    void Click(HWND hDlg, int id)
+    {
+        PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, id));
+    }
+    // Captions of the visible windows of a process, for a failure message.
+    static std::vector<std::wstring> Captions(DWORD pid)
+    {
+        struct Collect {
+            DWORD pid;
+            std::vector<std::wstring> texts;
+        } c{pid, {}};
+        EnumWindows(
+            [](HWND h, LPARAM p) -> BOOL {
+                Collect* c = reinterpret_cast<Collect*>(p);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(h, &owner);
+                wchar_t text[128] = L"";
+                GetWindowTextW(h, text, 128);
+                if (owner == c->pid && IsWindowVisible(h))
+                    c->texts.push_back(text);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&c));
+        return c.texts;
+    }
+    bool FreshBecomesZero()
+    {
+        const DWORD start = GetTickCount();
+        while (Peek32(R::RollerFresh) != 0) {
+            if (GetTickCount() - start > 20000)
+                return false;
+            Sleep(50);
+        }
+        return true;
+    }
+
+    std::wstring m_folder, m_plugin;
+    std::string m_savedLang;
+    HANDLE m_hRecord = NULL;
+    std::vector<PROCESS_INFORMATION> m_children;
+};
+
+TEST_F(ZdkUserSide, CaptionCarriesTheRecordsProductId)
+{
+    Publish(100000, 1000);
+    const PROCESS_INFORMATION pi = Run(L"EntryPointUserMessage", "en_US.UTF-8");
+    HWND dlg = WaitForCaption(pi.dwProcessId, L"K-480II Attention!");
+    ASSERT_NE(nullptr, dlg);
+    wchar_t text[512] = L"";
+    GetDlgItemTextW(dlg, 1001, text, 512);
+    EXPECT_NE(nullptr, wcsstr(text, L"the current rollers should be replaced now")) << text;
+    EXPECT_TRUE(GetWindowLongW(dlg, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    Click(dlg, IDOK);
+    EXPECT_TRUE(FreshBecomesZero());
+}
+
+TEST_F(ZdkUserSide, TickedBoxSurvivesCancel)
+{
+    Publish(100000, 1000);
+    const PROCESS_INFORMATION pi = Run(L"EntryPointUserMessage", "en_US.UTF-8");
+    HWND dlg = WaitForCaption(pi.dwProcessId, L"K-480II Attention!");
+    ASSERT_NE(nullptr, dlg);
+    SendMessageW(GetDlgItem(dlg, 1002), BM_SETCHECK, BST_CHECKED, 0);
+    Click(dlg, 1002);
+    Click(dlg, IDCANCEL);
+    ASSERT_TRUE(FreshBecomesZero());
+    DWORD flag = 0xDEAD, cb = sizeof flag;
+    const DWORD start = GetTickCount();
+    while (RegGetValueW(HKEY_CURRENT_USER, kZdkUserKey, L"Not display any more Roller", RRF_RT_REG_DWORD, NULL, &flag,
+                        &cb) != ERROR_SUCCESS &&
+           GetTickCount() - start < 10000)
+        Sleep(50);
+    EXPECT_EQ(1u, flag);
+}
+
+TEST_F(ZdkUserSide, LanguagesFollowTheUser)
+{
+    struct Case {
+        const wchar_t* lang;
+        const wchar_t* caption;
+    };
+    // Swiss German takes the German dialogs; Swedish has none: English.
+    const Case cases[] = {{L"de_CH.UTF-8", L"K-480II Achtung!"}, {L"sv_SE.UTF-8", L"K-480II Attention!"}};
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    for (const Case& c : cases) {
+        Publish(100000, 1000);
+        // Wine takes a process's locale from its Unix environment: start
+        // this one from there.
+        RunUnix(std::wstring(L"/usr/bin/env LC_ALL=") + c.lang + L" /usr/bin/wine " + system +
+                L"\\rundll32.exe " + m_plugin + L",EntryPointUserMessage");
+        HWND dlg = WaitForCaption(0, c.caption);
+        EXPECT_NE(nullptr, dlg) << testing::PrintToString(std::wstring(c.lang));
+        if (dlg)
+            Click(dlg, IDOK);
+        EXPECT_TRUE(FreshBecomesZero());
+        Run(L"EntryPointUserMessageShutDown");
+        const DWORD start = GetTickCount();
+        HANDLE mutex;
+        while ((mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"TX-K480_SVC_EntryPointUserMessage")) &&
+               GetTickCount() - start < 20000) {
+            CloseHandle(mutex);
+            Sleep(50);
+        }
+        ASSERT_EQ(nullptr, mutex) << "the user side ended";
+    }
+}
+
+TEST_F(ZdkUserSide, DisplayEndsByItselfWhileTheOtherRunsOn)
+{
+    const PROCESS_INFORMATION running = Run(L"EntryPointUserMessage", "en_US.UTF-8");
+    HANDLE mutex = NULL;
+    DWORD start = GetTickCount();
+    while (!(mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"TX-K480_SVC_EntryPointUserMessage")) &&
+           GetTickCount() - start < 20000)
+        Sleep(50);
+    ASSERT_NE(nullptr, mutex);
+    CloseHandle(mutex);
+    Poke32(R::RollerCount, 100000);
+    const PROCESS_INFORMATION display = Run(L"EntryPointUserMessageDisplay", "en_US.UTF-8");
+    start = GetTickCount();
+    // Its dialog is shown, then it ends by itself: about 2 s, with room for a loaded machine.
+    EXPECT_NE(nullptr, WaitForCaption(display.dwProcessId, L"K-480II Attention!", 10000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(display.hProcess, 10000));
+    EXPECT_EQ(0, Peek32(R::ShutdownRequest));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(running.hProcess, 1000)) << "the other one runs on";
+}
+
+TEST_F(ZdkUserSide, ShutDownEndsTheRunningOne)
+{
+    const PROCESS_INFORMATION running = Run(L"EntryPointUserMessage", "en_US.UTF-8");
+    HANDLE mutex = NULL;
+    const DWORD start = GetTickCount();
+    while (!(mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"TX-K480_SVC_EntryPointUserMessage")) &&
+           GetTickCount() - start < 20000)
+        Sleep(50);
+    ASSERT_NE(nullptr, mutex);
+    CloseHandle(mutex);
+    Run(L"EntryPointUserMessageShutDown");
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(running.hProcess, 20000));
+    EXPECT_EQ(0, Peek32(R::ShutdownRequest));
+}
+
 }  // namespace

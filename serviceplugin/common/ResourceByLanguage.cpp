@@ -1,4 +1,4 @@
-#include "UserMessage.h"
+#include "ResourceByLanguage.h"
 
 namespace {
 
