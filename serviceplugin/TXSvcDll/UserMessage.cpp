@@ -1,4 +1,5 @@
 #include "UserMessage.h"
+#include "HiddenWindow.h"
 #include "OvnDll.h"
 #include "ResourceByLanguage.h"
 #include "WarningIcon.h"
@@ -164,23 +165,8 @@ extern "C" void CALLBACK EntryPointUserMessage(HWND hParent, HINSTANCE, LPSTR, i
         return;
     }
 
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DisplayWarningMessageDialog;
-    wc.hInstance = GetPluginModule();
-    const std::wstring className = GetWindowClassName();
-    wc.lpszClassName = className.c_str();
-    RegisterClassW(&wc);
     // Without a window of the caller's, the hidden window stands alone.
-    const bool child = hParent && IsWindow(hParent);
-    HWND hWnd = CreateWindowExW(0, className.c_str(), L"", child ? WS_CHILD : WS_OVERLAPPED, 0, 0, 0, 0,
-                                child ? hParent : NULL, NULL, GetPluginModule(), NULL);
-    if (hWnd) {
-        MSG m;
-        while (GetMessageW(&m, NULL, 0, 0) > 0) {
-            TranslateMessage(&m);
-            DispatchMessageW(&m);
-        }
-    }
+    RunHiddenWindow(GetWindowClassName(), DisplayWarningMessageDialog, hParent);
     CloseHandle(hMutex);
     g_svc.unload();
     LogPrintf(L"EntryPointUserMessage() end");

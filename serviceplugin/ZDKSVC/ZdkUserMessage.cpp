@@ -1,5 +1,6 @@
 // ZDKSVC's user-side warning process and its Display and ShutDown entries.
 // The dialogs and texts are ZDKSVC's own, in 14 languages.
+#include "HiddenWindow.h"
 #include "ResourceByLanguage.h"
 #include "SharedRecord.h"
 #include "SvcLog.h"
@@ -153,26 +154,6 @@ LRESULT CALLBACK DisplayWarningMessageDialog(HWND hWnd, UINT msg, WPARAM wParam,
     return DefWindowProcW(hWnd, msg, wParam, lParam);
 }
 
-void RunHiddenWindow(HWND hParent)
-{
-    const std::wstring className = L"TX-K480_WindowService";
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DisplayWarningMessageDialog;
-    wc.hInstance = GetPluginModule();
-    wc.lpszClassName = className.c_str();
-    RegisterClassW(&wc);
-    const bool child = hParent && IsWindow(hParent);
-    HWND hWnd = CreateWindowExW(0, className.c_str(), L"", child ? WS_CHILD : WS_OVERLAPPED, 0, 0, 0, 0,
-                                child ? hParent : NULL, NULL, GetPluginModule(), NULL);
-    if (!hWnd)
-        return;
-    MSG m;
-    while (GetMessageW(&m, NULL, 0, 0) > 0) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-}
-
 DWORD WINAPI DisplayShutdownThread(LPVOID)
 {
     Sleep(kDisplayTime);
@@ -197,7 +178,7 @@ extern "C" void CALLBACK EntryPointUserMessage(HWND hParent, HINSTANCE, LPSTR, i
         CloseHandle(hMutex);
         return;
     }
-    RunHiddenWindow(hParent);
+    RunHiddenWindow(L"TX-K480_WindowService", DisplayWarningMessageDialog, hParent);
     CloseHandle(hMutex);
     LogPrintf("EntryPointUserMessage() end");
 }
@@ -212,7 +193,7 @@ extern "C" void CALLBACK EntryPointUserMessageDisplay(HWND hParent, HINSTANCE, L
     HANDLE hThread = g_hDisplayEnd ? CreateThread(NULL, 0, DisplayShutdownThread, NULL, 0, NULL) : NULL;
     if (hThread) {
         CheckWarnings(NULL);
-        RunHiddenWindow(hParent);
+        RunHiddenWindow(L"TX-K480_WindowService", DisplayWarningMessageDialog, hParent);
         WaitForSingleObject(hThread, INFINITE);
         CloseHandle(hThread);
     }

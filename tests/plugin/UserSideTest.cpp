@@ -37,7 +37,72 @@ BOOL CALLBACK FindDialogProc(HWND h, LPARAM p)
     return TRUE;
 }
 
-class UserSide : public testing::Test {
+// What both plug-ins' user-side tests share: the record as the service
+// side holds it, the rundll32 processes started, clicks into their dialogs.
+class UserSideProcesses : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (auto& p : m_children) {
+            if (WaitForSingleObject(p.hProcess, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(p.hProcess, 9);
+                WaitForSingleObject(p.hProcess, 5000);
+            }
+            CloseHandle(p.hProcess);
+            CloseHandle(p.hThread);
+        }
+        m_children.clear();
+        if (m_hRecord)
+            CloseHandle(m_hRecord);
+        m_hRecord = NULL;
+    }
+    void MakeRecord(const wchar_t* name)
+    {
+        m_hRecord = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 96, name);
+        ASSERT_NE(nullptr, m_hRecord);
+    }
+    void Poke32(size_t off, int32_t v) { Poke(off, &v, sizeof v); }
+    void Poke(size_t off, const void* data, size_t size)
+    {
+        void* view = MapViewOfFile(m_hRecord, FILE_MAP_WRITE, 0, 0, 96);
+        ASSERT_NE(nullptr, view);
+        memcpy(static_cast<BYTE*>(view) + off, data, size);
+        UnmapViewOfFile(view);
+    }
+    int32_t Peek32(size_t off)
+    {
+        int32_t v = -1;
+        const void* view = MapViewOfFile(m_hRecord, FILE_MAP_READ, 0, 0, 96);
+        if (view) {
+            memcpy(&v, static_cast<const BYTE*>(view) + off, sizeof v);
+            UnmapViewOfFile(view);
+        }
+        return v;
+    }
+    // rundll32 with `plugin`,`entry`; the process is ended after the test.
+    PROCESS_INFORMATION RunEntry(const std::wstring& plugin, const wchar_t* entry)
+    {
+        wchar_t system[MAX_PATH];
+        GetSystemDirectoryW(system, MAX_PATH);
+        const std::wstring rundll = std::wstring(system) + L"\\rundll32.exe";
+        std::wstring cmd = L"\"" + rundll + L"\" \"" + plugin + L"\"," + entry;
+        STARTUPINFOW si = {sizeof si};
+        PROCESS_INFORMATION pi = {};
+        EXPECT_TRUE(CreateProcessW(rundll.c_str(), &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
+        if (pi.hProcess)
+            m_children.push_back(pi);
+        return pi;
+    }
+    void Click(HWND hDlg, int id)
+    {
+        PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, id));
+    }
+
+    HANDLE m_hRecord = NULL;
+    std::vector<PROCESS_INFORMATION> m_children;
+};
+
+class UserSide : public UserSideProcesses {
 protected:
     void SetUp() override
     {
@@ -59,22 +124,12 @@ protected:
         ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_LOCAL_MACHINE, kLogKey, L"WriteLog", REG_DWORD, &one, 4));
         RemoveTree(std::wstring(L"C:\\tx_svc"));
         CreateDirectoryW(L"C:\\tx_svc", NULL);
-        m_hRecord = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 96, kRecord);
-        ASSERT_NE(nullptr, m_hRecord);
+        MakeRecord(kRecord);
         Publish(1, 99999, 100000, 1000);
     }
     void TearDown() override
     {
-        for (auto& p : m_children) {
-            if (WaitForSingleObject(p.hProcess, 0) == WAIT_TIMEOUT) {
-                TerminateProcess(p.hProcess, 9);
-                WaitForSingleObject(p.hProcess, 5000);
-            }
-            CloseHandle(p.hProcess);
-            CloseHandle(p.hThread);
-        }
-        if (m_hRecord)
-            CloseHandle(m_hRecord);
+        UserSideProcesses::TearDown();
         CleanRegistry();
         RemoveTree(std::wstring(L"C:\\tx_svc"));
         RemoveTree(m_folder);
@@ -88,24 +143,6 @@ protected:
     }
     std::wstring IniPath() const { return m_folder + L"\\TX\\TX.ini"; }
 
-    void Poke32(size_t off, int32_t v) { Poke(off, &v, sizeof v); }
-    void Poke(size_t off, const void* data, size_t size)
-    {
-        void* view = MapViewOfFile(m_hRecord, FILE_MAP_WRITE, 0, 0, 96);
-        ASSERT_NE(nullptr, view);
-        memcpy(static_cast<BYTE*>(view) + off, data, size);
-        UnmapViewOfFile(view);
-    }
-    int32_t Peek32(size_t off)
-    {
-        int32_t v = -1;
-        const void* view = MapViewOfFile(m_hRecord, FILE_MAP_READ, 0, 0, 96);
-        if (view) {
-            memcpy(&v, static_cast<const BYTE*>(view) + off, sizeof v);
-            UnmapViewOfFile(view);
-        }
-        return v;
-    }
     // What the service side writes on a publication.
     void Publish(int32_t seen, int32_t count, int32_t threshold, int64_t resetTime, bool pad = false)
     {
@@ -116,19 +153,7 @@ protected:
         Poke32(pad ? R::PadFresh : R::RollerFresh, 1);
     }
 
-    PROCESS_INFORMATION StartUserSide()
-    {
-        wchar_t system[MAX_PATH];
-        GetSystemDirectoryW(system, MAX_PATH);
-        const std::wstring rundll = std::wstring(system) + L"\\rundll32.exe";
-        std::wstring cmd = L"\"" + rundll + L"\" \"" + m_plugin + L"\",EntryPointUserMessage";
-        STARTUPINFOW si = {sizeof si};
-        PROCESS_INFORMATION pi = {};
-        EXPECT_TRUE(CreateProcessW(rundll.c_str(), &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
-        if (pi.hProcess)
-            m_children.push_back(pi);
-        return pi;
-    }
+    PROCESS_INFORMATION StartUserSide() { return RunEntry(m_plugin, L"EntryPointUserMessage"); }
 
     std::wstring Log() const
     {
@@ -172,10 +197,6 @@ protected:
             Sleep(50);
         }
     }
-    void Click(HWND hDlg, int id)
-    {
-        PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, id));
-    }
     void Tick(HWND hDlg)
     {
         SendMessageW(GetDlgItem(hDlg, 1002), BM_SETCHECK, BST_CHECKED, 0);
@@ -196,8 +217,6 @@ protected:
     }
 
     std::wstring m_folder, m_plugin;
-    HANDLE m_hRecord = NULL;
-    std::vector<PROCESS_INFORMATION> m_children;
 };
 
 const wchar_t kBelow[] = L"DisplayWarningMessageDialog_ForRoller() end(4)";
@@ -348,7 +367,7 @@ BOOL CALLBACK FindCaptionProc(HWND h, LPARAM p)
     return TRUE;
 }
 
-class ZdkUserSide : public testing::Test {
+class ZdkUserSide : public UserSideProcesses {
 protected:
     void SetUp() override
     {
@@ -360,43 +379,15 @@ protected:
         m_plugin = m_folder + L"\\ZDKSVC.dll";
         ASSERT_TRUE(CopyFileW(WindowsPath(TX_ZDKSVC_DLL).c_str(), m_plugin.c_str(), FALSE));
         RegDeleteTreeW(HKEY_CURRENT_USER, kZdkUserKey);
-        m_hRecord = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 96, kZdkRecord);
-        ASSERT_NE(nullptr, m_hRecord);
+        MakeRecord(kZdkRecord);
         Poke(R::ProductId, "K-480II", 8);
         Publish(99999, 1000);
     }
     void TearDown() override
     {
-        for (auto& p : m_children) {
-            if (WaitForSingleObject(p.hProcess, 0) == WAIT_TIMEOUT) {
-                TerminateProcess(p.hProcess, 9);
-                WaitForSingleObject(p.hProcess, 5000);
-            }
-            CloseHandle(p.hProcess);
-            CloseHandle(p.hThread);
-        }
-        if (m_hRecord)
-            CloseHandle(m_hRecord);
+        UserSideProcesses::TearDown();
         RegDeleteTreeW(HKEY_CURRENT_USER, kZdkUserKey);
         RemoveTree(m_folder);
-    }
-    void Poke(size_t off, const void* data, size_t size)
-    {
-        void* view = MapViewOfFile(m_hRecord, FILE_MAP_WRITE, 0, 0, 96);
-        ASSERT_NE(nullptr, view);
-        memcpy(static_cast<BYTE*>(view) + off, data, size);
-        UnmapViewOfFile(view);
-    }
-    void Poke32(size_t off, int32_t v) { Poke(off, &v, sizeof v); }
-    int32_t Peek32(size_t off)
-    {
-        int32_t v = -1;
-        const void* view = MapViewOfFile(m_hRecord, FILE_MAP_READ, 0, 0, 96);
-        if (view) {
-            memcpy(&v, static_cast<const BYTE*>(view) + off, sizeof v);
-            UnmapViewOfFile(view);
-        }
-        return v;
     }
     void Publish(int32_t count, int64_t resetTime)
     {
@@ -406,28 +397,7 @@ protected:
         Poke(R::RollerResetTime, &resetTime, sizeof resetTime);
         Poke32(R::RollerFresh, 1);
     }
-    // rundll32 with one of the plug-in's entries; `lang` sets the child's locale.
-    PROCESS_INFORMATION Run(const wchar_t* entry, const char* lang = nullptr)
-    {
-        wchar_t system[MAX_PATH];
-        GetSystemDirectoryW(system, MAX_PATH);
-        const std::wstring rundll = std::wstring(system) + L"\\rundll32.exe";
-        std::wstring cmd = L"\"" + rundll + L"\" \"" + m_plugin + L"\"," + entry;
-        if (lang) {
-            SetEnvironmentVariableA("LANG", lang);
-            SetEnvironmentVariableA("LC_ALL", lang);
-        }
-        STARTUPINFOW si = {sizeof si};
-        PROCESS_INFORMATION pi = {};
-        EXPECT_TRUE(CreateProcessW(rundll.c_str(), &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
-        if (lang) {
-            SetEnvironmentVariableA("LANG", m_savedLang.empty() ? nullptr : m_savedLang.c_str());
-            SetEnvironmentVariableA("LC_ALL", nullptr);
-        }
-        if (pi.hProcess)
-            m_children.push_back(pi);
-        return pi;
-    }
+    PROCESS_INFORMATION Run(const wchar_t* entry) { return RunEntry(m_plugin, entry); }
     HWND WaitForCaption(DWORD pid, const wchar_t* caption, DWORD timeoutMs = 20000)
     {
         const DWORD start = GetTickCount();
@@ -441,31 +411,6 @@ protected:
             Sleep(50);
         }
     }
-    void Click(HWND hDlg, int id)
-    {
-        PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, id));
-    }
-    // Captions of the visible windows of a process, for a failure message.
-    static std::vector<std::wstring> Captions(DWORD pid)
-    {
-        struct Collect {
-            DWORD pid;
-            std::vector<std::wstring> texts;
-        } c{pid, {}};
-        EnumWindows(
-            [](HWND h, LPARAM p) -> BOOL {
-                Collect* c = reinterpret_cast<Collect*>(p);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(h, &owner);
-                wchar_t text[128] = L"";
-                GetWindowTextW(h, text, 128);
-                if (owner == c->pid && IsWindowVisible(h))
-                    c->texts.push_back(text);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&c));
-        return c.texts;
-    }
     bool FreshBecomesZero()
     {
         const DWORD start = GetTickCount();
@@ -478,15 +423,12 @@ protected:
     }
 
     std::wstring m_folder, m_plugin;
-    std::string m_savedLang;
-    HANDLE m_hRecord = NULL;
-    std::vector<PROCESS_INFORMATION> m_children;
 };
 
 TEST_F(ZdkUserSide, CaptionCarriesTheRecordsProductId)
 {
     Publish(100000, 1000);
-    const PROCESS_INFORMATION pi = Run(L"EntryPointUserMessage", "en_US.UTF-8");
+    const PROCESS_INFORMATION pi = Run(L"EntryPointUserMessage");
     HWND dlg = WaitForCaption(pi.dwProcessId, L"K-480II Attention!");
     ASSERT_NE(nullptr, dlg);
     wchar_t text[512] = L"";
@@ -500,7 +442,7 @@ TEST_F(ZdkUserSide, CaptionCarriesTheRecordsProductId)
 TEST_F(ZdkUserSide, TickedBoxSurvivesCancel)
 {
     Publish(100000, 1000);
-    const PROCESS_INFORMATION pi = Run(L"EntryPointUserMessage", "en_US.UTF-8");
+    const PROCESS_INFORMATION pi = Run(L"EntryPointUserMessage");
     HWND dlg = WaitForCaption(pi.dwProcessId, L"K-480II Attention!");
     ASSERT_NE(nullptr, dlg);
     SendMessageW(GetDlgItem(dlg, 1002), BM_SETCHECK, BST_CHECKED, 0);
@@ -551,7 +493,7 @@ TEST_F(ZdkUserSide, LanguagesFollowTheUser)
 
 TEST_F(ZdkUserSide, DisplayEndsByItselfWhileTheOtherRunsOn)
 {
-    const PROCESS_INFORMATION running = Run(L"EntryPointUserMessage", "en_US.UTF-8");
+    const PROCESS_INFORMATION running = Run(L"EntryPointUserMessage");
     HANDLE mutex = NULL;
     DWORD start = GetTickCount();
     while (!(mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"TX-K480_SVC_EntryPointUserMessage")) &&
@@ -560,7 +502,7 @@ TEST_F(ZdkUserSide, DisplayEndsByItselfWhileTheOtherRunsOn)
     ASSERT_NE(nullptr, mutex);
     CloseHandle(mutex);
     Poke32(R::RollerCount, 100000);
-    const PROCESS_INFORMATION display = Run(L"EntryPointUserMessageDisplay", "en_US.UTF-8");
+    const PROCESS_INFORMATION display = Run(L"EntryPointUserMessageDisplay");
     start = GetTickCount();
     // Its dialog is shown, then it ends by itself: about 2 s, with room for a loaded machine.
     EXPECT_NE(nullptr, WaitForCaption(display.dwProcessId, L"K-480II Attention!", 10000));
@@ -571,7 +513,7 @@ TEST_F(ZdkUserSide, DisplayEndsByItselfWhileTheOtherRunsOn)
 
 TEST_F(ZdkUserSide, ShutDownEndsTheRunningOne)
 {
-    const PROCESS_INFORMATION running = Run(L"EntryPointUserMessage", "en_US.UTF-8");
+    const PROCESS_INFORMATION running = Run(L"EntryPointUserMessage");
     HANDLE mutex = NULL;
     const DWORD start = GetTickCount();
     while (!(mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"TX-K480_SVC_EntryPointUserMessage")) &&
