@@ -341,6 +341,34 @@ TEST_F(UserSide, EntryPointInstStartsTheUserSide)
     FreeLibrary(plugin);
 }
 
+TEST_F(UserSide, HiddenWindowIsAChildOfTheCallersWindow)
+{
+    // rundllhost hands the entry a window of its own, as Windows' rundll32 does.
+    const std::wstring host = WindowsPath(TX_RUNDLLHOST);
+    std::wstring cmd = L"\"" + host + L"\" \"" + m_plugin + L"\" EntryPointUserMessage";
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(host.c_str(), &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
+    m_children.push_back(pi);
+    ASSERT_TRUE(WaitForLog(kBelow, 1));
+    HWND hidden = NULL;
+    const DWORD start = GetTickCount();
+    // A child window is found below its parent only.
+    for (;;) {
+        HWND parent = FindWindowW(L"RundllHostWindow", NULL);
+        if (parent && (hidden = FindWindowExW(parent, NULL, L"TX-G270_WindowService", NULL)))
+            break;
+        if (GetTickCount() - start > 20000)
+            break;
+        Sleep(50);
+    }
+    ASSERT_NE(nullptr, hidden);
+    wchar_t cls[64] = L"";
+    GetClassNameW(GetParent(hidden), cls, 64);
+    EXPECT_STREQ(L"RundllHostWindow", cls);
+    EXPECT_FALSE(IsWindowVisible(hidden));
+}
+
 // ZDKSVC's user side: its own dialogs and texts, the product id from the
 // record in the caption, and the Display and ShutDown entries.
 const wchar_t kZdkRecord[] = L"Global\\TX-K480 Shared Memory for UserMessage";
