@@ -3,6 +3,7 @@
 #include "DevicePages.h"
 #include "PassThrough.h"
 #include "PassThroughForm.h"
+#include "StiEscape.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -14,33 +15,13 @@ IStiDevice* g_pOpenDevice = NULL;
 bool g_bInRequestSense = false;
 
 
-struct HeapBlock {
-    void* p;
-    explicit HeapBlock(size_t n) : p(n ? calloc(1, n) : NULL) {}
-    ~HeapBlock() { free(p); }
-};
-
 DWORD EscapePacked(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pData, DWORD dwDataLength,
                    int nDirection)
 {
-    size_t requestSize = PassThroughRequestSize((uint32_t)nDirection, dwDataLength);
-    size_t replySize = PassThroughReplySize((uint32_t)nDirection, dwDataLength);
-    if (requestSize == 0 || replySize == 0)
+    uint32_t status = 0;
+    if (!EscapePackedBlock(pDevice, pCdb, dwCdbLength, pData, dwDataLength, (uint32_t)nDirection, &status))
         throw ChannelFailure;
-    HeapBlock request(requestSize);
-    HeapBlock reply(replySize);
-    if (!request.p || !reply.p)
-        throw ChannelFailure;
-    if (!BuildPassThroughRequest(request.p, requestSize, (uint32_t)nDirection, pCdb, dwCdbLength,
-                                 nDirection == DirOut ? pData : NULL, dwDataLength))
-        throw ChannelFailure;
-    DWORD dwActual = 0;
-    pDevice->Escape(1, request.p, (DWORD)requestSize, reply.p, (DWORD)replySize, &dwActual);
-    PassThroughStatus status;
-    memcpy(&status, reply.p, sizeof status);
-    if (nDirection == DirIn && dwDataLength > 0)
-        memcpy(pData, static_cast<BYTE*>(reply.p) + PassThroughReplyHeader, dwDataLength);
-    return status.dwStatus;
+    return status;
 }
 
 #ifndef _WIN64

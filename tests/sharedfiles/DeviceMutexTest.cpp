@@ -1,5 +1,6 @@
 #include "DeviceMutex.h"
 #include "MutexProbe.h"
+#include "PrivateMutexName.h"
 #include "Sandbox.h"
 #include <gtest/gtest.h>
 

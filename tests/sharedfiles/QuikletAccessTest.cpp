@@ -1,5 +1,6 @@
 #include "DeviceMutex.h"
 #include "MutexProbe.h"
+#include "PrivateMutexName.h"
 #include "OsVersion.h"
 #include "QuikletAccess.h"
 #include "Sandbox.h"

@@ -22,7 +22,3 @@ private:
     bool m_holds = false;
     static DWORD WINAPI Run(void* self);
 };
-
-// A mutex name of this process only: both test programs and every test case
-// run at the same time.
-std::wstring PrivateMutexName(const std::wstring& base);

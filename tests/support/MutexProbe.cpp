@@ -1,5 +1,4 @@
 #include "MutexProbe.h"
-#include "Sandbox.h"
 
 namespace {
 
@@ -68,9 +67,4 @@ DWORD WINAPI OtherHolder::Run(void* p)
         CloseHandle(h);
     }
     return 0;
-}
-
-std::wstring PrivateMutexName(const std::wstring& base)
-{
-    return base + L" " + TX_FORM + L" " + std::to_wstring(GetCurrentProcessId());
 }

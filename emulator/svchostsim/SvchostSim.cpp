@@ -1,0 +1,176 @@
+// svchost-sim: the scanner-event service as the plug-ins see it. Loads a
+// plug-in by full path and calls its exports with the emulated scanner's
+// device object (or none), printing what comes back.
+// Usage: svchost-sim <plug-in path> [options] <steps>...
+//   null             hand NULL instead of a device object
+//   threads:<n>      run each "notify" step on n threads at once (default 1)
+//   init:<key>       Initialize(NULL, HKCU\<key>), the device parameters key
+//   arrival          DeviceArrival(device)
+//   notify:<n>       GetNotification(device) n times (per thread)
+//   record:<name>    print the 96 bytes of the named shared record
+//   log              print the command blocks the device received
+#include "EmuControl.h"
+
+#include <windows.h>
+#include <sti.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef BOOL (*PFN_Initialize)(void*, HKEY);
+typedef BOOL (*PFN_DeviceArrival)(IStiDevice*);
+typedef GUID (*PFN_GetNotification)(IStiDevice*);
+
+CRITICAL_SECTION g_print;
+
+void Say(const char* format, ...)
+{
+    EnterCriticalSection(&g_print);
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
+    printf("\n");
+    fflush(stdout);
+    LeaveCriticalSection(&g_print);
+}
+
+IStiDevice* OpenDevice(IStillImageW** sti)
+{
+    wchar_t path[MAX_PATH];
+    GetSystemDirectoryW(path, MAX_PATH);
+    lstrcatW(path, L"\\sti.dll");
+    HMODULE h = LoadLibraryW(path);
+    typedef HRESULT(WINAPI * PFN_Create)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
+    PFN_Create create = h ? reinterpret_cast<PFN_Create>(reinterpret_cast<void*>(GetProcAddress(h, "StiCreateInstanceW")))
+                          : NULL;
+    if (!create || create(GetModuleHandleW(NULL), STI_VERSION, sti, NULL) != S_OK)
+        return NULL;
+    DWORD count = 0;
+    LPVOID list = NULL;
+    IStiDevice* device = NULL;
+    if ((*sti)->GetDeviceList(0, 0, &count, &list) == S_OK && count) {
+        (*sti)->CreateDevice(static_cast<STI_DEVICE_INFORMATIONW*>(list)[0].szDeviceInternalName,
+                             STI_DEVICE_CREATE_BOTH, &device, NULL);
+        LocalFree(list);
+    }
+    return device;
+}
+
+struct NotifyJob {
+    PFN_GetNotification notify;
+    IStiDevice* device;
+    int calls;
+};
+
+DWORD WINAPI NotifyThread(LPVOID p)
+{
+    NotifyJob* job = static_cast<NotifyJob*>(p);
+    for (int i = 0; i < job->calls; ++i) {
+        const GUID g = job->notify(job->device);
+        wchar_t text[64];
+        StringFromGUID2(g, text, 64);
+        Say("GUID %ls", text);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    InitializeCriticalSection(&g_print);
+    if (argc < 2) {
+        fprintf(stderr, "usage: svchost-sim <plug-in path> [options] <steps>...\n");
+        return 2;
+    }
+    wchar_t plugin[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, argv[1], -1, plugin, MAX_PATH);
+    HMODULE h = LoadLibraryW(plugin);
+    if (!h) {
+        Say("load failed %lu", GetLastError());
+        return 1;
+    }
+    PFN_Initialize initialize = reinterpret_cast<PFN_Initialize>(reinterpret_cast<void*>(GetProcAddress(h, "Initialize")));
+    PFN_DeviceArrival arrival =
+        reinterpret_cast<PFN_DeviceArrival>(reinterpret_cast<void*>(GetProcAddress(h, "DeviceArrival")));
+    PFN_GetNotification notify =
+        reinterpret_cast<PFN_GetNotification>(reinterpret_cast<void*>(GetProcAddress(h, "GetNotification")));
+    if (!initialize || !arrival || !notify) {
+        Say("exports missing");
+        return 1;
+    }
+    bool useNull = false;
+    int threads = 1;
+    for (int i = 2; i < argc; ++i) {
+        if (strcmp(argv[i], "null") == 0)
+            useNull = true;
+        else if (strncmp(argv[i], "threads:", 8) == 0)
+            threads = atoi(argv[i] + 8);
+    }
+    IStillImageW* sti = NULL;
+    IStiDevice* device = useNull ? NULL : OpenDevice(&sti);
+    if (!useNull && !device) {
+        Say("no device");
+        return 1;
+    }
+    for (int i = 2; i < argc; ++i) {
+        const char* step = argv[i];
+        if (strncmp(step, "init:", 5) == 0) {
+            HKEY key = NULL;
+            RegCreateKeyExA(HKEY_CURRENT_USER, step + 5, 0, NULL, 0, KEY_READ, NULL, &key, NULL);
+            Say("Initialize %d", initialize(NULL, key) ? 1 : 0);
+            if (key)
+                RegCloseKey(key);
+        } else if (strcmp(step, "arrival") == 0) {
+            Say("DeviceArrival %d", arrival(device) ? 1 : 0);
+        } else if (strncmp(step, "notify:", 7) == 0) {
+            NotifyJob job = {notify, device, atoi(step + 7)};
+            std::vector<HANDLE> running;
+            for (int t = 0; t < threads; ++t)
+                running.push_back(CreateThread(NULL, 0, NotifyThread, &job, 0, NULL));
+            for (HANDLE r : running) {
+                WaitForSingleObject(r, INFINITE);
+                CloseHandle(r);
+            }
+        } else if (strncmp(step, "record:", 7) == 0) {
+            HANDLE m = OpenFileMappingA(FILE_MAP_READ, FALSE, step + 7);
+            const BYTE* view = m ? static_cast<const BYTE*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, 96)) : NULL;
+            std::string hex;
+            for (int b = 0; view && b < 96; ++b) {
+                char two[4];
+                snprintf(two, sizeof two, "%02X", view[b]);
+                hex += two;
+            }
+            Say("record %s", view ? hex.c_str() : "missing");
+            if (view)
+                UnmapViewOfFile(view);
+            if (m)
+                CloseHandle(m);
+        } else if (strcmp(step, "log") == 0) {
+            CEmuControl emu;
+            if (!emu.Load())
+                continue;
+            for (const EmuLogEntry& e : emu.Entries(EMU_LOG_ESCAPE)) {
+                std::string hex;
+                for (DWORD b = 0; b < e.cdbLength; ++b) {
+                    char two[4];
+                    snprintf(two, sizeof two, b ? " %02X" : "%02X", e.cdb[b]);
+                    hex += two;
+                }
+                Say("block %s", hex.c_str());
+            }
+        }
+    }
+    if (device)
+        device->Release();
+    if (sti)
+        sti->Release();
+    return 0;
+}

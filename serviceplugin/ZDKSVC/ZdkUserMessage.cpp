@@ -1,0 +1,209 @@
+// ZDKSVC's user-side warning process and its Display and ShutDown entries.
+// The dialogs and texts are ZDKSVC's own, in 14 languages.
+#include "HiddenWindow.h"
+#include "ResourceByLanguage.h"
+#include "SharedRecord.h"
+#include "SvcLog.h"
+#include "SvcSettings.h"
+#include "WarnParts.h"
+#include "WarningIcon.h"
+
+namespace {
+
+const UINT_PTR kTickTimer = 1;
+const UINT kTickMs = 300;
+const UINT kDialogTimerMs = 100;
+const DWORD kDisplayTime = 2000;
+const int kIdText = 1001;
+const int kIdCheckNoShow = 1002;
+const UINT kCaptionString = 101;
+const UINT kRollerString = 102;
+const UINT kPadString = 106;
+const wchar_t kUserKeyName[] = L"Software\\Tarvo Electronics Inc.\\TX-K480";
+
+HKEY g_hUserKey = NULL;
+// The Display entry's own end: set by its delayed thread, seen only in this
+// process, so that it never ends another user's warning process.
+HANDLE g_hDisplayEnd = NULL;
+
+bool EndRequested()
+{
+    return GetShutdownRequest() != 0 || (g_hDisplayEnd && WaitForSingleObject(g_hDisplayEnd, 0) == WAIT_OBJECT_0);
+}
+
+bool RefreshRegValue()
+{
+    if (g_hUserKey)
+        RegCloseKey(g_hUserKey);
+    g_hUserKey = NULL;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kUserKeyName, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &g_hUserKey, NULL) !=
+        ERROR_SUCCESS) {
+        g_hUserKey = NULL;
+        LogPrintf("RefreshRegValue() end(error]");
+        return false;
+    }
+    ReadAcknowledgements(g_hUserKey);
+    return true;
+}
+
+std::wstring ProductId()
+{
+    char id[UserMessageSharedRecord::ProductIdLength + 1];
+    GetProductId(id);
+    wchar_t wide[UserMessageSharedRecord::ProductIdLength + 1] = L"";
+    MultiByteToWideChar(CP_ACP, 0, id, -1, wide, UserMessageSharedRecord::ProductIdLength + 1);
+    return wide;
+}
+
+INT_PTR CALLBACK UserMessageDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    WarnPart* part = reinterpret_cast<WarnPart*>(GetWindowLongPtrW(hDlg, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG: {
+        SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
+        part = reinterpret_cast<WarnPart*>(lParam);
+        AddWarningIcon(hDlg);
+        const HMODULE self = GetPluginModule();
+        const std::wstring id = ProductId();
+        SetWindowTextW(hDlg, ReplaceFirstPlaceholder(LoadStringByLanguage(self, kCaptionString), id).c_str());
+        const UINT text = part == &RollerPart() ? kRollerString : kPadString;
+        SetDlgItemTextW(hDlg, kIdText, ReplaceFirstPlaceholder(LoadStringByLanguage(self, text), id).c_str());
+        SetTimer(hDlg, kTickTimer, kDialogTimerMs, NULL);
+        SetWindowPos(hDlg, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (!part)
+            break;
+        if (LOWORD(wParam) == kIdCheckNoShow) {
+            part->noDisplay = IsDlgButtonChecked(hDlg, kIdCheckNoShow) == BST_CHECKED;
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDOK) {
+            for (WarnPart* p : {&RollerPart(), &PadPart()}) {
+                if (p->noDisplay)
+                    p->acknowledgedTime = p->resetTime();
+            }
+            EndDialog(hDlg, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            // The ticked box survives a Cancel.
+            EndDialog(hDlg, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    case WM_TIMER:
+        if (EndRequested())
+            EndDialog(hDlg, IDCANCEL);
+        return TRUE;
+    case WM_DESTROY:
+        KillTimer(hDlg, kTickTimer);
+        break;
+    }
+    return FALSE;
+}
+
+void CheckPart(WarnPart& part, HWND owner)
+{
+    if (part.busy || GetDeviceSeen() == 0 || part.fresh() == 0 || part.count() < part.threshold())
+        return;
+    if (part.noDisplay && part.resetTime() == part.acknowledgedTime)
+        return;
+    if (InterlockedCompareExchange(&part.busy, 1, 0) != 0)
+        return;
+    ShowDialogByLanguage(GetPluginModule(), part.dialog, owner, UserMessageDlgProc, reinterpret_cast<LPARAM>(&part));
+    InterlockedExchange(&part.busy, 0);
+    part.setFresh(0);
+    WriteAcknowledgement(g_hUserKey, part);
+}
+
+void CheckWarnings(HWND owner)
+{
+    if (!RefreshRegValue())
+        return;
+    CheckPart(RollerPart(), owner);
+    CheckPart(PadPart(), owner);
+}
+
+LRESULT CALLBACK DisplayWarningMessageDialog(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_CREATE:
+        SetTimer(hWnd, kTickTimer, kTickMs, NULL);
+        return 0;
+    case WM_QUERYENDSESSION:
+        return 1;
+    case WM_TIMER:
+        if (EndRequested()) {
+            // The Display entry's own end leaves the shared request alone.
+            const bool shutdown = GetShutdownRequest() != 0;
+            DestroyWindow(hWnd);
+            if (shutdown)
+                SetShutdownRequest(0);
+            return 0;
+        }
+        CreateSharedRecord();
+        CheckWarnings(hWnd);
+        return 0;
+    case WM_DESTROY:
+        KillTimer(hWnd, kTickTimer);
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(hWnd, msg, wParam, lParam);
+}
+
+DWORD WINAPI DisplayShutdownThread(LPVOID)
+{
+    Sleep(kDisplayTime);
+    SetEvent(g_hDisplayEnd);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" void CALLBACK EntryPointUserMessage(HWND hParent, HINSTANCE, LPSTR, int)
+{
+    ReadLogSwitch();
+    LogPrintf("EntryPointUserMessage() start");
+    HANDLE hMutex = CreateMutexW(NULL, TRUE, L"TX-K480_SVC_EntryPointUserMessage");
+    if (!hMutex || GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (hMutex)
+            CloseHandle(hMutex);
+        LogPrintf("EntryPointUserMessage() end(error?)");
+        return;
+    }
+    if (!RefreshRegValue()) {
+        CloseHandle(hMutex);
+        return;
+    }
+    RunHiddenWindow(L"TX-K480_WindowService", DisplayWarningMessageDialog, hParent);
+    CloseHandle(hMutex);
+    LogPrintf("EntryPointUserMessage() end");
+}
+
+extern "C" void CALLBACK EntryPointUserMessageDisplay(HWND hParent, HINSTANCE, LPSTR, int)
+{
+    ReadLogSwitch();
+    LogPrintf("EntryPointUserMessageDisplay() start");
+    SetDeviceSeen(1);
+    SetRollerFresh(1);
+    g_hDisplayEnd = CreateEventW(NULL, TRUE, FALSE, NULL);
+    HANDLE hThread = g_hDisplayEnd ? CreateThread(NULL, 0, DisplayShutdownThread, NULL, 0, NULL) : NULL;
+    if (hThread) {
+        CheckWarnings(NULL);
+        RunHiddenWindow(L"TX-K480_WindowService", DisplayWarningMessageDialog, hParent);
+        WaitForSingleObject(hThread, INFINITE);
+        CloseHandle(hThread);
+    }
+    if (g_hDisplayEnd)
+        CloseHandle(g_hDisplayEnd);
+    g_hDisplayEnd = NULL;
+    LogPrintf("EntryPointUserMessageDisplay() end");
+}
+
+extern "C" void CALLBACK EntryPointUserMessageShutDown(HWND, HINSTANCE, LPSTR, int)
+{
+    SetShutdownRequest(1);
+}

@@ -1,0 +1,101 @@
+#include "PipeClientProcess.h"
+#include "PluginFixture.h"
+
+PipeClientProcess::PipeClientProcess(const std::wstring& pipeName, const std::vector<std::wstring>& steps)
+{
+    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+    HANDLE outRead = NULL, outWrite = NULL, inRead = NULL, inWrite = NULL;
+    if (!CreatePipe(&outRead, &outWrite, &sa, 0) || !CreatePipe(&inRead, &inWrite, &sa, 0))
+        return;
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    const std::wstring program = WindowsPath(TX_PIPECLIENT);
+    std::wstring cmd = L"\"" + program + L"\" \"" + pipeName + L"\"";
+    for (const std::wstring& s : steps)
+        cmd += L" " + s;
+    STARTUPINFOW si = {sizeof si};
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = inRead;
+    si.hStdOutput = outWrite;
+    si.hStdError = outWrite;
+    if (!CreateProcessW(program.c_str(), &cmd[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &m_pi))
+        m_pi = {};
+    CloseHandle(outWrite);
+    CloseHandle(inRead);
+    m_hOut = outRead;
+    m_hIn = inWrite;
+}
+
+PipeClientProcess::~PipeClientProcess()
+{
+    Kill();
+    CloseInput();
+    if (m_hOut)
+        CloseHandle(m_hOut);
+    if (m_pi.hProcess) {
+        CloseHandle(m_pi.hThread);
+        CloseHandle(m_pi.hProcess);
+    }
+}
+
+void PipeClientProcess::ReadAvailable(DWORD waitMs)
+{
+    DWORD avail = 0;
+    if (!m_hOut || !PeekNamedPipe(m_hOut, NULL, 0, NULL, &avail, NULL) || avail == 0) {
+        Sleep(waitMs);
+        return;
+    }
+    std::string buf(avail, 0);
+    DWORD got = 0;
+    if (!ReadFile(m_hOut, &buf[0], avail, &got, NULL))
+        return;
+    m_pending.append(buf.data(), got);
+    size_t nl;
+    while ((nl = m_pending.find('\n')) != std::string::npos) {
+        std::string line = m_pending.substr(0, nl);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        m_lines.push_back(line);
+        m_pending.erase(0, nl + 1);
+    }
+}
+
+bool PipeClientProcess::WaitForLine(const std::string& line, DWORD timeoutMs, bool prefix)
+{
+    const DWORD start = GetTickCount();
+    size_t seen = 0;
+    for (;;) {
+        for (; seen < m_lines.size(); ++seen) {
+            if (prefix ? m_lines[seen].compare(0, line.size(), line) == 0 : m_lines[seen] == line)
+                return true;
+        }
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        ReadAvailable(20);
+    }
+}
+
+std::vector<std::string> PipeClientProcess::Finish(DWORD timeoutMs)
+{
+    if (m_pi.hProcess)
+        WaitForSingleObject(m_pi.hProcess, timeoutMs);
+    // Whatever is still in the pipe.
+    for (int i = 0; i < 5; ++i)
+        ReadAvailable(0);
+    return m_lines;
+}
+
+void PipeClientProcess::CloseInput()
+{
+    if (m_hIn)
+        CloseHandle(m_hIn);
+    m_hIn = NULL;
+}
+
+void PipeClientProcess::Kill()
+{
+    if (m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_pi.hProcess, 9);
+        WaitForSingleObject(m_pi.hProcess, 5000);
+    }
+}
