@@ -204,3 +204,9 @@
 #define IDB_DCON_AUTO_START_OFF 282
 #define IDB_DCON_NON_CONNECT 283
 // ---- end of device parts, motor and sensor panel, A/D monitor, feed sensor, counters
+
+// ---- plot views, device check, sleep time and descriptor id, scroll bars
+#define IDD_GRAPH_VIEW_EASY 163
+#define IDC_GRAPH_VIEW_PLOT 1088
+#define IDC_GRAPH_VIEW_MEMORY 1089
+// ---- end of plot views, device check, sleep time and descriptor id, scroll bars
