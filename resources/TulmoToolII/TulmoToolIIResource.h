@@ -209,4 +209,9 @@
 #define IDD_GRAPH_VIEW_EASY 163
 #define IDC_GRAPH_VIEW_PLOT 1088
 #define IDC_GRAPH_VIEW_MEMORY 1089
+#define IDD_CHECK_DEVICE 151
+#define IDC_CHECK_DEVICE_CLOSE 8
+#define IDC_CHECK_DEVICE_LIST 1124
+#define IDC_CHECK_DEVICE_SERIAL 1320
+#define IDC_CHECK_DEVICE_SET 1321
 // ---- end of plot views, device check, sleep time and descriptor id, scroll bars
