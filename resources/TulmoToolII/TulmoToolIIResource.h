@@ -214,4 +214,9 @@
 #define IDC_CHECK_DEVICE_LIST 1124
 #define IDC_CHECK_DEVICE_SERIAL 1320
 #define IDC_CHECK_DEVICE_SET 1321
+#define IDD_SLEEP_TIME_TEST 272
+#define IDC_SLEEP_TIME_SPIN 1366
+#define IDC_SLEEP_TIME_EDIT 1367
+#define IDD_TEMP_DESCRIPTOR_ID 162
+#define IDC_TEMP_DESCRIPTOR_ID_EDIT 1166
 // ---- end of plot views, device check, sleep time and descriptor id, scroll bars
