@@ -472,6 +472,21 @@ CWnd* CWnd::GetParent() const
     return FromHandle(::GetParent(m_hWnd));
 }
 
+CWnd* CWnd::GetOwner() const
+{
+    return FromHandle(::GetWindow(m_hWnd, GW_OWNER));
+}
+
+CWnd* CWnd::SetCapture()
+{
+    return FromHandle(::SetCapture(m_hWnd));
+}
+
+CWnd* CWnd::GetCapture()
+{
+    return FromHandle(::GetCapture());
+}
+
 void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
 {
     ::SendMessageA(m_hWnd, WM_SETFONT, (WPARAM)(pFont ? pFont->m_hObject : nullptr), bRedraw);
@@ -677,6 +692,21 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     case WM_NCDESTROY:
         OnNcDestroy();
         break;
+    case WM_LBUTTONDOWN:
+        OnLButtonDown((UINT)wParam, CPoint(lParam));
+        break;
+    case WM_LBUTTONUP:
+        OnLButtonUp((UINT)wParam, CPoint(lParam));
+        break;
+    case WM_LBUTTONDBLCLK:
+        OnLButtonDblClk((UINT)wParam, CPoint(lParam));
+        break;
+    case WM_MOUSEMOVE:
+        OnMouseMove((UINT)wParam, CPoint(lParam));
+        break;
+    case WM_CAPTURECHANGED:
+        OnCaptureChanged(FromHandle((HWND)lParam));
+        break;
     default:
         return FALSE;
     }
@@ -765,6 +795,31 @@ void CWnd::OnDestroy()
 }
 
 void CWnd::OnNcDestroy()
+{
+    Default();
+}
+
+void CWnd::OnLButtonDown(UINT, CPoint)
+{
+    Default();
+}
+
+void CWnd::OnLButtonUp(UINT, CPoint)
+{
+    Default();
+}
+
+void CWnd::OnLButtonDblClk(UINT, CPoint)
+{
+    Default();
+}
+
+void CWnd::OnMouseMove(UINT, CPoint)
+{
+    Default();
+}
+
+void CWnd::OnCaptureChanged(CWnd*)
 {
     Default();
 }

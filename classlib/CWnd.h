@@ -95,6 +95,12 @@ public:
     int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);
 
     CWnd* GetParent() const;
+    // The owner of a top-level window; null for a child window.
+    CWnd* GetOwner() const;
+    // Mouse capture of this thread: SetCapture answers the window that had
+    // it; release it with ::ReleaseCapture.
+    CWnd* SetCapture();
+    static CWnd* GetCapture();
 
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
     // The window's font (a temporary wrapper), or null for the system font.
@@ -156,6 +162,13 @@ public:
     virtual void OnClose();
     virtual void OnDestroy();
     virtual void OnNcDestroy();
+    // Left-button and move input, the point in client coordinates.
+    virtual void OnLButtonDown(UINT nFlags, CPoint point);
+    virtual void OnLButtonUp(UINT nFlags, CPoint point);
+    virtual void OnLButtonDblClk(UINT nFlags, CPoint point);
+    virtual void OnMouseMove(UINT nFlags, CPoint point);
+    // The window lost the mouse capture to pWnd (null: to none).
+    virtual void OnCaptureChanged(CWnd* pWnd);
     // After the last message of the window, with the object detached.
     virtual void PostNcDestroy();
 

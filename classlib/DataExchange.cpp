@@ -307,3 +307,18 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
         pDX->Fail();
     }
 }
+
+void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars)
+{
+    if (!pDX->m_bSaveAndValidate) {
+        if (pDX->m_hWndLastControl && pDX->m_bEditLastControl)
+            ::SendMessageA(pDX->m_hWndLastControl, EM_LIMITTEXT, (WPARAM)(nChars > 0 ? nChars : 0), 0);
+        return;
+    }
+    if (value.GetLength() > nChars) {
+        char text[64];
+        snprintf(text, sizeof text, "Please enter no more than %d characters.", nChars);
+        AfxMessageBox(text);
+        pDX->Fail();
+    }
+}

@@ -39,6 +39,11 @@ void DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
 // Binds the control to rControl (subclassing it) the first time.
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 
+// Validation after the DDX_ call of the same control. DDV_MaxChars: towards
+// the control it limits the edit to nChars; when saving, a longer text
+// fails with "Please enter no more than <nChars> characters.".
+void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
+
 // Strict number parsing as DDX_Text does it: optional blanks around, an
 // optional sign (minus only for signed types), decimal digits, and a value
 // that fits the type. FALSE leaves the value untouched.

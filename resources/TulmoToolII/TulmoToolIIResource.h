@@ -204,3 +204,19 @@
 #define IDB_DCON_AUTO_START_OFF 282
 #define IDB_DCON_NON_CONNECT 283
 // ---- end of device parts, motor and sensor panel, A/D monitor, feed sensor, counters
+
+// ---- plot views, device check, sleep time and descriptor id, scroll bars
+#define IDD_GRAPH_VIEW_EASY 163
+#define IDC_GRAPH_VIEW_PLOT 1088
+#define IDC_GRAPH_VIEW_MEMORY 1089
+#define IDD_CHECK_DEVICE 151
+#define IDC_CHECK_DEVICE_CLOSE 8
+#define IDC_CHECK_DEVICE_LIST 1124
+#define IDC_CHECK_DEVICE_SERIAL 1320
+#define IDC_CHECK_DEVICE_SET 1321
+#define IDD_SLEEP_TIME_TEST 272
+#define IDC_SLEEP_TIME_SPIN 1366
+#define IDC_SLEEP_TIME_EDIT 1367
+#define IDD_TEMP_DESCRIPTOR_ID 162
+#define IDC_TEMP_DESCRIPTOR_ID_EDIT 1166
+// ---- end of plot views, device check, sleep time and descriptor id, scroll bars

@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "AfxCore.h"
 #include "AfxMessageBox.h"
+#include "CheckDeviceDlg.h"
 #include "CmdError.h"
 #include "CountersDlg.h"
 #include "DCONCheckDlg.h"
@@ -47,7 +48,7 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_LIGHT_BY_PLATE, ForAdmin, false},
     {IDC_MAIN_MANUAL_REGIST, ForAdmin, false},
     {IDC_MAIN_DCON_CHECK, ForService | ForAdmin, true},
-    {IDC_MAIN_CHECK_DEVICE, ForService | ForAdmin, false},
+    {IDC_MAIN_CHECK_DEVICE, ForService | ForAdmin, true},
     {IDC_MAIN_COUNTER, ForService | ForAdmin, true},
     {IDC_MAIN_BOARD_CHECK, ForAdmin, false},
     {IDC_MAIN_SCALE_CONTROL, ForAdmin, false},
@@ -466,6 +467,9 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_MAIN_DCON_CHECK:
         OnDconCheck();
         break;
+    case IDC_MAIN_CHECK_DEVICE:
+        OnCheckDevice();
+        break;
     default:
         break;
     }
@@ -525,6 +529,15 @@ void CParvaneToolDlg::OnDconCheck()
     CDialogTemplate dlgTemplate;
     InitTranslatedTemplate(dlg, dlgTemplate, CDCONCheckDlg::IDD, this);
     dlg.DoModal();
+}
+
+void CParvaneToolDlg::OnCheckDevice()
+{
+    CCheckDeviceDlg dlg;
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, CCheckDeviceDlg::IDD, this);
+    dlg.DoModal();
+    UpdateStatus();
 }
 
 void CParvaneToolDlg::OnInitialize()

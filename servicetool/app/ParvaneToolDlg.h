@@ -47,6 +47,7 @@ private:
     void OnCounter();
     void OnADCon();
     void OnDconCheck();
+    void OnCheckDevice();
     void OnInitialize();
     void OnSelchangeImageSensor();
     // Shows and enables the controls of the role.

@@ -1,0 +1,6 @@
+#include "BitmapDraw.h"
+
+void CBitmapDraw::OnPaint()
+{
+    m_picture.Paint(this, m_nBitmapId);
+}

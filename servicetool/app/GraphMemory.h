@@ -1,0 +1,27 @@
+#pragma once
+// CGraphMemory: a static that shows a memory picture of its client size,
+// filled with the button-face colour: the calm background around the
+// enlarged plot.
+#include "CDC.h"
+#include "GdiObjects.h"
+#include "StdCtrls.h"
+
+class CGraphMemory : public CStatic {
+public:
+    ~CGraphMemory() override;
+
+    // (Re)creates the picture for the current client size and repaints.
+    BOOL Fill();
+
+protected:
+    void OnPaint() override;
+    void OnDestroy() override;
+
+private:
+    void Release();
+
+    CDC m_dc;
+    CBitmap m_bitmap;
+    HGDIOBJ m_hOldBitmap = nullptr;
+    CSize m_size;
+};

@@ -1,0 +1,6 @@
+#include "TransparentedBmp.h"
+
+void CTransparentedBmp::OnPaint()
+{
+    m_picture.Paint(this, m_nBitmapId);
+}
