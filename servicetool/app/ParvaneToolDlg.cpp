@@ -8,6 +8,7 @@
 #include "DCONCheckDlg.h"
 #include "DebugLog.h"
 #include "FirmLoadDialog.h"
+#include "HardwareDlg.h"
 #include "Localization.h"
 #include "ScannerParvane.h"
 #include "TranslateDialog.h"
@@ -56,7 +57,7 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_FIRM_LOAD, ForMainRoles, true},
     {IDC_MAIN_TEST, ForAdmin, false},
     {IDC_MAIN_TEST_SCAN, ForAdmin, false},
-    {IDC_MAIN_HARDWARE, ForAdmin, false},
+    {IDC_MAIN_HARDWARE, ForAdmin, true},
     {IDC_MAIN_SCANNER_CFG, ForAdmin, false},
     // Kept off the screen for every role; the administrator may still send
     // the command.
@@ -113,6 +114,17 @@ void RefuseCommand(int nID, int nRole)
 void ShowCmdError(CCmdErrorPtr error)
 {
     AfxMessageBox(error->GetErrorMessage(), MB_OK);
+}
+
+// A dialog of the main dialog's buttons from its template with the
+// translated font.
+template <class TDialog>
+void RunTranslated(CWnd* pParent)
+{
+    TDialog dlg(pParent);
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, TDialog::IDD, pParent);
+    dlg.DoModal();
 }
 
 } // namespace
@@ -465,6 +477,9 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     case IDC_MAIN_DCON_CHECK:
         OnDconCheck();
+        break;
+    case IDC_MAIN_HARDWARE:
+        RunTranslated<CHardwareDlg>(this);
         break;
     default:
         break;
