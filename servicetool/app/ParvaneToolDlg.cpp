@@ -9,6 +9,7 @@
 #include "DebugLog.h"
 #include "FirmLoadDialog.h"
 #include "HardwareDlg.h"
+#include "ScannerCfgDlg.h"
 #include "Localization.h"
 #include "ScannerParvane.h"
 #include "TranslateDialog.h"
@@ -58,7 +59,7 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_TEST, ForAdmin, false},
     {IDC_MAIN_TEST_SCAN, ForAdmin, false},
     {IDC_MAIN_HARDWARE, ForAdmin, true},
-    {IDC_MAIN_SCANNER_CFG, ForAdmin, false},
+    {IDC_MAIN_SCANNER_CFG, ForAdmin, true},
     // Kept off the screen for every role; the administrator may still send
     // the command.
     {IDC_MAIN_INITIALIZE, 0, true},
@@ -480,6 +481,9 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     case IDC_MAIN_HARDWARE:
         RunTranslated<CHardwareDlg>(this);
+        break;
+    case IDC_MAIN_SCANNER_CFG:
+        RunTranslated<CScannerCfgDlg>(this);
         break;
     default:
         break;

@@ -12,6 +12,7 @@ struct ServiceButton {
 };
 const ServiceButton kButtons[] = {
     {IDC_MAIN_HARDWARE, "Hardware", IDCANCEL},
+    {IDC_MAIN_SCANNER_CFG, "Scanner Configration", IDC_CFG_CLOSE},
 };
 
 } // namespace
