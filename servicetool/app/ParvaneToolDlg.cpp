@@ -10,6 +10,8 @@
 #include "FirmLoadDialog.h"
 #include "HardwareDlg.h"
 #include "ScannerCfgDlg.h"
+#include "ManualRegistAdjustDialog.h"
+#include "ScallingControlDlg.h"
 #include "Localization.h"
 #include "ScannerParvane.h"
 #include "TranslateDialog.h"
@@ -47,12 +49,12 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_REGIST_SENSOR, ForService | ForAdmin, false},
     {IDC_MAIN_DOCUMENT_SENSOR, ForAdmin, false},
     {IDC_MAIN_LIGHT_BY_PLATE, ForAdmin, false},
-    {IDC_MAIN_MANUAL_REGIST, ForAdmin, false},
+    {IDC_MAIN_MANUAL_REGIST, ForAdmin, true},
     {IDC_MAIN_DCON_CHECK, ForService | ForAdmin, true},
     {IDC_MAIN_CHECK_DEVICE, ForService | ForAdmin, false},
     {IDC_MAIN_COUNTER, ForService | ForAdmin, true},
     {IDC_MAIN_BOARD_CHECK, ForAdmin, false},
-    {IDC_MAIN_SCALE_CONTROL, ForAdmin, false},
+    {IDC_MAIN_SCALE_CONTROL, ForAdmin, true},
     {IDC_MAIN_CMOS_MONITOR, ForAdmin, false},
     {IDC_MAIN_ADCON, ForAdmin, true},
     {IDC_MAIN_FIRM_LOAD, ForMainRoles, true},
@@ -484,6 +486,15 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     case IDC_MAIN_SCANNER_CFG:
         RunTranslated<CScannerCfgDlg>(this);
+        break;
+    case IDC_MAIN_MANUAL_REGIST: {
+        // From its template with its own font.
+        CManualRegistAdjustDialog dlg(this);
+        dlg.DoModal();
+        break;
+    }
+    case IDC_MAIN_SCALE_CONTROL:
+        RunTranslated<CScallingControlDlg>(this);
         break;
     default:
         break;

@@ -13,6 +13,8 @@ struct ServiceButton {
 const ServiceButton kButtons[] = {
     {IDC_MAIN_HARDWARE, "Hardware", IDCANCEL},
     {IDC_MAIN_SCANNER_CFG, "Scanner Configration", IDC_CFG_CLOSE},
+    {IDC_MAIN_MANUAL_REGIST, "Manual Registration Adjustment", IDOK},
+    {IDC_MAIN_SCALE_CONTROL, "Scaling Control", IDCANCEL},
 };
 
 } // namespace
@@ -27,6 +29,10 @@ TEST_F(MainDialogTest, ServiceDialogButtonsOpenTheirDialogsWithoutRefresh)
             ui.Click(h, b.button);
             HWND hDlg = ui.WaitForDialog(b.caption);
             EXPECT_FALSE(IsWindowEnabled(h));
+            // Registration's dialog keeps its template's own font.
+            if (b.button == IDC_MAIN_MANUAL_REGIST) {
+                EXPECT_EQ("MS Shell Dlg", WindowFontFace(hDlg));
+            }
             emu.ClearLog();
             ui.Click(hDlg, b.closeId);
             ASSERT_TRUE(ui.WaitFor([&] { return IsWindowEnabled(h) != FALSE; }, ui.Timeout()));
