@@ -28,11 +28,6 @@ const HardwareRow kRows[CHardwareDlg::RowCount] = {
     {IDC_HW_ADDR_D4, IDC_HW_READ_D4, IDC_HW_WRITE_D4, IDC_HW_DATA_D4, 4, "Address DWORD(4)"},
 };
 
-void ShowInvalidParam()
-{
-    AfxMessageBox("Invalid param", MB_OK);
-}
-
 } // namespace
 
 CHardwareDlg::CHardwareDlg(CWnd* pParentWnd) : CDialog(IDD, pParentWnd) {}
@@ -69,12 +64,8 @@ BOOL CHardwareDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         for (int i = 0; i < RowCount; ++i) {
-            if (nID == kRows[i].nReadId) {
-                ReadRow(i);
-                return TRUE;
-            }
-            if (nID == kRows[i].nWriteId) {
-                WriteRow(i);
+            if (nID == kRows[i].nReadId || nID == kRows[i].nWriteId) {
+                AccessRow(i, nID == kRows[i].nWriteId);
                 return TRUE;
             }
         }
@@ -82,20 +73,32 @@ BOOL CHardwareDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     return CDialog::OnCommand(wParam, lParam);
 }
 
-void CHardwareDlg::ReadRow(int nRow)
+void CHardwareDlg::AccessRow(int nRow, bool bWrite)
 {
     const HardwareRow& row = kRows[nRow];
-    CString text;
-    GetDlgItemText(row.nAddressId, text);
-    DWORD dwAddress = 0;
-    if (!ParseHardwareHex(text, &dwAddress)) {
-        ShowInvalidParam();
+    CString strAddress, strData;
+    GetDlgItemText(row.nAddressId, strAddress);
+    if (bWrite)
+        GetDlgItemText(row.nDataId, strData);
+    // Both parsed before anything is sent.
+    DWORD dwAddress = 0, dwData = 0;
+    if (!ParseHardwareHex(strAddress, &dwAddress) || !ParseHardwareHex(strData, &dwData)) {
+        AfxMessageBox("Invalid param", MB_OK);
         return;
     }
     CScannerParvane* pScanner = AfxGetScanner();
     if (!pScanner)
         return;
     try {
+        if (bWrite) {
+            if (row.nBytes == 1)
+                pScanner->WriteMemoryByte(dwAddress, (BYTE)dwData);
+            else if (row.nBytes == 2)
+                pScanner->WriteMemoryWord(dwAddress, (WORD)dwData);
+            else
+                pScanner->WriteMemoryDword(dwAddress, dwData);
+            return;
+        }
         DWORD value = 0;
         if (row.nBytes == 1)
             value = pScanner->ReadMemoryByte(dwAddress);
@@ -104,32 +107,6 @@ void CHardwareDlg::ReadRow(int nRow)
         else
             value = pScanner->ReadMemoryDword(dwAddress);
         SetDlgItemText(row.nDataId, FormatHexDigits(value, row.nBytes * 2));
-    } catch (CCmdError* e) {
-        ShowCmdErrorBox(e);
-    }
-}
-
-void CHardwareDlg::WriteRow(int nRow)
-{
-    const HardwareRow& row = kRows[nRow];
-    CString strAddress, strData;
-    GetDlgItemText(row.nAddressId, strAddress);
-    GetDlgItemText(row.nDataId, strData);
-    DWORD dwAddress = 0, dwData = 0;
-    if (!ParseHardwareHex(strAddress, &dwAddress) || !ParseHardwareHex(strData, &dwData)) {
-        ShowInvalidParam();
-        return;
-    }
-    CScannerParvane* pScanner = AfxGetScanner();
-    if (!pScanner)
-        return;
-    try {
-        if (row.nBytes == 1)
-            pScanner->WriteMemoryByte(dwAddress, (BYTE)dwData);
-        else if (row.nBytes == 2)
-            pScanner->WriteMemoryWord(dwAddress, (WORD)dwData);
-        else
-            pScanner->WriteMemoryDword(dwAddress, dwData);
     } catch (CCmdError* e) {
         ShowCmdErrorBox(e);
     }

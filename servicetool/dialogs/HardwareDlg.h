@@ -20,8 +20,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void ReadRow(int nRow);
-    void WriteRow(int nRow);
+    // "R" or "W" of a row; an address or data that is not hexadecimal is
+    // refused before anything is sent.
+    void AccessRow(int nRow, bool bWrite);
     void OnMemory();
 
     CString m_strSection;

@@ -1,4 +1,5 @@
 #include "MemoryText.h"
+#include "AddressData.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,22 +7,11 @@
 
 namespace {
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 BOOL ParseDigits(const char* p, size_t n, DWORD* pdwValue)
 {
     DWORD value = 0;
     for (size_t i = 0; i < n; ++i) {
-        const int d = HexDigit(p[i]);
+        const int d = HexDigitValue(p[i]);
         if (d < 0)
             return FALSE;
         value = value * 16 + (DWORD)d;

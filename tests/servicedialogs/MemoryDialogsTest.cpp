@@ -438,3 +438,56 @@ TEST_F(MemoryDialogsTest, SaveWithABadAddressWritesNothing)
     });
     EXPECT_EQ("<none>", Setting("Restore", "EndAddress"));
 }
+
+TEST_F(MemoryDialogsTest, SaveFailuresAreShownAndTheSettingsStillStored)
+{
+    SharedFolder folder("txdumpsavefail");
+    PutMemory(0x0, Counting(0x300));
+    PutSetting("Restore", "InitalDir", (folder.winPath + "\\").c_str());
+
+    // A failed read: shown; the file keeps what came before it (nothing).
+    const std::string name = "00000000_00000200.dat";
+    DeleteFileA(folder.Win(name).c_str());
+    RunDump([&](UiDriver& ui, HWND h) {
+        emu.ClearLog();
+        emu.InjectSense(kMemoryRead, 0x05, 0x24, 0x00, 1);
+        ui.Click(h, IDC_DUMP_SAVE);
+        HWND hSave = ui.WaitForDialog("Restore");
+        ui.SetText(hSave, IDC_DUMPSAVE_START, "0");
+        ui.SetText(hSave, IDC_DUMPSAVE_END, "200");
+        ui.Click(hSave, IDC_DUMPSAVE_SAVE);
+        ui.Click(ui.WaitForDialog("Save As"), IDOK);
+        EXPECT_FALSE(ui.AnswerNextMessageBox(IDOK).empty());
+        ui.WaitUntilClosed(hSave);
+    });
+    EXPECT_EQ((std::vector<DWORD>{256}), ReadLengths());
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(folder.Win(name).c_str()));
+    EXPECT_EQ("", ReadWholeFile(folder.Win(name)));
+    EXPECT_EQ("00000200", Setting("Restore", "EndAddress"));
+
+    // A file that cannot be created: shown, nothing read.
+    const std::string locked = "00000000_00000100.dat";
+    HANDLE hFile = CreateFileA(folder.Win(locked).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hFile);
+    DWORD written = 0;
+    WriteFile(hFile, "keep", 4, &written, nullptr);
+    // Held open without sharing until the save has failed.
+    RunDump([&](UiDriver& ui, HWND h) {
+        emu.ClearLog();
+        ui.Click(h, IDC_DUMP_SAVE);
+        HWND hSave = ui.WaitForDialog("Restore");
+        ui.SetText(hSave, IDC_DUMPSAVE_END, "100");
+        ui.Click(hSave, IDC_DUMPSAVE_SAVE);
+        ui.Click(ui.WaitForDialog("Save As"), IDOK);
+        const std::string text = ui.AnswerNextMessageBox(IDOK);
+        EXPECT_NE(std::string::npos, text.find(locked)) << text;
+        ui.WaitUntilClosed(hSave);
+    });
+    CloseHandle(hFile);
+    EXPECT_TRUE(ReadLengths().empty());
+    EXPECT_EQ("keep", ReadWholeFile(folder.Win(locked)));
+    EXPECT_EQ("00000100", Setting("Restore", "EndAddress"));
+    DeleteFileA(folder.Win(locked).c_str());
+    DeleteFileA(folder.Win(name).c_str());
+    RemoveDirectoryA(folder.winPath.c_str());
+}
