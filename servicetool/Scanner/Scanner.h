@@ -34,6 +34,7 @@ class CFlashMap;
 class CMessage;
 class CMessageImage;
 class CImage;
+class CScannerCfgList;
 
 class CScanner;
 
@@ -289,6 +290,8 @@ public:
     // length at 6).
     void CmdGetParameter(int nKind, DWORD dwCode, void* pBuffer, DWORD nLength);
     void CmdSetParameter(int nKind, DWORD dwCode, const void* pBuffer, DWORD nLength);
+    // Appends the parameters the configuration editor offers.
+    void BuildConfigItems(CScannerCfgList& list);
     BYTE CmdGetInfraredDfd();
     void CmdSetInfraredDfd(int nValue);
     WORD CmdGetMotorSpeed();

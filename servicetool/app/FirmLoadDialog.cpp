@@ -1,6 +1,7 @@
 // The firmware-load dialog on the user-interface thread: the file choice,
 // the restart into the boot program, the progress timer and the close.
 #include "FirmLoadDialog.h"
+#include "FileFilter.h"
 
 #include "AddressData.h"
 #include "AfxMessageBox.h"
@@ -44,18 +45,6 @@ CFirmLoadDialog::~CFirmLoadDialog()
 }
 
 namespace {
-
-// The file dialog's filter: "|" separates its parts.
-std::vector<char> MakeFileFilter(const CString& strFilter)
-{
-    std::vector<char> filter(strFilter.GetString(), strFilter.GetString() + strFilter.GetLength());
-    for (char& c : filter)
-        if (c == '|')
-            c = '\0';
-    filter.push_back('\0');
-    filter.push_back('\0');
-    return filter;
-}
 
 bool FileExists(const char* pszPath)
 {

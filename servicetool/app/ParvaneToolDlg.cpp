@@ -9,6 +9,10 @@
 #include "DCONCheckDlg.h"
 #include "DebugLog.h"
 #include "FirmLoadDialog.h"
+#include "HardwareDlg.h"
+#include "ScannerCfgDlg.h"
+#include "ManualRegistAdjustDialog.h"
+#include "ScallingControlDlg.h"
 #include "Localization.h"
 #include "ScannerParvane.h"
 #include "TranslateDialog.h"
@@ -46,19 +50,19 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_REGIST_SENSOR, ForService | ForAdmin, false},
     {IDC_MAIN_DOCUMENT_SENSOR, ForAdmin, false},
     {IDC_MAIN_LIGHT_BY_PLATE, ForAdmin, false},
-    {IDC_MAIN_MANUAL_REGIST, ForAdmin, false},
+    {IDC_MAIN_MANUAL_REGIST, ForAdmin, true},
     {IDC_MAIN_DCON_CHECK, ForService | ForAdmin, true},
     {IDC_MAIN_CHECK_DEVICE, ForService | ForAdmin, true},
     {IDC_MAIN_COUNTER, ForService | ForAdmin, true},
     {IDC_MAIN_BOARD_CHECK, ForAdmin, false},
-    {IDC_MAIN_SCALE_CONTROL, ForAdmin, false},
+    {IDC_MAIN_SCALE_CONTROL, ForAdmin, true},
     {IDC_MAIN_CMOS_MONITOR, ForAdmin, false},
     {IDC_MAIN_ADCON, ForAdmin, true},
     {IDC_MAIN_FIRM_LOAD, ForMainRoles, true},
     {IDC_MAIN_TEST, ForAdmin, false},
     {IDC_MAIN_TEST_SCAN, ForAdmin, false},
-    {IDC_MAIN_HARDWARE, ForAdmin, false},
-    {IDC_MAIN_SCANNER_CFG, ForAdmin, false},
+    {IDC_MAIN_HARDWARE, ForAdmin, true},
+    {IDC_MAIN_SCANNER_CFG, ForAdmin, true},
     // Kept off the screen for every role; the administrator may still send
     // the command.
     {IDC_MAIN_INITIALIZE, 0, true},
@@ -114,6 +118,17 @@ void RefuseCommand(int nID, int nRole)
 void ShowCmdError(CCmdErrorPtr error)
 {
     AfxMessageBox(error->GetErrorMessage(), MB_OK);
+}
+
+// A dialog of the main dialog's buttons from its template with the
+// translated font.
+template <class TDialog>
+void RunTranslated(CWnd* pParent)
+{
+    TDialog dlg(pParent);
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, TDialog::IDD, pParent);
+    dlg.DoModal();
 }
 
 } // namespace
@@ -469,6 +484,21 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     case IDC_MAIN_CHECK_DEVICE:
         OnCheckDevice();
+        break;
+    case IDC_MAIN_HARDWARE:
+        RunTranslated<CHardwareDlg>(this);
+        break;
+    case IDC_MAIN_SCANNER_CFG:
+        RunTranslated<CScannerCfgDlg>(this);
+        break;
+    case IDC_MAIN_MANUAL_REGIST: {
+        // From its template with its own font.
+        CManualRegistAdjustDialog dlg(this);
+        dlg.DoModal();
+        break;
+    }
+    case IDC_MAIN_SCALE_CONTROL:
+        RunTranslated<CScallingControlDlg>(this);
         break;
     default:
         break;

@@ -1,0 +1,8 @@
+#include "CmdErrorBox.h"
+#include "AfxMessageBox.h"
+
+void ShowCmdErrorBox(CCmdError* e)
+{
+    CCmdErrorPtr error(e);
+    AfxMessageBox(error->GetErrorMessage(), MB_OK);
+}
