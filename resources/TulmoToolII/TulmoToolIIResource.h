@@ -204,3 +204,11 @@
 #define IDB_DCON_AUTO_START_OFF 282
 #define IDB_DCON_NON_CONNECT 283
 // ---- end of device parts, motor and sensor panel, A/D monitor, feed sensor, counters
+// ---- scan-progress dialog
+#define IDD_SCANNING 196
+#define IDC_SCANNING_CLOSE 1165
+#define IDC_SCANNING_STATUS 1264
+#define IDC_SCANNING_RESOLUTION 1265
+#define IDC_SCANNING_SIDE 1266
+#define IDC_SCANNING_COLOR 1267
+// ---- end of scan-progress dialog
