@@ -5,6 +5,8 @@
 #include "HostTool.h"
 #include "RawScanImages.h"
 
+#include <psapi.h>
+
 namespace {
 
 const int kDpi = 100;
@@ -215,4 +217,35 @@ TEST_F(RawScanImagesTest, SensorModeThirtyTwoIsNotLineOrder)
     EXPECT_EQ(0u, CountOpcode(0x1B)) << "nothing scanned";
     EXPECT_EQ(0, scanner->m_Setting.bDuplex);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("shading.bmp"));
+}
+
+TEST_F(RawScanImagesTest, AFullLengthColourDuplexPageAt600DpiStaysUnderItsMemoryBound)
+{
+    // A sheet as long as the path: 8400 lines at 600 dpi.
+    std::vector<EmuSheet> sheets(1, EmuSheet{EMU_SHEET_PATTERN, 16800});
+    ASSERT_TRUE(emu.SetSheets(sheets.data(), 1));
+    tagSETTING& s = scanner->m_Setting;
+    s.wXResolution = s.wYResolution = 600;
+    s.wImageType = 3;
+    s.bDuplex = TRUE;
+    Profile("Scan Length", 0);
+    ASSERT_EQ(nullptr, Capture().get());
+
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters));
+    // The largest committed and resident amounts the process reached.
+    const SIZE_T peak = counters.PeakPagefileUsage > counters.PeakWorkingSetSize ? counters.PeakPagefileUsage
+                                                                                 : counters.PeakWorkingSetSize;
+    ASSERT_GT(peak, (SIZE_T)0) << "no memory figures";
+    RecordProperty("PeakMiB", (int)(peak >> 20));
+    EXPECT_LT(peak, (SIZE_T)1280 << 20) << "peak " << (peak >> 20) << " MiB";
+    const int width = 2 * 5104;
+    EXPECT_EQ(std::to_string(width) + " 8400 8",
+              Tool("/usr/bin/identify -format '%w %h %z' " + folder.Unix("shading.bmp")));
+    WIN32_FILE_ATTRIBUTE_DATA tif = {};
+    ASSERT_TRUE(GetFileAttributesExA(folder.Win("shading.tif").c_str(), GetFileExInfoStandard, &tif));
+    EXPECT_EQ(256ull + 8400ull * width * 6, ((ULONGLONG)tif.nFileSizeHigh << 32) | tif.nFileSizeLow);
+    DeleteFileA(folder.Win("shading.tif").c_str());
+    DeleteFileA(folder.Win("shading.bmp").c_str());
 }
