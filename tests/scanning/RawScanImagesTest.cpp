@@ -1,8 +1,7 @@
 // The raw capture on the emulated scanner's readout pattern: its files read
 // back with tiffinfo and ImageMagick, its 16-bit samples from the TIFF.
-#include "DeviceDialogFixture.h"
 #include "FileHelpers.h"
-#include "HostTool.h"
+#include "WorkFolderFixture.h"
 #include "RawScanImages.h"
 
 #include <psapi.h>
@@ -20,15 +19,15 @@ WORD Pattern(int side, int plane, int column, int line)
     return (WORD)((7 * k + 1000 * plane + 2000 * side + line) % 4096);
 }
 
-class RawScanImagesTest : public DeviceDialogTest {
+class RawScanImagesTest : public WorkFolderTest {
 protected:
+    RawScanImagesTest() : WorkFolderTest("txrawscan") {}
+
     void SetUp() override
     {
-        DeviceDialogTest::SetUp();
+        WorkFolderTest::SetUp();
         if (HasFatalFailure())
             return;
-        GetCurrentDirectoryA(MAX_PATH, m_oldDir);
-        ASSERT_TRUE(SetCurrentDirectoryA(folder.winPath.c_str()));
         for (const char* f : {"nama.bmp", "shading.bmp", "shading.tif"})
             DeleteFileA(f);
         DeleteFileA(TempNama().c_str());
@@ -39,12 +38,6 @@ protected:
         s.wXResolution = s.wYResolution = kDpi;
         s.bySensorMode = 16;
     }
-    void TearDown() override
-    {
-        SetCurrentDirectoryA(m_oldDir);
-        DeviceDialogTest::TearDown();
-    }
-
     static std::string TempNama()
     {
         char dir[MAX_PATH] = {};
@@ -64,8 +57,6 @@ protected:
         return r.started ? r.output : "not run";
     }
 
-    SharedFolder folder{"txrawscan"};
-    char m_oldDir[MAX_PATH] = {};
 };
 
 } // namespace

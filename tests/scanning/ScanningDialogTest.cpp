@@ -1,9 +1,8 @@
 // The scan-progress dialog through its real window on the emulated scanner.
-#include "DeviceDialogFixture.h"
 #include "DevicePages.h"
 #include "FileHelpers.h"
-#include "HostTool.h"
 #include "ScanningDlg.h"
+#include "WorkFolderFixture.h"
 
 #include <sstream>
 
@@ -48,26 +47,20 @@ std::vector<long> TextValues(const std::string& text)
     return v;
 }
 
-class ScanningDialogTest : public DeviceDialogTest {
+class ScanningDialogTest : public WorkFolderTest {
 protected:
+    ScanningDialogTest() : WorkFolderTest("txscanning") {}
+
     void SetUp() override
     {
-        DeviceDialogTest::SetUp();
+        WorkFolderTest::SetUp();
         if (HasFatalFailure())
             return;
-        GetCurrentDirectoryA(MAX_PATH, m_oldDir);
-        ASSERT_TRUE(SetCurrentDirectoryA(folder.winPath.c_str()));
         for (const char* f : kTextFiles)
             DeleteFileA(f);
         DeleteFileA(Bmp().c_str());
         std::vector<EmuSheet> sheets(5, EmuSheet{EMU_SHEET_CHART, 0});
         ASSERT_TRUE(emu.SetSheets(sheets.data(), (DWORD)sheets.size()));
-    }
-
-    void TearDown() override
-    {
-        SetCurrentDirectoryA(m_oldDir);
-        DeviceDialogTest::TearDown();
     }
 
     std::string Bmp() const { return folder.Win("page.bmp"); }
@@ -146,8 +139,6 @@ protected:
 
     static constexpr const char* kTextFiles[] = {"whtie.txt",  "black.txt",   "temaeshiro.txt", "temaekuro.txt",
                                                  "okushiro,txt", "okukuro.txt", "afterokushiro.txt"};
-    SharedFolder folder{"txscanning"};
-    char m_oldDir[MAX_PATH] = {};
 };
 
 } // namespace
@@ -306,57 +297,48 @@ TEST_F(ScanningDialogTest, ShadingOptionsReadTheirCalibrationLinesAndWriteTheirF
     }
 }
 
-TEST_F(ScanningDialogTest, ALengthErrorLeavesTheBoxOpenAndOnlyCloseEndsIt)
+TEST_F(ScanningDialogTest, AFailureLeavesTheBoxOpenWithItsTextAndOnlyCloseEndsIt)
 {
-    emu.CutPage(5);
-    CScanningDlg dlg;
-    Prepare(dlg, TRUE, 1, CScanningDlg::ShadingNone);
-    INT_PTR result = Run(dlg, [&](UiDriver& ui, HWND h) {
-        HWND close = ui.Control(h, IDC_SCANNING_CLOSE);
-        ASSERT_TRUE(ui.WaitFor([&] { return ui.IsEnabled(close); }, 60000));
-        EXPECT_EQ("image buffer length from scanner is invalid", ui.Text(h, IDC_SCANNING_STATUS));
-        // Enter and Escape do nothing.
-        ui.PressKey(h, VK_RETURN);
-        ui.PressKey(h, VK_ESCAPE);
-        SendMessageA(h, WM_COMMAND, IDOK, 0);
-        SendMessageA(h, WM_COMMAND, IDCANCEL, 0);
-        ui.Sync();
-        EXPECT_TRUE(IsWindow(h) && ui.IsVisible(h));
-        ui.Click(h, IDC_SCANNING_CLOSE);
-    });
-    EXPECT_EQ(IDOK, result);
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Bmp().c_str()));
-}
-
-TEST_F(ScanningDialogTest, AFileErrorAndABadColourModeAreShown)
-{
-    {
-        CScanningDlg dlg;
-        Prepare(dlg, TRUE, 1, CScanningDlg::ShadingNone);
-        // A folder where the file should be: it cannot be created.
-        const std::string target = folder.Win("occupied");
-        CreateDirectoryA(target.c_str(), nullptr);
-        dlg.m_strFileName = target.c_str();
-        INT_PTR result = Run(dlg, [&](UiDriver& ui, HWND h) {
-            HWND close = ui.Control(h, IDC_SCANNING_CLOSE);
-            ASSERT_TRUE(ui.WaitFor([&] { return ui.IsEnabled(close); }, 60000));
-            EXPECT_EQ(SystemTextOfCreating(target), ui.Text(h, IDC_SCANNING_STATUS));
-            ui.Click(h, IDC_SCANNING_CLOSE);
-        });
-        EXPECT_EQ(IDOK, result);
-    }
-    {
+    // A folder where the file should be: it cannot be created.
+    const std::string occupied = folder.Win("occupied");
+    CreateDirectoryA(occupied.c_str(), nullptr);
+    const struct {
+        const char* what;
+        int gray;
+        DWORD cutBytes;
+        std::string fileName;
+        std::string status;
+        size_t pageScans;
+    } rows[] = {
+        {"page not whole lines", 1, 5, Bmp(), "image buffer length from scanner is invalid", 1},
+        {"file error", 1, 0, occupied, SystemTextOfCreating(occupied), 1},
+        // The scan goes on after the bad mode; the colour routine refuses
+        // the grey setting left from before.
+        {"bad colour mode", 2, 0, Bmp(), "invalid", 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
         emu.ClearLog();
+        if (r.cutBytes)
+            emu.CutPage(r.cutBytes);
         CScanningDlg dlg;
-        Prepare(dlg, TRUE, 2, CScanningDlg::ShadingNone);
+        Prepare(dlg, TRUE, r.gray, CScanningDlg::ShadingNone);
+        dlg.m_strFileName = r.fileName.c_str();
         INT_PTR result = Run(dlg, [&](UiDriver& ui, HWND h) {
             HWND close = ui.Control(h, IDC_SCANNING_CLOSE);
             ASSERT_TRUE(ui.WaitFor([&] { return ui.IsEnabled(close); }, 60000));
-            // The scan went on; the grey routine refused the colour setting.
-            EXPECT_EQ("invalid", ui.Text(h, IDC_SCANNING_STATUS));
+            EXPECT_EQ(r.status, ui.Text(h, IDC_SCANNING_STATUS));
+            // Enter and Escape do nothing.
+            ui.PressKey(h, VK_RETURN);
+            ui.PressKey(h, VK_ESCAPE);
+            SendMessageA(h, WM_COMMAND, IDOK, 0);
+            SendMessageA(h, WM_COMMAND, IDCANCEL, 0);
+            ui.Sync();
+            EXPECT_TRUE(IsWindow(h) && ui.IsVisible(h));
             ui.Click(h, IDC_SCANNING_CLOSE);
         });
         EXPECT_EQ(IDOK, result);
-        EXPECT_EQ(1u, CountWindow(0));
+        EXPECT_EQ(r.pageScans, CountWindow(0));
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Bmp().c_str()));
     }
 }
