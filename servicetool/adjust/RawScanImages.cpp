@@ -61,17 +61,15 @@ BOOL UnpackRawLines(const BYTE* pPacked, INT_PTR nPackedBytes, INT_PTR nLines, i
     return TRUE;
 }
 
-void PlanesToPixels(const WORD* pPlanes, INT_PTR nLines, int nWidth, BOOL bReverse, std::vector<WORD>& out)
+void PlanesToPixels(const WORD* pPlanes, INT_PTR nLines, int nWidth, std::vector<WORD>& out)
 {
     out.assign((size_t)(nLines * 3 * nWidth), 0);
-    const int first = bReverse ? 2 : 0;
-    const int third = bReverse ? 0 : 2;
     for (INT_PTR y = 0; y < nLines; ++y) {
         const WORD* line = pPlanes + y * 3 * nWidth;
         WORD* o = out.data() + y * 3 * nWidth;
-        const WORD* a = line + first * (INT_PTR)nWidth;
+        const WORD* a = line;
         const WORD* b = line + nWidth;
-        const WORD* c = line + third * (INT_PTR)nWidth;
+        const WORD* c = line + 2 * (INT_PTR)nWidth;
         for (int x = 0; x < nWidth; ++x) {
             o[3 * x] = a[x];
             o[3 * x + 1] = b[x];
@@ -159,12 +157,16 @@ void CScanner::SaveRawScanImages(const char* pszShadingTiff)
         return;
     const int width = sides * P;
     const int dpi = s.wXResolution;
+    if (S) {
+        DebugLog("Bit Adjustment Start\n");
+        DebugLog("Bit Adjustment End\n");
+    }
     // The TIFF's pixels red, green, blue; the BMP's blue, green, red.
     std::vector<WORD> pixels;
     if (samples == 3) {
         if (S)
             DebugLog("LineToPixel Start\n");
-        PlanesToPixels(unpacked.data(), lines, width, FALSE, pixels);
+        PlanesToPixels(unpacked.data(), lines, width, pixels);
         std::vector<WORD>().swap(unpacked);
         if (S)
             DebugLog("LineToPixel End\n");
@@ -181,8 +183,6 @@ void CScanner::SaveRawScanImages(const char* pszShadingTiff)
     if (R)
         save("nama.bmp", TempFile("nama.tif"));
     if (S) {
-        DebugLog("Bit Adjustment Start\n");
-        DebugLog("Bit Adjustment End\n");
         DebugLog("Save Tiff Start\n");
         save("shading.bmp", pszShadingTiff);
         DebugLog("Save Tiff End\n");

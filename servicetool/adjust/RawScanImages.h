@@ -13,9 +13,8 @@
 BOOL UnpackRawLines(const BYTE* pPacked, INT_PTR nPackedBytes, INT_PTR nLines, int nPlaneBytes, int nPlanes, int nSides,
                     int nPixels, std::vector<WORD>& out);
 // Lines of three planes of nWidth samples into pixels of three samples,
-// planes in the order first, second, third (bReverse: third, second,
-// first).
-void PlanesToPixels(const WORD* pPlanes, INT_PTR nLines, int nWidth, BOOL bReverse, std::vector<WORD>& out);
+// planes in the order first, second, third.
+void PlanesToPixels(const WORD* pPlanes, INT_PTR nLines, int nWidth, std::vector<WORD>& out);
 // Every sample's top eight of its twelve bits; with bSwapTriples each
 // pixel's first and third samples trade places.
 void SamplesTo8Bit(const std::vector<WORD>& in, BOOL bSwapTriples, std::vector<BYTE>& out);

@@ -78,10 +78,8 @@ TEST(RawLines, UnpackedPlanesInPageOrderSideBySide)
 
     const WORD planes[] = {1, 2, 11, 12, 21, 22};
     std::vector<WORD> pixels;
-    PlanesToPixels(planes, 1, 2, FALSE, pixels);
+    PlanesToPixels(planes, 1, 2, pixels);
     EXPECT_EQ(std::vector<WORD>({1, 11, 21, 2, 12, 22}), pixels);
-    PlanesToPixels(planes, 1, 2, TRUE, pixels);
-    EXPECT_EQ(std::vector<WORD>({21, 11, 1, 22, 12, 2}), pixels);
     std::vector<BYTE> bytes;
     SamplesTo8Bit({0x120, 0x340, 0xFFF}, TRUE, bytes);
     EXPECT_EQ(std::vector<BYTE>({0xFF, 0x34, 0x12}), bytes);

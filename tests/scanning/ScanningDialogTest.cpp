@@ -85,6 +85,20 @@ protected:
             timeoutMs);
     }
 
+    // The run answering the shading sheet's two prompts; atFirst looks at
+    // the dialog while the first one waits.
+    INT_PTR RunWithSheetPrompts(CScanningDlg& dlg, const std::function<void(UiDriver&, HWND)>& atFirst = nullptr)
+    {
+        return Run(dlg, [&](UiDriver& ui, HWND h) {
+            ui.WaitForMessageBox();
+            if (atFirst)
+                atFirst(ui, h);
+            Answer(ui, "set front shade sheet", "set front shade sheet");
+            Answer(ui, "remove shading Sheet", "remove shading sheet");
+            ui.WaitUntilClosed(h);
+        });
+    }
+
     // Window bytes of the SCAN blocks sent, in order.
     std::vector<BYTE> ScanWindows() const
     {
@@ -235,11 +249,7 @@ TEST_F(ScanningDialogTest, ShadingOptionsReadTheirCalibrationLinesAndWriteTheirF
         DeleteFileA(Bmp().c_str());
         CScanningDlg dlg;
         Prepare(dlg, TRUE, 1, CScanningDlg::ShadingDataOnly);
-        INT_PTR result = Run(dlg, [&](UiDriver& ui, HWND h) {
-            Answer(ui, "set front shade sheet", "set front shade sheet");
-            Answer(ui, "remove shading Sheet", "remove shading sheet");
-            ui.WaitUntilClosed(h);
-        });
+        INT_PTR result = RunWithSheetPrompts(dlg);
         EXPECT_EQ(IDOK, result);
         EXPECT_EQ(80u, CountWindow(0xFE));
         EXPECT_EQ(80u, CountWindow(0xFF));
@@ -260,13 +270,9 @@ TEST_F(ScanningDialogTest, ShadingOptionsReadTheirCalibrationLinesAndWriteTheirF
             DeleteFileA(f);
         CScanningDlg dlg;
         Prepare(dlg, FALSE, 1, CScanningDlg::ShadingSheetLines);
-        INT_PTR result = Run(dlg, [&](UiDriver& ui, HWND h) {
-            ui.WaitForMessageBox();
+        INT_PTR result = RunWithSheetPrompts(dlg, [&](UiDriver& ui, HWND h) {
             EXPECT_EQ("Duplex", ui.Text(h, IDC_SCANNING_SIDE));
             EXPECT_EQ("Gray", ui.Text(h, IDC_SCANNING_COLOR));
-            Answer(ui, "set front shade sheet", "set front shade sheet");
-            Answer(ui, "remove shading Sheet", "remove shading sheet");
-            ui.WaitUntilClosed(h);
         });
         EXPECT_EQ(IDOK, result);
         EXPECT_EQ(80u, CountWindow(0xFE));
