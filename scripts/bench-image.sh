@@ -6,7 +6,11 @@
 #   - unpacking and averaging 64 lines at 600 dpi colour duplex against a
 #     memcpy of the packed bytes;
 #   - WriteTiffFile type 48 and SaveBitmapFile type 24 of a 100 MB image
-#     against tiffcp copying an uncompressed TIFF of the same pixels.
+#     against tiffcp copying an uncompressed TIFF of the same pixels;
+#   - the test scan's save (sides split, planes interleaved, BMP) of a
+#     full-length 600 dpi colour duplex page, and the raw capture's 16-bit
+#     TIFF of such a page, each against tiffcp copying an uncompressed TIFF
+#     of the same pixels.
 # Needs the x86_64 tree built (image_bench) and wine; TX_BUILD_DIR as in
 # build.sh. Not part of the test run.
 set -euo pipefail
@@ -37,6 +41,8 @@ tiffcp_ms() {
 }
 tiff48_ref=$(tiffcp_ms "$work/bench48.tif")
 bmp24_ref=$(tiffcp_ms "$work/bench24.tif")
+scansave_ref=$(tiffcp_ms "$work/scanpage.tif")
+rawtiff_ref=$(tiffcp_ms "$work/rawpage.tif")
 
 line() {  # name, measured ms, reference ms, reference name, goal
   awk -v n="$1" -v m="$2" -v r="$3" -v rn="$4" -v g="$5" 'BEGIN {
@@ -48,3 +54,5 @@ line "threaded road, 300 dpi A4 grey page" "$(value threaded_ms)" "$(value threa
 line "unpack+average 64 lines, 600 dpi colour duplex" "$(value unpack_ms)" "$(value unpack_copy_ms)" "memcpy" 15
 line "WriteTiffFile type 48, 100 MB" "$(value tiff48_ms)" "$tiff48_ref" "tiffcp" 2
 line "SaveBitmapFile type 24, 100 MB" "$(value bmp24_ms)" "$bmp24_ref" "tiffcp" 2
+line "test-scan save, 600 dpi colour duplex page" "$(value scansave_ms)" "$scansave_ref" "tiffcp" 2.5
+line "raw capture TIFF, 600 dpi colour duplex page" "$(value rawtiff_ms)" "$rawtiff_ref" "tiffcp" 2

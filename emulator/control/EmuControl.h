@@ -102,6 +102,7 @@ typedef void(__cdecl* PFN_EmuInjectIncorrectLength)(DWORD residue);
 enum {
     EMU_SHEET_DOCUMENT = 0,  // a dark backing around a grey ramp
     EMU_SHEET_PATTERN = 1,   // (x + 2y + 64s + 85p) mod 256 at column x, line y, side s, plane p
+    EMU_SHEET_CHART = 2,     // both sides: thirds (200, 20, 20), (20, 200, 20), (20, 20, 200) in R, G, B
 };
 struct EmuSheet {
     DWORD kind;

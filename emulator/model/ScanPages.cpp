@@ -51,7 +51,8 @@ uint16_t SampleValue(const PageLayout& L, uint32_t side, uint32_t plane, uint32_
         uint16_t v = SpecialSample(L.window, side, plane, readout, line);
         return twelve ? v : (uint16_t)(v >> 4);
     }
-    uint8_t v = PatternSheetByte(column, line, side, plane);
+    uint8_t v = L.sheet.kind == SheetChart ? ChartSheetByte(column, L.pixels, plane)
+                                           : PatternSheetByte(column, line, side, plane);
     return twelve ? (uint16_t)(v << 4 | v >> 4) : v;
 }
 
@@ -136,6 +137,12 @@ uint16_t ReadoutPatternSample(uint32_t side, uint32_t plane, uint32_t readout, u
 uint8_t PatternSheetByte(uint32_t column, uint32_t line, uint32_t side, uint32_t plane)
 {
     return (uint8_t)((column + 2ull * line + 64ull * side + 85ull * plane) % 256);
+}
+
+uint8_t ChartSheetByte(uint32_t column, uint32_t width, uint32_t plane)
+{
+    const uint64_t third = width ? (uint64_t)column * 3 / width : 0;
+    return third == plane ? 200 : 20;
 }
 
 PageLayout MakePageLayout(const std::vector<uint8_t>& window, uint32_t sides, uint8_t scanWindow, const Sheet& sheet,

@@ -24,6 +24,7 @@ class ByteReader;
 enum : uint8_t {
     SheetDocument = 0,  // a dark backing around a grey ramp
     SheetPattern = 1,   // (x + 2y + 64s + 85p) mod 256 at column x, line y, side s, plane p
+    SheetChart = 2,     // colour chart, both sides: see ChartSheetByte
 };
 // A4 length in 1/1200 inch.
 const uint32_t DefaultSheetLength = 14031;
@@ -79,6 +80,10 @@ PageLayout MakePageLayout(const std::vector<uint8_t>& window, uint32_t sides, ui
 uint16_t SpecialSample(uint8_t window, uint32_t side, uint32_t plane, uint32_t readout, uint32_t line);
 uint16_t ReadoutPatternSample(uint32_t side, uint32_t plane, uint32_t readout, uint32_t line);
 uint8_t PatternSheetByte(uint32_t column, uint32_t line, uint32_t side, uint32_t plane);
+// The colour chart: the left third of the width red (200, 20, 20), the
+// middle green (20, 200, 20), the right third blue (20, 20, 200), as planes
+// red, green, blue.
+uint8_t ChartSheetByte(uint32_t column, uint32_t width, uint32_t plane);
 
 // Bytes [offset, offset + n) of the page into out.
 void MakePageBytes(const PageLayout& layout, uint64_t offset, uint32_t n, uint8_t* out);

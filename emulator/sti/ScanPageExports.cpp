@@ -11,7 +11,7 @@ BOOL __cdecl EmuSetSheets(const EmuSheet* sheets, DWORD count)
     if (count && !sheets)
         return FALSE;
     for (DWORD i = 0; i < count; ++i)
-        if (sheets[i].kind > SheetPattern)
+        if (sheets[i].kind > SheetChart)
             return FALSE;
     EmuScanner().WithState([&](ScannerState& s) {
         ScanState& sc = s.device.scan;

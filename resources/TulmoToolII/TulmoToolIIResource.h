@@ -306,3 +306,12 @@
 #define IDC_SCALING_SLIDER 1308
 #define IDC_SCALING_TEXT 1309
 // ---- end of hardware and memory dump, configuration editor, registration and scaling
+
+// ---- scan-progress dialog
+#define IDD_SCANNING 196
+#define IDC_SCANNING_CLOSE 1165
+#define IDC_SCANNING_STATUS 1264
+#define IDC_SCANNING_RESOLUTION 1265
+#define IDC_SCANNING_SIDE 1266
+#define IDC_SCANNING_COLOR 1267
+// ---- end of scan-progress dialog

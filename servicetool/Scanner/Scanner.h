@@ -386,6 +386,14 @@ public:
     void ReadAdjustScanLine(CSumBuf& sum);
     enum { ReadFlagAdjustLine = 4 };
 
+    // ---- raw scan images: see servicetool/adjust/RawScanImages.cpp -----
+    // One sheet with the stored analog values, its 12-bit samples unpacked
+    // to 16 bits: "shading.bmp" here and the TIFF at pszShadingTiff
+    // ("GetShadingImage", default 1), "nama.bmp" here and "nama.tif" in the
+    // temporary folder ("GetRawImage"). Only sensor mode 16 has its lines
+    // in plane order; another shows "not line order" and scans nothing.
+    void SaveRawScanImages(const char* pszShadingTiff);
+
     int m_bReadersStarted = 0;
     std::unique_ptr<CWinThread> m_pAssemblerThread;
     std::unique_ptr<CWinThread> m_pReaderThread;

@@ -1,4 +1,5 @@
 #include "ImageWriters.h"
+#include "ScanSaving.h"
 
 #include "Image.h"
 
@@ -316,14 +317,7 @@ BOOL CImage::SaveBitmap(const char* pszPath) const
     return WriteRowsBottomUp(file, height, rowBytes, [&](int line, BYTE* row) {
         const BYTE* src = pBits + (INT_PTR)line * pitch;
         if (planes) {
-            const BYTE* red = src;
-            const BYTE* green = src + nStride;
-            const BYTE* blue = src + 2 * (INT_PTR)nStride;
-            for (int x = 0; x < nWidth; ++x) {
-                row[3 * x] = blue[x];
-                row[3 * x + 1] = green[x];
-                row[3 * x + 2] = red[x];
-            }
+            InterleavePlanes(row, src, nWidth, nStride);
         } else if (swapRgb) {
             for (int x = 0; x < nWidth; ++x) {
                 row[3 * x] = src[3 * x + 2];

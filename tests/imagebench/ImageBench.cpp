@@ -6,6 +6,7 @@
 #include "Image.h"
 #include "ImageWriters.h"
 #include "PixelConvert.h"
+#include "ScanSaving.h"
 #include "ScannerParvane.h"
 
 #include <stdio.h>
@@ -159,6 +160,42 @@ void Writers(const std::string& folder)
     WriteTiffFile((folder + "\\bench24.tif").c_str(), wide.data(), bw, bh, bw * 6, 300, 24);
 }
 
+// A full-length 600 dpi colour duplex page of the test scan: its save
+// (the sides split, the planes interleaved, the BMP written) and the raw
+// capture's 16-bit TIFF of the same page, each with a TIFF of the same
+// pixels for the host's copy.
+void TestScanPage(const std::string& folder)
+{
+    const int P = 5104, L = 8400;
+    tagSETTING s = {};
+    s.wXResolution = s.wYResolution = 600;
+    s.wBitsPerSample = 8;
+    s.wImageType = 3;
+    s.bDuplex = 1;
+    s.nPixelsPerLine = P;
+    s.nBytesPerLine = BytesPerLine(P, 8, 3, TRUE);
+    s.nLines = L;
+    {
+        std::vector<BYTE> page((size_t)s.nBytesPerLine * L);
+        for (size_t i = 0; i < page.size(); ++i)
+            page[i] = (BYTE)(i * 5 + i / 7919);
+        const std::string bmp = folder + "\\scanpage.bmp";
+        Report("scansave_ms", Best(3, [&] { SaveDuplexColor(bmp.c_str(), page.data(), (INT_PTR)page.size(), s); }));
+        std::vector<WORD> wide(page.size());
+        for (size_t i = 0; i < page.size(); ++i)
+            wide[i] = (WORD)(page[i] << 4);
+        WriteTiffFile((folder + "\\scanpage.tif").c_str(), wide.data(), 2 * P, L, 2 * P * 6, 600, 24);
+        DeleteFileA(bmp.c_str());
+    }
+    {
+        std::vector<WORD> pixels((size_t)2 * P * L * 3);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = (WORD)((i * 11) & 0xFFF);
+        const std::string tif = folder + "\\rawpage.tif";
+        Report("rawtiff_ms", Best(3, [&] { WriteTiffFile(tif.c_str(), pixels.data(), 2 * P, L, 2 * P * 6, 600, 48); }));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -171,5 +208,6 @@ int main(int argc, char** argv)
     ThreadedRoad();
     UnpackAndAverage();
     Writers(argv[1]);
+    TestScanPage(argv[1]);
     return 0;
 }

@@ -74,8 +74,9 @@ TEST_F(MainDialogTest, EachRoleSeesItsButtons)
             EXPECT_TRUE(ui.IsEnabled(ui.Control(h, IDC_MAIN_FIRM_LOAD)));
             // Functions whose dialogs are not part of the program stay disabled.
             for (int id : c.shown) {
-                if (id != IDC_MAIN_SENSOR_SELECTOR)
+                if (id != IDC_MAIN_SENSOR_SELECTOR) {
                     EXPECT_EQ(IsMainCommandBuilt(id) != FALSE, ui.IsEnabled(ui.Control(h, id))) << "control " << id;
+                }
             }
             // Only the administrator may choose the image sensor (the
             // emulated firmware is 1.07.001).

@@ -1,0 +1,130 @@
+#include "TestScan.h"
+
+#include "Scanner.h"
+
+namespace {
+
+const int CalibrationLines = 8;
+
+} // namespace
+
+BOOL SetTestScanMode(CScanner& scanner, int nDpi, BOOL bSimplex, int nGray)
+{
+    tagSETTING& s = scanner.m_Setting;
+    s.nScanCode = 0;
+    s.bDuplex = bSimplex ? 0 : 1;
+    scanner.SetResolution(nDpi, nDpi);
+    s.wBitsPerSample = 8;
+    if (nGray == 0)
+        s.wImageType = 3;
+    else if (nGray == 1)
+        s.wImageType = 1;
+    else
+        return FALSE;
+    scanner.SetPixelsPerLine(scanner.GetMaxPixels());
+    scanner.SetLines(scanner.GetMaxLines());
+    s.nBytesPerLine = scanner.GetBytesPerLine(s.nPixelsPerLine);
+    s.byFilter = 3;
+    s.bWindowOption = 0;
+    s.bCallerStarted = 1;
+    return TRUE;
+}
+
+void StartTestScan(CScanner& scanner)
+{
+    scanner.CmdDefineScanMode();
+    scanner.CmdDefineFilterScanMode();
+    scanner.CmdDefineAddScanMode(1);
+    scanner.CmdSetWindow(0);
+    scanner.CmdSetWindow(1);
+    scanner.StartScan();
+}
+
+void ReadTestScanPage(CScanner& scanner, CMessageQueue& queue)
+{
+    scanner.ReadImageToQueue(queue);
+    try {
+        CCDB_Read cdb;
+        cdb.SetByte(TxCdb::Read10DataType, 0x80);
+        cdb.SetUInt24(TxCdb::Read10Length, 16);
+        BYTE info[16] = {};
+        scanner.ReadRawDispatch(cdb, info, sizeof info);
+    } catch (CCmdError* e) {
+        CCmdErrorPtr dropped(e);
+    }
+}
+
+void SetFixedAnalogValues(tagSETTING& s)
+{
+    // Red, green, blue of each side: the registers the analog page sends.
+    BYTE* const gains[] = {&s.setGain.FrontPara1, &s.setGain.FrontPara2, &s.setGain.FrontPara3,
+                           &s.setGain.BackPara1,  &s.setGain.BackPara2,  &s.setGain.BackPara3};
+    BYTE* const offsets[] = {&s.setOffset.FrontPara1, &s.setOffset.FrontPara2, &s.setOffset.FrontPara3,
+                             &s.setOffset.BackPara1,  &s.setOffset.BackPara2,  &s.setOffset.BackPara3};
+    const BYTE offsetValues[3] = {157, 132, 85};
+    for (int i = 0; i < 6; ++i) {
+        *gains[i] = 0;
+        *offsets[i] = offsetValues[i % 3];
+    }
+    for (tagLEDSET* led : {&s.setLEDFront, &s.setLEDBack}) {
+        led->Red = 290;
+        led->Green = 407;
+        led->Blue = 232;
+    }
+}
+
+void ReadCalibrationLineOnce(CScanner& scanner, CSumBuf& line)
+{
+    tagSETTING& s = scanner.m_Setting;
+    s.bDuplex = s.bySensorMode == 16 ? 1 : 0;
+    scanner.SetDpi(s.wXResolution);
+    s.wBitsPerSample = 12;
+    scanner.SetPixelsPerLine(scanner.GetMaxPixels());
+    s.nBytesPerLine = scanner.GetBytesPerLine(s.nPixelsPerLine);
+    s.nLines = CalibrationLines;
+    s.byFilter = 0;
+    s.bWindowOption = 0;
+    BYTE saved[5];
+    memcpy(saved, s.byColorOption, sizeof saved);
+    memset(s.byColorOption, 0, sizeof saved);
+    try {
+        scanner.ReadAveragedImage(line, TRUE, 0);
+    } catch (CCmdError*) {
+        memcpy(s.byColorOption, saved, sizeof saved);
+        throw;
+    }
+    s.byFilter = 0;
+    s.bWindowOption = 0;
+    memcpy(s.byColorOption, saved, sizeof saved);
+}
+
+void AverageLines(CSumBuf& average, int nCount, const std::function<void(CSumBuf&)>& readLine)
+{
+    average.RemoveAll();
+    average.m_nLines = 0;
+    for (int i = 0; i < nCount; ++i) {
+        CSumBuf line;
+        readLine(line);
+        average.Add(line);
+    }
+    average.Divide((UINT)nCount);
+}
+
+void AverageCalibrationLines(CScanner& scanner, int nScanCode, int nCount, CSumBuf& average)
+{
+    AverageLines(average, nCount, [&](CSumBuf& line) {
+        scanner.m_Setting.nScanCode = nScanCode;
+        ReadCalibrationLineOnce(scanner, line);
+    });
+}
+
+void CorrectFarWhite(CSumBuf& farWhite, const CSumBuf& nearWhite, const CSumBuf& limit)
+{
+    for (int i = 0; i < limit.GetSize() && i < farWhite.GetSize(); ++i) {
+        const double f = farWhite[i];
+        if (f == 0)
+            continue;
+        const double n = i < nearWhite.GetSize() ? nearWhite[i] : 0;
+        farWhite[i] = (UINT)(f * (n / f));
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The steps of one test scan on the scanner's own setting block: its
+// window, start and page read, the averaged calibration lines taken before
+// it, and the fixed analog values some tests scan with.
+#include "MessageQueue.h"
+#include "SumBuf.h"
+
+#include <functional>
+
+class CScanner;
+struct tagSETTING;
+
+// The test-scan window: full width and length at dpi, 8 bits, one side or
+// both, grey (nGray 1) or colour (0), started by its caller. FALSE, with
+// the setting changed only up to the colour mode, for another nGray.
+BOOL SetTestScanMode(CScanner& scanner, int nDpi, BOOL bSimplex, int nGray);
+// The scan-mode pages, both windows and SCAN.
+void StartTestScan(CScanner& scanner);
+// The page's blocks into the queue, then the page information read, whose
+// content and error are of no use here.
+void ReadTestScanPage(CScanner& scanner, CMessageQueue& queue);
+
+// Gains 0, offsets 157, 132, 85 and LED levels 290, 407, 232 (red, green,
+// blue) for both sides in the registers the analog page sends.
+void SetFixedAnalogValues(tagSETTING& setting);
+
+// One calibration line with the scan code the caller set: eight lines of
+// the full width, both sides and all planes side by side, averaged. The
+// first five colour options are off for the read and restored afterwards.
+void ReadCalibrationLineOnce(CScanner& scanner, CSumBuf& line);
+// nCount lines from readLine added up and divided by nCount (truncating).
+void AverageLines(CSumBuf& average, int nCount, const std::function<void(CSumBuf&)>& readLine);
+// nCount calibration lines with the scan code, averaged.
+void AverageCalibrationLines(CScanner& scanner, int nScanCode, int nCount, CSumBuf& average);
+// Each position below the size of limit: far × (near / far), in double
+// precision, truncated; 0 stays 0.
+void CorrectFarWhite(CSumBuf& farWhite, const CSumBuf& nearWhite, const CSumBuf& limit);
