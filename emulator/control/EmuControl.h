@@ -100,6 +100,7 @@ typedef BOOL(__cdecl* PFN_EmuGetFlash)(DWORD address, BYTE* buffer, DWORD size);
 typedef BOOL(__cdecl* PFN_EmuSetFlash)(DWORD address, const BYTE* data, DWORD size);
 typedef BOOL(__cdecl* PFN_EmuSetDeviceVersion)(DWORD index, const char* name, const char* version);
 typedef void(__cdecl* PFN_EmuSetRestartTime)(DWORD milliseconds);
+typedef void(__cdecl* PFN_EmuHoldAway)(BOOL hold);
 typedef DWORD(__cdecl* PFN_EmuGetInitializeCount)(void);
 }
 
@@ -192,6 +193,10 @@ public:
     PFN_EmuSetFlash SetFlash = nullptr;
     PFN_EmuSetDeviceVersion SetDeviceVersion = nullptr;
     PFN_EmuSetRestartTime SetRestartTime = nullptr;
+    // HoldAway(TRUE): a device that restarts stays off the bus, however
+    // long, until HoldAway(FALSE); then it comes back once its restart time
+    // is over.
+    PFN_EmuHoldAway HoldAway = nullptr;
     PFN_EmuGetInitializeCount GetInitializeCount = nullptr;
 
     // Identification, diagnosis and unit control. A revision ending in "B"
@@ -280,6 +285,7 @@ public:
              Bind(h, SetKeyHeld, "EmuSetKeyHeld") && Bind(h, GetUnitState, "EmuGetUnitState") &&
              Bind(h, SetDeviceInfoPage, "EmuSetDeviceInfoPage");
         ok = ok && Bind(h, GetVendorItem, "EmuGetVendorItem") && Bind(h, SetVendorItem, "EmuSetVendorItem");
+        ok = ok && Bind(h, HoldAway, "EmuHoldAway");
         if (!ok) {
             FreeLibrary(h);
             return false;

@@ -381,7 +381,7 @@ void LeaveBus(DeviceState& device, bool backInBoot)
 void SettleRestart(DeviceState& device)
 {
     FlashState& flash = device.flash;
-    if (flash.backAtMs == 0 || RestartClockMs() < flash.backAtMs)
+    if (flash.backAtMs == 0 || flash.holdAway || RestartClockMs() < flash.backAtMs)
         return;
     flash.backAtMs = 0;
     RunProgram(device, flash.backInBoot);
@@ -414,6 +414,7 @@ void PutFlashState(ByteWriter& w, const FlashState& f)
     w.U8(f.backInBoot ? 1 : 0);
     w.Text(f.otherRevision);
     w.U32(f.initializeCount);
+    w.U8(f.holdAway ? 1 : 0);
 }
 
 bool GetFlashState(ByteReader& r, FlashState* out)
@@ -452,6 +453,7 @@ bool GetFlashState(ByteReader& r, FlashState* out)
     f.backInBoot = r.U8() != 0;
     f.otherRevision = r.Text();
     f.initializeCount = r.U32();
+    f.holdAway = r.U8() != 0;
     if (!r.Ok())
         return false;
     *out = std::move(f);
