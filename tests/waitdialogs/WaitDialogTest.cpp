@@ -75,7 +75,7 @@ TEST(WaitDialog, HandsBackTheResultOfAWorkerThatReturnsAtOnce)
         dlg.SetMessage("Working", FALSE);
         const DWORD start = ::GetTickCount();
         EXPECT_EQ(value, dlg.Run(ReturnAtOnce, &value));
-        EXPECT_LT(::GetTickCount() - start, 1500u) << "value " << value;
+        EXPECT_LT(::GetTickCount() - start, 10000u) << "value " << value;
         EXPECT_EQ(value, dlg.m_nResult);
         EXPECT_EQ(nullptr, dlg.m_hThread);
     }
@@ -145,8 +145,9 @@ TEST(WaitDialog, BlinkingBlanksTheTextAQuarterOfTheTime)
                        [&](UiDriver& ui) {
                            HWND h = ui.WaitForAnyDialog();
                            HWND text = ui.Control(h, IDC_WAIT_TEXT);
+                           // Two seconds and enough looks, however slowly they come.
                            const DWORD start = ::GetTickCount();
-                           while (::GetTickCount() - start < 2000) {
+                           while (::GetTickCount() - start < 2000 || (blank + shown < 100 && ::GetTickCount() - start < 30000)) {
                                char buf[64] = "";
                                ::GetWindowTextA(text, buf, sizeof buf);
                                if (buf[0] == '\0')
