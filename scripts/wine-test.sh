@@ -8,14 +8,27 @@
 set -u
 err=$(mktemp "${TMPDIR:-/tmp}/tx-wine-test.XXXXXX")
 out=$(mktemp "${TMPDIR:-/tmp}/tx-wine-test.XXXXXX")
-trap 'rm -f "$err" "$out"' EXIT
+trap 'rm -f "$err" "$err.kept" "$out"' EXIT
+# A fixed address-space layout: Debian's wine64 comes without the preloader
+# that reserves wine's fixed addresses before anything else is mapped, and
+# the kernel's randomly placed heap now and then lies where the shared user
+# data must go (0x7ffe0000); that start fails at once ("failed to map the
+# shared user data: c0000018", exit code 1, nothing printed). Children the
+# program starts inherit the layout. Where the personality cannot be set (a
+# container's seccomp filter) it runs as it is.
+norandom=()
+setarch -R true 2>/dev/null && norandom=(setarch -R)
 start=$(date +%s%N)
-WINEDEBUG=${TX_TEST_WINEDEBUG:-err+all,fixme-all} wine "$@" 2>"$err" | tee "$out"
+WINEDEBUG=${TX_TEST_WINEDEBUG:-err+all,fixme-all} "${norandom[@]}" wine "$@" 2>"$err" | tee "$out"
 rc=${PIPESTATUS[0]}
 took=$((($(date +%s%N) - start) / 1000000))
 
-# Lines of wine's own channels ("0024:err:module:...") against the program's.
+# Lines of wine's own channels ("0024:err:module:...") and Debian's hint
+# that the 32-bit half is missing (it is, on purpose) against the program's.
 wine_line='^[0-9a-f]{4,}:(err|fixme|warn|trace):'
+hint='^(it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32|as root, please execute)'
+grep -Ev "$hint" "$err" >"$err.kept" || true
+mv -f "$err.kept" "$err"
 testrun=0
 for a in "$@"; do
   case $a in --gtest_filter=*) testrun=1 ;; esac
