@@ -11,5 +11,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="sti,wnaspi32=n;mscoree,mshtml="
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+# A fixed address-space layout, as for every test (see wine-test.sh).
+norandom=$(setarch -R true 2>/dev/null && echo "setarch -R" || true)
+$norandom wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 ctest --output-on-failure -j "${JOBS:-$(nproc)}" "$@"

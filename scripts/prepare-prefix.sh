@@ -8,10 +8,12 @@ build=$2
 rm -rf "$prefix"
 mkdir -p "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot -i >/dev/null 2>&1
+# A fixed address-space layout, as for every test (see wine-test.sh).
+norandom=$(setarch -R true 2>/dev/null && echo "setarch -R" || true)
+$norandom wineboot -i >/dev/null 2>&1
 # Unmanaged top-level windows: the test display has no window manager, and
 # wine would wait 2 s for one each time a dialog or message box is hidden.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+$norandom wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wineserver -w
 sys="$prefix/drive_c/windows/system32"
 for dll in $(find "$build/emulator" -maxdepth 3 -name '*.dll' 2>/dev/null); do

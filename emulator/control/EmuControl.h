@@ -121,6 +121,7 @@ typedef BOOL(__cdecl* PFN_EmuGetFlash)(DWORD address, BYTE* buffer, DWORD size);
 typedef BOOL(__cdecl* PFN_EmuSetFlash)(DWORD address, const BYTE* data, DWORD size);
 typedef BOOL(__cdecl* PFN_EmuSetDeviceVersion)(DWORD index, const char* name, const char* version);
 typedef void(__cdecl* PFN_EmuSetRestartTime)(DWORD milliseconds);
+typedef void(__cdecl* PFN_EmuHoldAway)(BOOL hold);
 typedef DWORD(__cdecl* PFN_EmuGetInitializeCount)(void);
 }
 
@@ -231,6 +232,10 @@ public:
     PFN_EmuSetFlash SetFlash = nullptr;
     PFN_EmuSetDeviceVersion SetDeviceVersion = nullptr;
     PFN_EmuSetRestartTime SetRestartTime = nullptr;
+    // HoldAway(TRUE): a device that restarts stays off the bus, however
+    // long, until HoldAway(FALSE); then it comes back once its restart time
+    // is over.
+    PFN_EmuHoldAway HoldAway = nullptr;
     PFN_EmuGetInitializeCount GetInitializeCount = nullptr;
 
     // Identification, diagnosis and unit control. A revision ending in "B"
@@ -326,6 +331,7 @@ public:
              Bind(h, SetDeviceInfoPage, "EmuSetDeviceInfoPage");
         ok = ok && Bind(h, GetVendorItem, "EmuGetVendorItem") && Bind(h, SetVendorItem, "EmuSetVendorItem") &&
              Bind(h, SetAdSequence, "EmuSetAdSequence");
+        ok = ok && Bind(h, HoldAway, "EmuHoldAway");
         if (!ok) {
             FreeLibrary(h);
             return false;

@@ -385,7 +385,7 @@ void LeaveBus(DeviceState& device, bool backInBoot)
 // The one place that decides whether a restarting device is back.
 bool RestartOver(const FlashState& flash)
 {
-    return RestartClockMs() >= flash.backAtMs;
+    return !flash.holdAway && RestartClockMs() >= flash.backAtMs;
 }
 
 void SettleRestart(DeviceState& device)
@@ -426,6 +426,7 @@ void PutFlashState(ByteWriter& w, const FlashState& f, bool withPages)
     w.U8(f.backInBoot ? 1 : 0);
     w.Text(f.otherRevision);
     w.U32(f.initializeCount);
+    w.U8(f.holdAway ? 1 : 0);
 }
 
 bool GetFlashState(ByteReader& r, FlashState* out, bool withPages)
@@ -466,6 +467,7 @@ bool GetFlashState(ByteReader& r, FlashState* out, bool withPages)
     f.backInBoot = r.U8() != 0;
     f.otherRevision = r.Text();
     f.initializeCount = r.U32();
+    f.holdAway = r.U8() != 0;
     if (!r.Ok())
         return false;
     *out = std::move(f);

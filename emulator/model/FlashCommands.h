@@ -47,8 +47,8 @@ uint32_t FlashChecksum(const FlashState& flash, uint32_t first, uint32_t last);
 // The device leaves the bus now and comes back restartTimeMs later,
 // running the boot program or the main firmware.
 void LeaveBus(DeviceState& device, bool backInBoot);
-// Brings a device whose restart time is over back onto the bus; the model
-// calls it before every look at the state.
+// Brings a device whose restart time is over back onto the bus, unless a
+// test holds it away; the model calls it before every look at the state.
 void SettleRestart(DeviceState& device);
 // Milliseconds of the clock restarts are timed by (shared by processes).
 uint64_t RestartClockMs();

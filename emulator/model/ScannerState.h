@@ -77,6 +77,7 @@ struct FlashState {
     uint32_t restartTimeMs = 1500;        // off the bus after a restart or reselect
     uint64_t backAtMs = 0;                // off the bus until then (0: not restarting)
     bool backInBoot = false;              // program it comes back in
+    bool holdAway = false;                // a test keeps it off the bus until it lets go
     std::string otherRevision;            // revision of the program not running; empty: not known
     uint32_t initializeCount = 0;         // FF FC received
 

@@ -292,6 +292,11 @@ void __cdecl EmuSetRestartTime(DWORD milliseconds)
     EmuScanner().WithState([&](ScannerState& s) { s.device.flash.restartTimeMs = milliseconds; });
 }
 
+void __cdecl EmuHoldAway(BOOL hold)
+{
+    EmuScanner().WithState([&](ScannerState& s) { s.device.flash.holdAway = hold != FALSE; });
+}
+
 DWORD __cdecl EmuGetInitializeCount(void)
 {
     DWORD n = 0;

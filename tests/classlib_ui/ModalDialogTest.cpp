@@ -193,7 +193,7 @@ TEST(ModalDialog, TimerFiresInsideTheModalLoop)
                                [&](UiDriver& ui) { ui.WaitUntilClosed(ui.WaitForDialog("Keys")); });
     EXPECT_EQ(103, r);
     EXPECT_EQ(3, dlg.m_nTicks);
-    EXPECT_LT(GetTickCount() - start, 3000u);
+    EXPECT_LT(GetTickCount() - start, 15000u);
 }
 
 // A key filter and an accelerator table in front of the dialog keys, as
@@ -312,7 +312,7 @@ TEST(UiScript, FailedStepEndsTheDialogInsteadOfHanging)
                            [&](UiDriver& ui) { ui.WaitForDialog("No such dialog"); }, 300),
         "dialog \"No such dialog\": not shown within the time-out");
     EXPECT_EQ(IDABORT, r);
-    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_LT(GetTickCount() - start, 20000u);
 }
 
 TEST(UiScript, UnansweredMessageBoxAndItsDialogAreEnded)

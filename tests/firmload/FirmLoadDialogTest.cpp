@@ -103,13 +103,15 @@ protected:
             return -2;
         return RunModalScript([&] { return dlg.DoModal(); },
                               [&](UiDriver& ui) {
-                                  ui.SetTimeout(20000);
+                                  // A load takes seconds, more on a busy machine: each step
+                                  // and the wait for the end get minutes.
+                                  ui.SetTimeout(120000);
                                   HWND hOpen = ui.WaitForDialog("Open");
                                   ui.Click(hOpen, IDOK);
                                   if (afterOpen)
                                       afterOpen(ui);
                               },
-                              40000);
+                              120000);
     }
 
     // The message box the load ends with: its caption and text; answered.
@@ -331,7 +333,7 @@ TEST_F(FirmLoadDialogTest, DeviceFailingMidWriteLeavesAMessageAndCanBeLoadedAgai
                 }
                 return pieces >= 10;
             },
-            20000));
+            ui.Timeout()));
         emu.InjectSense(0x2D, 0x03, 0x0C, 0x00, 1);
         box = AnswerBox(ui);
     });
@@ -359,7 +361,7 @@ TEST_F(FirmLoadDialogTest, DeviceFailingMidWriteLeavesAMessageAndCanBeLoadedAgai
 
 TEST_F(FirmLoadDialogTest, DeviceThatDoesNotComeBackStopsTheLoadBeforeAnyWrite)
 {
-    emu.SetRestartTime(9000); // longer than the load waits for the boot program
+    emu.HoldAway(TRUE); // the load waits for the boot program in vain
     CFirmLoadDialog dlg;
     std::pair<std::string, std::string> box;
     const INT_PTR r = RunLoad(dlg, [&](UiDriver& ui) { box = AnswerBox(ui); });

@@ -50,15 +50,16 @@ protected:
     }
 
     // Waits until the still-image bus lists the scanner again; false after
-    // five seconds.
+    // half a minute.
     bool WaitForDevice()
     {
-        for (int i = 0; i < 100; ++i) {
-            if (scanner->IsDevicePresent(EmulatedScannerNames()))
-                return true;
+        const DWORD start = GetTickCount();
+        while (!scanner->IsDevicePresent(EmulatedScannerNames())) {
+            if (GetTickCount() - start > 30000)
+                return false;
             Sleep(50);
         }
-        return false;
+        return true;
     }
 };
 

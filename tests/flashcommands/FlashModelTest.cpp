@@ -75,6 +75,18 @@ TEST_F(FlashModel, ImpossibleBlocksAreRefusedWithTheirSense)
     EXPECT_TRUE(state.device.present);
 }
 
+TEST_F(FlashModel, HeldDeviceStaysAwayUntilLetGo)
+{
+    state.device.flash.restartTimeMs = 0;
+    state.device.flash.holdAway = true;
+    LeaveBus(state.device, true);
+    SettleRestart(state.device);
+    EXPECT_FALSE(state.device.present);
+    state.device.flash.holdAway = false;
+    SettleRestart(state.device);
+    EXPECT_TRUE(state.device.present);
+}
+
 TEST_F(FlashModel, StateSurvivesItsBytes)
 {
     const std::vector<uint8_t> bytes = {1, 2, 3};
@@ -82,6 +94,7 @@ TEST_F(FlashModel, StateSurvivesItsBytes)
     state.device.flash.memoryPages[0x100] = std::vector<uint8_t>(MemoryPageSize, 9);
     state.device.flash.versions.resize(1);
     state.device.flash.restartTimeMs = 77;
+    state.device.flash.holdAway = true;
     LeaveBus(state.device, true);
 
     ScannerState back;
@@ -93,6 +106,7 @@ TEST_F(FlashModel, StateSurvivesItsBytes)
     EXPECT_EQ(77u, f.restartTimeMs);
     EXPECT_EQ(state.device.flash.backAtMs, f.backAtMs);
     EXPECT_TRUE(f.backInBoot);
+    EXPECT_TRUE(f.holdAway);
     EXPECT_FALSE(back.device.present);
 }
 

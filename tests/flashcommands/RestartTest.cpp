@@ -8,16 +8,21 @@ namespace {
 
 class Restart : public FlashTest {
 protected:
-    // Sends the command, checks that the device has left, waits for it and
-    // selects the interface again; answers the boot-mode flag found.
+    // Sends the command, checks that the device has left, lets it come back
+    // and selects the interface again; answers the boot-mode flag found.
+    // The device is held away with no restart time of its own, so that one
+    // coming back by itself is seen at once, however slow the machine.
     int RestartWith(const std::function<void(CScanner&)>& command)
     {
+        emu.SetRestartTime(0);
+        emu.HoldAway(TRUE);
         std::unique_ptr<CCmdError> error = CatchCmdError([&] { command(*scanner); });
         EXPECT_EQ(nullptr, error.get()) << (error ? (const char*)error->GetErrorMessage() : "");
         // Gone: commands fail and the still-image bus does not list it.
         EXPECT_NE(nullptr, CatchCmdError([&] { scanner->ReadMemoryByte(0x20000000); }));
         scanner->UnloadDevice();
         EXPECT_EQ(0, scanner->IsDevicePresent(EmulatedScannerNames()));
+        emu.HoldAway(FALSE);
         EXPECT_TRUE(WaitForDevice());
         EXPECT_EQ(nullptr, CatchCmdError([&] { EXPECT_TRUE(scanner->SelectInterface(0)); }));
         return scanner->m_bBootMode;
@@ -41,7 +46,6 @@ TEST_F(Restart, EachRestartComesBackInItsProgram)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         emu.Reset();
-        emu.SetRestartTime(RestartMs);
         if (c.bootBefore)
             BootProgram();
         EXPECT_EQ(c.bootAfter, RestartWith(c.command));

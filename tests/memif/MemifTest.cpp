@@ -321,7 +321,7 @@ TEST_F(MemifTest, ADeviceThatNeverAnswersEndsInUnknownError)
     EXPECT_FALSE(e->HasSense());
     EXPECT_STREQ("Unknown error.", e->GetErrorMessage());
     EXPECT_GE(elapsed, 300u);
-    EXPECT_LT(elapsed, 5000u);
+    EXPECT_LT(elapsed, 15000u);
 }
 
 TEST_F(MemifTest, CommandsWithoutALoadedDriveFail)

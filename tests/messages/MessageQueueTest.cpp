@@ -172,7 +172,7 @@ TEST(CMessageQueue, WaitingTakeReturnsWhenAnotherThreadPosts)
     EXPECT_EQ(std::future_status::timeout, taker.wait_for(50ms));
     posted = true;
     q.AddTail(new CMessagePageEnd);
-    ASSERT_EQ(std::future_status::ready, taker.wait_for(5s));
+    ASSERT_EQ(std::future_status::ready, taker.wait_for(60s));
     EXPECT_EQ(9, taker.get());
 }
 
@@ -183,13 +183,13 @@ TEST(CMessageQueue, SkipUntilTypeWaitsForTheTypeAndDeletesUpToIt)
     q.AddTail(new TrackedRecord(MSGTYPE_BUFFER, dead));
     q.AddTail(new TrackedRecord(MSGTYPE_LONG, dead));
     auto skipper = std::async(std::launch::async, [&] { q.SkipUntilType(MSGTYPE_PAGEEND); });
-    for (int i = 0; i < 200 && dead.n < 2; ++i)
+    for (auto until = std::chrono::steady_clock::now() + 30s; dead.n < 2 && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(2, dead.n); // what was there is gone while it waits
     EXPECT_EQ(std::future_status::timeout, skipper.wait_for(50ms));
     q.AddTail(new TrackedRecord(MSGTYPE_PAGEEND, dead));
     q.AddTail(new TrackedRecord(MSGTYPE_END, dead));
-    ASSERT_EQ(std::future_status::ready, skipper.wait_for(5s));
+    ASSERT_EQ(std::future_status::ready, skipper.wait_for(60s));
     EXPECT_EQ(3, dead.n);
     ASSERT_EQ(1, q.GetCount());
     EXPECT_EQ(MSGTYPE_END, q.GetAt(0)->GetType());

@@ -137,7 +137,7 @@ TEST_F(StartupTest, CancelledPasswordEndsWithNothingSent)
     HWND hFirst = WaitForDialog("Password");
     AnswerPassword(hFirst, "NOT A CODE");
     // The first box closes and a new one asks again.
-    for (int i = 0; i < 200 && IsWindow(hFirst); ++i)
+    for (DWORD start = GetTickCount(); IsWindow(hFirst) && GetTickCount() - start < 30000;)
         Sleep(50);
     HWND hAgain = WaitForDialog("Password");
     ASSERT_NE(nullptr, hAgain) << "a wrong code must ask again";

@@ -353,7 +353,10 @@ void UiDriver::PressKey(HWND hTarget, UINT vk)
 {
     LPARAM scan = (LPARAM)::MapVirtualKeyA(vk, MAPVK_VK_TO_VSC) << 16;
     Post(hTarget, WM_KEYDOWN, vk, scan | 1, "pressing a key");
-    Post(hTarget, WM_KEYUP, vk, scan | 1 | (LPARAM)0xC0000000u, "pressing a key");
+    // The key going down may already have closed the window (Escape, Enter):
+    // then its release has nowhere to go, as with a real keyboard.
+    if (!::PostMessageA(hTarget, WM_KEYUP, vk, scan | 1 | (LPARAM)0xC0000000u) && ::IsWindow(hTarget))
+        Fail("pressing a key: cannot post the release to " + Describe(hTarget));
     Sync();
 }
 
@@ -434,7 +437,7 @@ public:
     bool Owned() const { return m_bOwned; }
 
 private:
-    static const DWORD kScreenWaitMs = 30000;
+    static const DWORD kScreenWaitMs = 120000;
     HANDLE m_h;
     bool m_bOwned = false;
 };

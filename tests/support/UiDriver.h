@@ -125,7 +125,7 @@ private:
 // (see above); returns ui's result. timeoutMs bounds every waiting step and
 // the wait for the dialog to close after the script has ended.
 INT_PTR RunModalScript(const std::function<INT_PTR()>& ui,
-                       const std::function<void(UiDriver&)>& script, DWORD timeoutMs = 5000);
+                       const std::function<void(UiDriver&)>& script, DWORD timeoutMs = 20000);
 
 // The point size of a window's font as the dialog shows it, and its face.
 int WindowFontPointSize(HWND hWnd);

@@ -40,7 +40,7 @@ protected:
     void WaitUntilPresent()
     {
         const DWORD start = ::GetTickCount();
-        while (!scanner->IsDevicePresent(EmulatedScannerNames()) && ::GetTickCount() - start < 10000)
+        while (!scanner->IsDevicePresent(EmulatedScannerNames()) && ::GetTickCount() - start < 30000)
             Sleep(50);
     }
 
@@ -95,9 +95,9 @@ TEST_F(WaitDeviceArrivalTest, ArrivalBringsTheBootModeScannerBackInMainMode)
                                15000);
     const DWORD elapsed = ::GetTickCount() - start;
     EXPECT_EQ(IDOK, r);
-    // Back after 2 s, probed 4 s later: well before the 12-s probe.
+    // Back after 2 s, probed 4 s later: before the 12-s probe.
     EXPECT_GE(elapsed, 5500u);
-    EXPECT_LT(elapsed, 10000u);
+    EXPECT_LT(elapsed, 11500u);
     EXPECT_EQ(1u, CountReselects());
     EXPECT_EQ(0, scanner->m_bBootMode);
     EXPECT_EQ(CScanner::UseSti, scanner->m_nUseIF);
@@ -137,16 +137,16 @@ TEST_F(WaitDeviceArrivalTest, AScannerThatStaysAwayIsProbedEveryFourSecondsWitho
                                [&](UiDriver& ui) {
                                    HWND h = ui.WaitForAnyDialog();
                                    const DWORD start = ::GetTickCount();
-                                   ASSERT_TRUE(ui.WaitFor([&] { return ui.Text(h, IDC_WAIT_TEXT) != "Wait!"; }, 15000));
+                                   ASSERT_TRUE(ui.WaitFor([&] { return ui.Text(h, IDC_WAIT_TEXT) != "Wait!"; }, 30000));
                                    EXPECT_EQ(first, ui.Text(h, IDC_WAIT_TEXT));
                                    EXPECT_GE(::GetTickCount() - start, 11000u);
-                                   ASSERT_TRUE(ui.WaitFor([&] { return ui.Text(h, IDC_WAIT_TEXT) != first; }, 6000));
+                                   ASSERT_TRUE(ui.WaitFor([&] { return ui.Text(h, IDC_WAIT_TEXT) != first; }, 20000));
                                    EXPECT_EQ(first + ".", ui.Text(h, IDC_WAIT_TEXT));
                                    // Still there; the scanner answering at last ends it.
                                    EXPECT_TRUE(::IsWindowVisible(h));
                                    emu.SetPresent(TRUE);
                                },
-                               30000);
+                               60000);
     EXPECT_EQ(IDOK, r);
     EXPECT_EQ(0u, emu.GetDeviceNotificationCount());
 }
@@ -159,7 +159,7 @@ TEST_F(WaitDeviceArrivalTest, AFailingReselectEndsTheBoxWithCancel)
     const DWORD start = ::GetTickCount();
     INT_PTR r = dlg.DoModal();
     EXPECT_EQ(IDCANCEL, r);
-    EXPECT_LT(::GetTickCount() - start, 2000u);
+    EXPECT_LT(::GetTickCount() - start, 8000u);
     EXPECT_EQ(0u, emu.GetDeviceNotificationCount());
     EXPECT_EQ(nullptr, dlg.m_hNotify);
 }

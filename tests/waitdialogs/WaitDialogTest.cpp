@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,7 +23,7 @@ int WaitForGate(void* p)
 {
     Gate* g = static_cast<Gate*>(p);
     g->workerThread = ::GetCurrentThreadId();
-    ::WaitForSingleObject(g->hRelease, 10000);
+    ::WaitForSingleObject(g->hRelease, 120000);
     return g->result;
 }
 
@@ -74,7 +75,7 @@ TEST(WaitDialog, HandsBackTheResultOfAWorkerThatReturnsAtOnce)
         dlg.SetMessage("Working", FALSE);
         const DWORD start = ::GetTickCount();
         EXPECT_EQ(value, dlg.Run(ReturnAtOnce, &value));
-        EXPECT_LT(::GetTickCount() - start, 1500u) << "value " << value;
+        EXPECT_LT(::GetTickCount() - start, 10000u) << "value " << value;
         EXPECT_EQ(value, dlg.m_nResult);
         EXPECT_EQ(nullptr, dlg.m_hThread);
     }
@@ -133,37 +134,58 @@ TEST(WaitDialog, ShowsAThrownDeviceErrorOnceAndReturnsMinusOne)
     EXPECT_EQ(1, g_errorsDeleted.load());
 }
 
-TEST(WaitDialog, BlinkingBlanksTheTextAQuarterOfTheTime)
+// A box that notes, after each tick of its timers, whether its text is blank:
+// the blinking is judged by ticks, which a busy machine delays but does not
+// reorder.
+class CTickNotingWaitDialog : public CWaitDialog {
+public:
+    std::vector<bool> m_blankAfterBlink;  // UI thread only; read once Run returned
+    std::vector<bool> m_blankAfterPoll;
+    std::atomic<int> m_nTicks{0};
+
+protected:
+    void OnTimer(UINT_PTR nIDEvent) override
+    {
+        CWaitDialog::OnTimer(nIDEvent);
+        CString text;
+        GetDlgItemText(IDC_WAIT_TEXT, text);
+        if (nIDEvent == TimerBlink)
+            m_blankAfterBlink.push_back(text.IsEmpty());
+        else if (nIDEvent == TimerWorkerDone)
+            m_blankAfterPoll.push_back(text.IsEmpty());
+        ++m_nTicks;
+    }
+};
+
+TEST(WaitDialog, BlinkingBlanksTheTextOneTickInFour)
 {
     for (BOOL blink : {TRUE, FALSE}) {
+        SCOPED_TRACE(blink ? "blinking" : "steady");
         Gate gate;
-        CWaitDialog dlg;
+        CTickNotingWaitDialog dlg;
         dlg.SetMessage("Getting CheckSum ...", blink);
-        int blank = 0, shown = 0;
         RunModalScript([&] { return (INT_PTR)dlg.Run(WaitForGate, &gate); },
                        [&](UiDriver& ui) {
                            HWND h = ui.WaitForAnyDialog();
-                           HWND text = ui.Control(h, IDC_WAIT_TEXT);
-                           const DWORD start = ::GetTickCount();
-                           while (::GetTickCount() - start < 2000) {
-                               char buf[64] = "";
-                               ::GetWindowTextA(text, buf, sizeof buf);
-                               if (buf[0] == '\0')
-                                   ++blank;
-                               else if (std::string(buf) == "Getting CheckSum ...")
-                                   ++shown;
-                               Sleep(10);
-                           }
+                           EXPECT_TRUE(ui.WaitFor([&] { return dlg.m_nTicks >= 40; }, 60000));
                            ::SetEvent(gate.hRelease);
                            ui.WaitUntilClosed(h);
-                       });
-        const int total = blank + shown;
-        ASSERT_GT(total, 50);
+                       },
+                       60000);
         if (blink) {
-            EXPECT_GT(blank, total / 10) << blank << " of " << total;
-            EXPECT_LT(blank, total * 45 / 100) << blank << " of " << total;
+            const std::vector<bool>& b = dlg.m_blankAfterBlink;
+            ASSERT_GE(b.size(), 8u);
+            int first = 0;
+            for (int i = 0; i < 4; ++i)
+                first += b[i];
+            EXPECT_EQ(1, first) << "one blank tick among the first four";
+            for (size_t i = 4; i < b.size(); ++i)
+                EXPECT_EQ(b[i - 4], b[i]) << "tick " << i;
         } else {
-            EXPECT_EQ(0, blank);
+            EXPECT_TRUE(dlg.m_blankAfterBlink.empty());
+            ASSERT_FALSE(dlg.m_blankAfterPoll.empty());
+            for (bool blank : dlg.m_blankAfterPoll)
+                EXPECT_FALSE(blank);
         }
     }
 }

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# wine-test.sh <program.exe> [arguments]: how ctest runs a test program
+# (and lists its tests) under wine. The program's output passes through as
+# it comes. When a test run ends without GoogleTest's verdict - a crash, a
+# start that failed, a program that left early - it says so, with the exit
+# code, the time taken and what wine reported on the way (wine's errors are
+# kept aside and shown only then), and the test fails.
+set -u
+err=$(mktemp "${TMPDIR:-/tmp}/tx-wine-test.XXXXXX")
+out=$(mktemp "${TMPDIR:-/tmp}/tx-wine-test.XXXXXX")
+trap 'rm -f "$err" "$err.kept" "$out"' EXIT
+# A fixed address-space layout: Debian's wine64 comes without the preloader
+# that reserves wine's fixed addresses before anything else is mapped, and
+# the kernel's randomly placed heap now and then lies where the shared user
+# data must go (0x7ffe0000); that start fails at once ("failed to map the
+# shared user data: c0000018", exit code 1, nothing printed). Children the
+# program starts inherit the layout. Where the personality cannot be set (a
+# container's seccomp filter) it runs as it is.
+norandom=()
+setarch -R true 2>/dev/null && norandom=(setarch -R)
+start=$(date +%s%N)
+WINEDEBUG=${TX_TEST_WINEDEBUG:-err+all,fixme-all} "${norandom[@]}" wine "$@" 2>"$err" | tee "$out"
+rc=${PIPESTATUS[0]}
+took=$((($(date +%s%N) - start) / 1000000))
+
+# Lines of wine's own channels ("0024:err:module:...") and Debian's hint
+# that the 32-bit half is missing (it is, on purpose) against the program's.
+wine_line='^[0-9a-f]{4,}:(err|fixme|warn|trace):'
+hint='^(it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32|as root, please execute)'
+grep -Ev "$hint" "$err" >"$err.kept" || true
+mv -f "$err.kept" "$err"
+testrun=0
+for a in "$@"; do
+  case $a in --gtest_filter=*) testrun=1 ;; esac
+done
+verdict=0
+grep -Eq '^\[  (PASSED|FAILED)  \]' "$out" && verdict=1
+
+broken=0
+if [ "$testrun" = 1 ]; then
+  [ "$verdict" = 1 ] || broken=1
+else
+  [ "$rc" = 0 ] || broken=1
+fi
+if [ "$broken" = 1 ]; then
+  {
+    printf 'wine-test: %s ended without a GoogleTest result: exit code %s (0x%02X, the low byte of a Windows code) after %s ms\n' \
+           "$(basename "$1")" "$rc" "$rc" "$took"
+    if [ -s "$err" ]; then
+      echo "wine-test: what wine printed (last 200 lines):"
+      tail -n 200 "$err"
+    else
+      echo "wine-test: wine printed nothing"
+    fi
+  } >&2
+  [ "$rc" = 0 ] && rc=1
+  exit "$rc"
+fi
+# The program's own error output, without wine's notes.
+grep -Ev "$wine_line" "$err" >&2
+exit "$rc"
