@@ -67,6 +67,7 @@ extern "C" {
 typedef void(__cdecl* PFN_EmuReset)(void);
 typedef void(__cdecl* PFN_EmuSetPresent)(BOOL present);
 typedef void(__cdecl* PFN_EmuInjectSense)(int opcode, BYTE key, BYTE asc, BYTE ascq, DWORD count);
+typedef void(__cdecl* PFN_EmuInjectSenseAfter)(int opcode, DWORD skip, BYTE key, BYTE asc, BYTE ascq, DWORD count);
 typedef void(__cdecl* PFN_EmuClearFaults)(void);
 typedef void(__cdecl* PFN_EmuSetDeviceStatus)(DWORD status);
 typedef void(__cdecl* PFN_EmuSetInterfaceType)(DWORD type);
@@ -162,6 +163,9 @@ public:
     // EMU_VENDOR_COMMAND(code): vendor blocks FF 00 code only) fail with this
     // sense; the REQUEST SENSE that follows answers it.
     PFN_EmuInjectSense InjectSense = nullptr;
+    // The same, after `skip` such blocks have run: a fault mid-way through a
+    // run of commands, whatever the run's speed.
+    PFN_EmuInjectSenseAfter InjectSenseAfter = nullptr;
     PFN_EmuClearFaults ClearFaults = nullptr;
     PFN_EmuSetDeviceStatus SetDeviceStatus = nullptr;
     PFN_EmuSetInterfaceType SetInterfaceType = nullptr;
@@ -309,7 +313,7 @@ public:
         if (!h)
             return false;
         bool ok = Bind(h, Reset, "EmuReset") && Bind(h, SetPresent, "EmuSetPresent") &&
-                  Bind(h, InjectSense, "EmuInjectSense") && Bind(h, ClearFaults, "EmuClearFaults") &&
+                  Bind(h, InjectSense, "EmuInjectSense") && Bind(h, InjectSenseAfter, "EmuInjectSenseAfter") && Bind(h, ClearFaults, "EmuClearFaults") &&
                   Bind(h, SetDeviceStatus, "EmuSetDeviceStatus") &&
                   Bind(h, SetInterfaceType, "EmuSetInterfaceType") && Bind(h, SetIdentity, "EmuSetIdentity") &&
                   Bind(h, GetLogCount, "EmuGetLogCount") && Bind(h, GetLogEntry, "EmuGetLogEntry") &&

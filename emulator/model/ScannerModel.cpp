@@ -28,6 +28,10 @@ bool TakeFault(ScannerState& state, const ScsiCommand& cmd, SenseData* sense)
     for (auto it = state.faults.begin(); it != state.faults.end(); ++it) {
         if (!FaultMatches(*it, cmd))
             continue;
+        if (it->skip) {
+            --it->skip;  // this one still runs
+            return false;
+        }
         *sense = it->sense;
         if (--it->count == 0)
             state.faults.erase(it);

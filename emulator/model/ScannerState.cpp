@@ -10,7 +10,7 @@ namespace txemu {
 namespace {
 
 const uint32_t StateMagic = 0x53584B54;  // "TKXS"
-const uint32_t StateVersion = 5;
+const uint32_t StateVersion = 6;
 
 void PutSense(ByteWriter& w, const SenseData& s)
 {
@@ -118,6 +118,7 @@ void PutCore(ByteWriter& w, const ScannerState& st, bool withPages)
         w.U32((uint32_t)f.opcode);
         PutSense(w, f.sense);
         w.U32(f.count);
+        w.U32(f.skip);
     }
 
     // Device pages.
@@ -177,6 +178,7 @@ bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
         f.opcode = (int)(int32_t)r.U32();
         f.sense = GetSense(r);
         f.count = r.U32();
+        f.skip = r.U32();
         st.faults.push_back(f);
     }
 
@@ -319,7 +321,8 @@ bool IsBootProgram(const DeviceIdentity& identity)
     return identity.revision.size() == InquiryData::RevisionLength && identity.revision.back() == 'B';
 }
 
-void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_t ascq, uint32_t count)
+void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_t ascq, uint32_t count,
+               uint32_t skip)
 {
     if (count == 0)
         return;
@@ -329,6 +332,7 @@ void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_
     f.sense.asc = asc;
     f.sense.ascq = ascq;
     f.count = count;
+    f.skip = skip;
     state.faults.push_back(f);
 }
 

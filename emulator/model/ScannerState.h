@@ -150,14 +150,16 @@ struct DeviceState {
     DiagnosticState diagnostics;
 };
 
-// A planned failure: the next `count` commands with this operation code (or
-// any code when opcode < 0) end with this sense instead of running. With
+// A planned failure: after `skip` commands with this operation code (or any
+// code when opcode < 0) have run, the next `count` of them end with this
+// sense instead of running. With
 // VendorFaultFlag set, only vendor blocks FF 00 <low byte> are meant.
 const int VendorFaultFlag = 0x100;
 struct InjectedFault {
     int opcode = -1;
     SenseData sense;
     uint32_t count = 1;
+    uint32_t skip = 0;
 };
 
 // What happened at the device's door.
@@ -225,7 +227,8 @@ const size_t MaxLoggedData = 64 * 1024;
 // Plans a failure of the next `count` commands with this operation code (any
 // code when opcode < 0; VendorFaultFlag | code: one vendor command); a count
 // of 0 plans nothing.
-void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_t ascq, uint32_t count);
+void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_t ascq, uint32_t count,
+               uint32_t skip = 0);
 // Sets what INQUIRY names; false (nothing changed) when a field is missing
 // or longer than its place in the INQUIRY data.
 bool SetIdentity(DeviceIdentity& identity, const char* vendor, const char* product, const char* revision);

@@ -29,6 +29,11 @@ void __cdecl EmuInjectSense(int opcode, BYTE key, BYTE asc, BYTE ascq, DWORD cou
     EmuScanner().WithState([&](ScannerState& s) { PlanFault(s, opcode, key, asc, ascq, count); });
 }
 
+void __cdecl EmuInjectSenseAfter(int opcode, DWORD skip, BYTE key, BYTE asc, BYTE ascq, DWORD count)
+{
+    EmuScanner().WithState([&](ScannerState& s) { PlanFault(s, opcode, key, asc, ascq, count, skip); });
+}
+
 void __cdecl EmuClearFaults(void)
 {
     EmuScanner().WithState([](ScannerState& s) { s.faults.clear(); });

@@ -320,23 +320,9 @@ TEST_F(FirmLoadDialogTest, DeviceFailingMidWriteLeavesAMessageAndCanBeLoadedAgai
 
     CFirmLoadDialog dlg;
     std::pair<std::string, std::string> box;
-    const INT_PTR r = RunLoad(dlg, [&](UiDriver& ui) {
-        // Once some pieces went through, the next piece fails.
-        DWORD scanned = 0, pieces = 0;
-        ASSERT_TRUE(ui.WaitFor(
-            [&] {
-                for (DWORD n = emu.GetLogCount(); scanned < n; ++scanned) {
-                    EmuLogEntry e;
-                    if (emu.GetLogEntry(scanned, &e) && e.kind == EMU_LOG_ESCAPE && e.escapeCode == 1 &&
-                        e.cdb[0] == 0x2D)
-                        ++pieces;
-                }
-                return pieces >= 10;
-            },
-            ui.Timeout()));
-        emu.InjectSense(0x2D, 0x03, 0x0C, 0x00, 1);
-        box = AnswerBox(ui);
-    });
+    // Ten pieces go through, the eleventh fails.
+    emu.InjectSenseAfter(0x2D, 10, 0x03, 0x0C, 0x00, 1);
+    const INT_PTR r = RunLoad(dlg, [&](UiDriver& ui) { box = AnswerBox(ui); });
 
     EXPECT_EQ(IDCANCEL, r);
     EXPECT_EQ(0, dlg.GetWriterResult());
@@ -345,7 +331,7 @@ TEST_F(FirmLoadDialogTest, DeviceFailingMidWriteLeavesAMessageAndCanBeLoadedAgai
     const std::vector<ScannerCommand> pieces = WithOpcode(0x2D);
     ASSERT_FALSE(pieces.empty());
     EXPECT_FALSE(pieces.back().entry.good);
-    EXPECT_GE(pieces.size(), 11u);
+    EXPECT_EQ(11u, pieces.size());
     EXPECT_LT(pieces.size(), (size_t)(WrittenTotal / 1024));
     EXPECT_EQ(0u, WithOpcode(0x2E).size());
 
