@@ -39,11 +39,21 @@ const size_t ScanModeFlagsByte = 10;
 const uint8_t ShortPageFlag = 0x20;
 
 // Layout of the page the scan reads now.
-PageLayout CurrentLayout(const ScanState& sc)
+PageLayout CurrentLayout(const DeviceState& device)
 {
+    const ScanState& sc = device.scan;
     const std::vector<uint8_t>& window = sc.windows[sc.special ? 0 : (sc.page.window & 1)];
-    return MakePageLayout(window, sc.sides, sc.page.window, sc.page.held, sc.page.shortPage,
-                          sc.page.readoutPattern);
+    PageLayout layout = MakePageLayout(window, sc.sides, sc.page.window, sc.page.held, sc.page.shortPage,
+                                       sc.page.readoutPattern);
+    if (window.size() == WindowListSize && layout.bits == 12) {
+        auto found = device.vendor.items.find("adjustData");
+        if (found != device.vendor.items.end())
+            layout.light = MakeLightModel(found->second, device.imaging,
+                                          DevicePage::GetWord(window.data(), TxCdb::SwXResolution), layout.pixels,
+                                          layout.samples == 1, sc.page.window != 0xFF);
+        layout.sheetHeld = sc.sheetInPath;
+    }
+    return layout;
 }
 
 void PutUInt32BE(std::vector<uint8_t>& v, size_t at, uint32_t x)
@@ -203,7 +213,8 @@ ScsiResponse ReadImage(DeviceState& device, const ScsiCommand& cmd)
         }
         sc.pageOpen = true;
         sc.pageSent = 0;
-        PageLayout layout = CurrentLayout(sc);
+        ++device.imaging.pageSerial;
+        PageLayout layout = CurrentLayout(device);
         uint64_t bytes = (uint64_t)layout.lineBytes * layout.lines;
         sc.page.pageBytes = bytes - std::min<uint64_t>(bytes, sc.page.cutBytes);
         sc.page.pageLines = layout.lines;
@@ -229,7 +240,7 @@ ScsiResponse ReadImage(DeviceState& device, const ScsiCommand& cmd)
     uint32_t n = (uint32_t)std::min<uint64_t>(length, pageBytes - sc.pageSent);
     std::vector<uint8_t> data(n);
     if (n)
-        MakePageBytes(CurrentLayout(sc), sc.pageSent, n, data.data());
+        MakePageBytes(CurrentLayout(device), sc.pageSent, n, data.data());
     sc.pageSent += n;
     ScsiResponse r = ScsiResponse::Data(std::move(data));
     if (n == length)

@@ -47,6 +47,13 @@ uint16_t SampleValue(const PageLayout& L, uint32_t side, uint32_t plane, uint32_
     const bool twelve = L.bits == 12;
     if (twelve && L.readoutPattern)
         return ReadoutPatternSample(side, plane, readout, line);
+    if (twelve && L.light.active) {
+        if (L.window >= TxCdb::ScanWindowSpecialFirst)
+            return LightSample(L.light, side, plane, readout, line, L.sheetHeld ? WhiteSheetReflectance : EmptyPath);
+        if (L.sheet.kind == SheetPattern)
+            return LightSample(L.light, side, plane, readout, line,
+                               WhiteSheetReflectance * PatternSheetByte(column, line, side, plane) / 255.0);
+    }
     if (L.window >= TxCdb::ScanWindowSpecialFirst) {
         uint16_t v = SpecialSample(L.window, side, plane, readout, line);
         return twelve ? v : (uint16_t)(v >> 4);

@@ -11,6 +11,7 @@
 // 8-bit document data comes in page order. Sensor mode 32 is simplex: grey
 // lines of consecutive pixels, colour lines of pixel triples green, blue,
 // red from the line's start.
+#include "LightModel.h"
 #include "ScsiTypes.h"
 
 #include <cstdint>
@@ -68,6 +69,11 @@ struct PageLayout {
     uint8_t window = 0;        // FD, FE, FF, or 0 for the sheet
     Sheet sheet;
     bool readoutPattern = false;
+    // 12-bit special windows and pattern sheets come from the light model
+    // while it is active; a sheet held at the scan position is what the
+    // special windows see then.
+    LightModel light;
+    bool sheetHeld = false;
 };
 
 // Layout of a page of this window descriptor (the 52-byte SET WINDOW list).

@@ -142,6 +142,7 @@ std::vector<uint8_t> SerializeState(const ScannerState& st)
     w.U32((uint32_t)st.log.size());
     for (const LogRecord& e : st.log)
         PutLogRecord(w, e);
+    PutImagingState(w, d.imaging);
     return std::move(w.Result());
 }
 
@@ -222,6 +223,8 @@ bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* out)
             return false;
         st.log.push_back(std::move(e));
     }
+    if (!GetImagingState(r, &d.imaging))
+        return false;
     if (!r.Ok() || !r.AtEnd())
         return false;
     *out = std::move(st);

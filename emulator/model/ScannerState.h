@@ -127,6 +127,7 @@ struct DeviceState {
     FlashState flash;
     VendorState vendor;
     DiagnosticState diagnostics;
+    ImagingState imaging;              // the light model's faults (LightModel.h)
 };
 
 // A planned failure: the next `count` commands with this operation code (or
