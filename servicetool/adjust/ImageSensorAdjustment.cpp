@@ -54,6 +54,31 @@ void LitColours(const tagSETTING& setting, bool lit[2][3])
     }
 }
 
+// The plane levels of both sides with their colour words at these powers,
+// logged with the words as the measurement left them.
+void MeasureAtPowers(CScanner& scanner, const int powers[3], int levels[2][3], bool bDark)
+{
+    tagSETTING& s = scanner.m_Setting;
+    SetColourWords(s.setLEDFront, powers[0], powers[1], powers[2]);
+    SetColourWords(s.setLEDBack, powers[0], powers[1], powers[2]);
+    MeasureLightLevels(scanner, nullptr, nullptr, &levels[0][0], &levels[0][1], &levels[0][2], &levels[1][0],
+                       &levels[1][1], &levels[1][2], 0);
+    const tagLEDSET& f = s.setLEDFront;
+    const tagLEDSET& b = s.setLEDBack;
+    int (*const l)[3] = levels;
+    if (bDark) {
+        DebugLog("\tLEDRefDark(R, G, B) Front : (%d, %d, %d), Back : (%d, %d, %d)\n", f.Red, f.Green, f.Blue, b.Red,
+                 b.Green, b.Blue);
+        DebugLog("\tDarkLevel(R, G, B) Front : (%d, %d, %d), Back : (%d, %d, %d)\n", l[0][0], l[0][1], l[0][2],
+                 l[1][0], l[1][1], l[1][2]);
+    } else {
+        DebugLog("\tLEDRef(R, G, B) Front : (%d, %d, %d), Back : (%d, %d, %d)\n", f.Red, f.Green, f.Blue, b.Red,
+                 b.Green, b.Blue);
+        DebugLog("\tLevel(R, G, B) Front : (%d, %d, %d), Back : (%d, %d, %d)\n", l[0][0], l[0][1], l[0][2], l[1][0],
+                 l[1][1], l[1][2]);
+    }
+}
+
 } // namespace
 
 // ---- computations ---------------------------------------------------------
@@ -234,25 +259,10 @@ BOOL LightAdjustment(CScanner& scanner)
         ref[0] = AdjustProfileInt("FeederReferencePower.Red", defaults[0]);
         ref[1] = AdjustProfileInt("FeederReferencePower.Green", defaults[1]);
         ref[2] = AdjustProfileInt("FeederReferencePower.Blue", defaults[2]);
-        SetColourWords(s.setLEDFront, ref[0], ref[1], ref[2]);
-        SetColourWords(s.setLEDBack, ref[0], ref[1], ref[2]);
-        MeasureLightLevels(scanner, nullptr, nullptr, &lit[0][0], &lit[0][1], &lit[0][2], &lit[1][0], &lit[1][1],
-                           &lit[1][2], 0);
-        DebugLog("\tLEDRef(R, G, B) Front : (%d, %d, %d), Back : (%d, %d, %d)\n", s.setLEDFront.Red,
-                 s.setLEDFront.Green, s.setLEDFront.Blue, s.setLEDBack.Red, s.setLEDBack.Green, s.setLEDBack.Blue);
-        DebugLog("\tLevel(R, G, B) Front : (%d, %d, %d), Back : (%d, %d, %d)\n", lit[0][0], lit[0][1], lit[0][2],
-                 lit[1][0], lit[1][1], lit[1][2]);
-
+        MeasureAtPowers(scanner, ref, lit, false);
         for (int& p : darkPower)
             p = AdjustProfileInt("FeederReferenceDarkPower", 200);
-        SetColourWords(s.setLEDFront, darkPower[0], darkPower[1], darkPower[2]);
-        SetColourWords(s.setLEDBack, darkPower[0], darkPower[1], darkPower[2]);
-        MeasureLightLevels(scanner, nullptr, nullptr, &dim[0][0], &dim[0][1], &dim[0][2], &dim[1][0], &dim[1][1],
-                           &dim[1][2], 0);
-        DebugLog("\tLEDRefDark(R, G, B) Front : (%d, %d, %d), Back : (%d, %d, %d)\n", s.setLEDFront.Red,
-                 s.setLEDFront.Green, s.setLEDFront.Blue, s.setLEDBack.Red, s.setLEDBack.Green, s.setLEDBack.Blue);
-        DebugLog("\tDarkLevel(R, G, B) Front : (%d, %d, %d), Back : (%d, %d, %d)\n", dim[0][0], dim[0][1],
-                 dim[0][2], dim[1][0], dim[1][1], dim[1][2]);
+        MeasureAtPowers(scanner, darkPower, dim, true);
     }
 
     int weight[3];

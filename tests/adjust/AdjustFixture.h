@@ -41,6 +41,16 @@ protected:
         memset(s.byColorOption, 0, sizeof s.byColorOption);
     }
 
+    // Distinct values in every analog member.
+    void SetKnownAnalogSet()
+    {
+        tagSETTING& s = scanner->m_Setting;
+        s.setGain = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+        s.setOffset = {11, 12, 13, 14, 15, 16, 17, 18, 19};
+        s.setLEDFront = {100, 101, 102, 103, 104, 105, 106};
+        s.setLEDBack = {200, 201, 202, 203, 204, 205, 206};
+    }
+
     // Lit level (smallest plane maximum above the dark line) and dark
     // minimum of each side, as the device shows them now.
     struct Levels {
@@ -64,7 +74,9 @@ protected:
     {
         char dir[MAX_PATH];
         GetTempPathA(MAX_PATH, dir);
-        const std::string path = std::string(dir) + "adjust-tests.log";
+        // Tests run side by side: a file of this process alone.
+        const std::string path =
+            std::string(dir) + "adjust-tests-" + std::to_string(GetCurrentProcessId()) + ".log";
         SetDebugLogFile(path.c_str());
         try {
             call();

@@ -13,10 +13,7 @@ namespace {
 TEST_F(AdjustTest, AnalogSetRoundTripsTheFourMembers)
 {
     tagSETTING& s = scanner->m_Setting;
-    s.setGain = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    s.setOffset = {11, 12, 13, 14, 15, 16, 17, 18, 19};
-    s.setLEDFront = {100, 101, 102, 103, 104, 105, 106};
-    s.setLEDBack = {200, 201, 202, 203, 204, 205, 206};
+    SetKnownAnalogSet();
     tagANALOGSET set;
     memset(&set, 0xCC, sizeof set);
     scanner->GetAnalogSet(set);
@@ -161,10 +158,7 @@ TEST_F(AdjustTest, ProgressTextsArriveTranslated)
 TEST_F(AdjustTest, LogAnalogSetAndDumpSettingLines)
 {
     tagSETTING& s = scanner->m_Setting;
-    s.setGain = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    s.setOffset = {11, 12, 13, 14, 15, 16, 17, 18, 19};
-    s.setLEDFront = {100, 101, 102, 103, 104, 105, 106};
-    s.setLEDBack = {200, 201, 202, 203, 204, 205, 206};
+    SetKnownAnalogSet();
     std::vector<std::string> lines = LoggedLines([&] {
         scanner->LogAnalogSet("GainAdjustment");
         scanner->LogAnalogSet(nullptr);
