@@ -113,7 +113,7 @@ typedef void(__cdecl* PFN_EmuCutPage)(DWORD bytes);
 typedef void(__cdecl* PFN_EmuFailImageRead)(DWORD block, BYTE key, BYTE asc, BYTE ascq);
 }
 
-// The sensors' physics (12-bit special windows and pattern sheets): noise
+// The sensors' physics (12-bit special windows and sheets): noise
 // on or off, a side (0 front, 1 back) whose output is stuck at a level (0:
 // disconnected; negative: working again), a side whose LEDs give no light.
 extern "C" {

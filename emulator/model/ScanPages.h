@@ -69,7 +69,7 @@ struct PageLayout {
     uint8_t window = 0;        // FD, FE, FF, or 0 for the sheet
     Sheet sheet;
     bool readoutPattern = false;
-    // 12-bit special windows and pattern sheets come from the light model
+    // 12-bit special windows and sheets come from the light model
     // while it is active; a sheet held at the scan position is what the
     // special windows see then.
     LightModel light;
@@ -85,6 +85,9 @@ PageLayout MakePageLayout(const std::vector<uint8_t>& window, uint32_t sides, ui
 uint16_t SpecialSample(uint8_t window, uint32_t side, uint32_t plane, uint32_t readout, uint32_t line);
 uint16_t ReadoutPatternSample(uint32_t side, uint32_t plane, uint32_t readout, uint32_t line);
 uint8_t PatternSheetByte(uint32_t column, uint32_t line, uint32_t side, uint32_t plane);
+// The document sheet as the light model sees it: a dark backing around a
+// grey ramp across the page's columns (0..255).
+uint8_t DocumentSheetByte(uint32_t column, uint32_t line, uint32_t pixels, uint32_t lines);
 
 // Bytes [offset, offset + n) of the page into out.
 void MakePageBytes(const PageLayout& layout, uint64_t offset, uint32_t n, uint8_t* out);

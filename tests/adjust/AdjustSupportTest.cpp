@@ -6,6 +6,7 @@
 #include "Localization.h"
 #include "Message.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -263,6 +264,48 @@ TEST_F(AdjustTest, DriverAnalogSetIsReadAndItsKeyNeverCreated)
     const tagLEDSET back = {2000, 2100, 0, 2000, 2100, 0, s.setLEDBack.YGWord};
     EXPECT_EQ(0, memcmp(&front, &s.setLEDFront, sizeof front));
     EXPECT_EQ(0, memcmp(&back, &s.setLEDBack, sizeof back));
+}
+
+} // namespace
+
+namespace {
+
+// A 12-bit read of a sheet: the light model over the sheet's shades.
+TEST_F(AdjustTest, TwelveBitSheetReadsFollowTheSheetThroughTheFrontEnd)
+{
+    emu.SetImagingNoise(FALSE);
+    tagSETTING& s = scanner->m_Setting;
+    SetMode(300, false);
+    s.bDuplex = 0;
+    s.wBitsPerSample = 12;
+    s.nScanCode = 0;
+    scanner->SetPixelsPerLine(320);
+    s.nLines = 64;
+    s.setGain = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    s.setOffset = {0, 0, 0, 20, 20, 20, 20, 20, 20};
+    s.setLEDFront = {600, 600, 600, 0, 0, 0, 0};
+    s.setLEDBack = s.setLEDFront;
+
+    EmuSheet doc = {EMU_SHEET_DOCUMENT, 0};
+    ASSERT_TRUE(emu.SetSheets(&doc, 1));
+    CSumBuf line;
+    scanner->ReadAveragedImage(line, TRUE, 0);
+    ASSERT_EQ(320, line.GetSize());
+    // A ramp across the page between dark margins (whichever way the line runs).
+    const UINT lo = std::min(line[40], line[280]), hi = std::max(line[40], line[280]);
+    EXPECT_GT(hi, lo + 300);
+    EXPECT_GT(line[160], lo);
+    EXPECT_LT(line[160], hi);
+    EXPECT_LT(line[5], lo);
+    EXPECT_LT(line[314], lo);
+    EXPECT_GT(line[5], 20u * 3) << "dark level and offset";
+
+    // Brighter LEDs, a higher level; the offset adds to every sample.
+    const UINT dim = line[160];
+    s.setLEDFront = {1200, 1200, 1200, 0, 0, 0, 0};
+    ASSERT_TRUE(emu.SetSheets(&doc, 1));
+    scanner->ReadAveragedImage(line, TRUE, 0);
+    EXPECT_GT(line[160], dim + 500);
 }
 
 } // namespace
