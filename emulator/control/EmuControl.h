@@ -116,6 +116,15 @@ typedef void(__cdecl* PFN_EmuCutPage)(DWORD bytes);
 typedef void(__cdecl* PFN_EmuFailImageRead)(DWORD block, BYTE key, BYTE asc, BYTE ascq);
 }
 
+// The sensors' physics (12-bit special windows and sheets): noise
+// on or off, a side (0 front, 1 back) whose output is stuck at a level (0:
+// disconnected; negative: working again), a side whose LEDs give no light.
+extern "C" {
+typedef void(__cdecl* PFN_EmuSetImagingNoise)(BOOL on);
+typedef BOOL(__cdecl* PFN_EmuSetSideStuck)(DWORD side, int level);
+typedef BOOL(__cdecl* PFN_EmuSetSideWithoutLight)(DWORD side, BOOL dark);
+}
+
 // Flash, device versions, restarts.
 extern "C" {
 typedef BOOL(__cdecl* PFN_EmuGetFlash)(DWORD address, BYTE* buffer, DWORD size);
@@ -223,6 +232,9 @@ public:
     PFN_EmuSetReadoutPattern SetReadoutPattern = nullptr;
     PFN_EmuCutPage CutPage = nullptr;
     PFN_EmuFailImageRead FailImageRead = nullptr;
+    PFN_EmuSetImagingNoise SetImagingNoise = nullptr;
+    PFN_EmuSetSideStuck SetSideStuck = nullptr;
+    PFN_EmuSetSideWithoutLight SetSideWithoutLight = nullptr;
 
     // Flash (main: 0x10000000, 32 MiB; sub: 0x8000/0x8000, 0x104000/0xC000;
     // erased bytes 0xFF). GetFlash copies size bytes out, SetFlash puts
@@ -327,6 +339,8 @@ public:
              Bind(h, InjectIncorrectLength, "EmuInjectIncorrectLength");
         ok = ok && Bind(h, SetSheets, "EmuSetSheets") && Bind(h, SetReadoutPattern, "EmuSetReadoutPattern") &&
              Bind(h, CutPage, "EmuCutPage") && Bind(h, FailImageRead, "EmuFailImageRead");
+        ok = ok && Bind(h, SetImagingNoise, "EmuSetImagingNoise") && Bind(h, SetSideStuck, "EmuSetSideStuck") &&
+             Bind(h, SetSideWithoutLight, "EmuSetSideWithoutLight");
         ok = ok && Bind(h, GetFlash, "EmuGetFlash") && Bind(h, SetFlash, "EmuSetFlash") &&
              Bind(h, SetDeviceVersion, "EmuSetDeviceVersion") && Bind(h, SetRestartTime, "EmuSetRestartTime") &&
              Bind(h, GetInitializeCount, "EmuGetInitializeCount");

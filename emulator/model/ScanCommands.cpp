@@ -39,11 +39,19 @@ const size_t ScanModeFlagsByte = 10;
 const uint8_t ShortPageFlag = 0x20;
 
 // Layout of the page the scan reads now.
-PageLayout CurrentLayout(const ScanState& sc)
+PageLayout CurrentLayout(const DeviceState& device)
 {
+    const ScanState& sc = device.scan;
     const std::vector<uint8_t>& window = sc.windows[sc.special ? 0 : (sc.page.window & 1)];
-    return MakePageLayout(window, sc.sides, sc.page.window, sc.page.held, sc.page.shortPage,
-                          sc.page.readoutPattern);
+    PageLayout layout = MakePageLayout(window, sc.sides, sc.page.window, sc.page.held, sc.page.shortPage,
+                                       sc.page.readoutPattern);
+    if (window.size() == WindowListSize && layout.bits == 12) {
+        layout.light = MakeLightModel(device.vendor.Item(VendorItem::AdjustData), device.imaging,
+                                          DevicePage::GetWord(window.data(), TxCdb::SwXResolution), layout.pixels,
+                                          layout.samples == 1, sc.page.window != 0xFF);
+        layout.sheetHeld = sc.sheetInPath;
+    }
+    return layout;
 }
 
 void PutUInt32BE(std::vector<uint8_t>& v, size_t at, uint32_t x)
@@ -203,7 +211,8 @@ ScsiResponse ReadImage(DeviceState& device, const ScsiCommand& cmd)
         }
         sc.pageOpen = true;
         sc.pageSent = 0;
-        PageLayout layout = CurrentLayout(sc);
+        ++device.imaging.pageSerial;
+        PageLayout layout = CurrentLayout(device);
         uint64_t bytes = (uint64_t)layout.lineBytes * layout.lines;
         sc.page.pageBytes = bytes - std::min<uint64_t>(bytes, sc.page.cutBytes);
         sc.page.pageLines = layout.lines;
@@ -238,7 +247,7 @@ ScsiResponse ReadImage(DeviceState& device, const ScsiCommand& cmd)
         out = r.dataIn.data();
     }
     if (n)
-        MakePageBytes(CurrentLayout(sc), sc.pageSent, n, out);
+        MakePageBytes(CurrentLayout(device), sc.pageSent, n, out);
     sc.pageSent += n;
     if (n == length)
         return r;

@@ -47,6 +47,13 @@ uint16_t SampleValue(const PageLayout& L, uint32_t side, uint32_t plane, uint32_
     const bool twelve = L.bits == 12;
     if (twelve && L.readoutPattern)
         return ReadoutPatternSample(side, plane, readout, line);
+    if (twelve && L.light.active) {
+        if (L.window >= TxCdb::ScanWindowSpecialFirst)
+            return LightSample(L.light, side, plane, readout, line, L.sheetHeld ? WhiteSheetReflectance : EmptyPath);
+        const uint8_t shade = L.sheet.kind == SheetPattern ? PatternSheetByte(column, line, side, plane)
+                                                           : DocumentSheetByte(column, line, L.pixels, L.windowLines);
+        return LightSample(L.light, side, plane, readout, line, WhiteSheetReflectance * shade / 255.0);
+    }
     if (L.window >= TxCdb::ScanWindowSpecialFirst) {
         uint16_t v = SpecialSample(L.window, side, plane, readout, line);
         return twelve ? v : (uint16_t)(v >> 4);
@@ -145,6 +152,15 @@ uint8_t ChartSheetByte(uint32_t column, uint32_t width, uint32_t plane)
     return third == plane ? 200 : 20;
 }
 
+uint8_t DocumentSheetByte(uint32_t column, uint32_t line, uint32_t pixels, uint32_t lines)
+{
+    bool inside = column >= pixels / 16 && column < pixels - pixels / 16 && line >= lines / 32 &&
+                  line < lines - lines / 32;
+    if (!inside || pixels == 0)
+        return 0x18;
+    return (uint8_t)(0x40 + (uint64_t)column * 0xA0 / pixels);
+}
+
 PageLayout MakePageLayout(const std::vector<uint8_t>& window, uint32_t sides, uint8_t scanWindow, const Sheet& sheet,
                           bool shortPage, bool readoutPattern)
 {
@@ -177,7 +193,7 @@ void MakePageLine(const PageLayout& L, uint32_t y, uint8_t* out)
     const bool special = L.window >= TxCdb::ScanWindowSpecialFirst;
     // Plain documents and sample widths the sensor does not deliver: the
     // ramp over the dark backing, byte by byte.
-    if ((!special && L.sheet.kind == SheetDocument && !(L.bits == 12 && L.readoutPattern)) ||
+    if ((!special && L.sheet.kind == SheetDocument && !(L.bits == 12 && (L.readoutPattern || L.light.active))) ||
         (L.bits != 8 && L.bits != 12)) {
         for (uint32_t i = 0; i < L.lineBytes; ++i)
             out[i] = ScanImageByte(L.lineBytes, L.windowLines, !special, (uint64_t)y * L.lineBytes + i);

@@ -11,6 +11,7 @@
 // 8-bit document data comes in page order. Sensor mode 32 is simplex: grey
 // lines of consecutive pixels, colour lines of pixel triples green, blue,
 // red from the line's start.
+#include "LightModel.h"
 #include "ScsiTypes.h"
 
 #include <cstdint>
@@ -69,6 +70,11 @@ struct PageLayout {
     uint8_t window = 0;        // FD, FE, FF, or 0 for the sheet
     Sheet sheet;
     bool readoutPattern = false;
+    // 12-bit special windows and sheets come from the light model
+    // while it is active; a sheet held at the scan position is what the
+    // special windows see then.
+    LightModel light;
+    bool sheetHeld = false;
 };
 
 // Layout of a page of this window descriptor (the 52-byte SET WINDOW list).
@@ -84,6 +90,9 @@ uint8_t PatternSheetByte(uint32_t column, uint32_t line, uint32_t side, uint32_t
 // middle green (20, 200, 20), the right third blue (20, 20, 200), as planes
 // red, green, blue.
 uint8_t ChartSheetByte(uint32_t column, uint32_t width, uint32_t plane);
+// The document sheet as the light model sees it: a dark backing around a
+// grey ramp across the page's columns (0..255).
+uint8_t DocumentSheetByte(uint32_t column, uint32_t line, uint32_t pixels, uint32_t lines);
 
 // Bytes [offset, offset + n) of the page into out.
 void MakePageBytes(const PageLayout& layout, uint64_t offset, uint32_t n, uint8_t* out);

@@ -156,6 +156,7 @@ void PutCore(ByteWriter& w, const ScannerState& st, bool withPages)
     w.U32(d.diagnostics.measurementUnit);
     w.U8(d.diagnostics.reserved ? 1 : 0);
     w.U8(d.diagnostics.deviceInfoPage ? 1 : 0);
+    PutImagingState(w, d.imaging);
 }
 
 bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
@@ -226,6 +227,8 @@ bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
     d.diagnostics.measurementUnit = (uint16_t)r.U32();
     d.diagnostics.reserved = r.U8() != 0;
     d.diagnostics.deviceInfoPage = r.U8() != 0;
+    if (!GetImagingState(r, &d.imaging))
+        return false;
     return r.Ok();
 }
 

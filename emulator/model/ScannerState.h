@@ -148,6 +148,7 @@ struct DeviceState {
     FlashState flash;
     VendorState vendor;
     DiagnosticState diagnostics;
+    ImagingState imaging;              // the light model's faults (LightModel.h)
 };
 
 // A planned failure: after `skip` commands with this operation code (or any

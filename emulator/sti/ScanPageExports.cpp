@@ -49,4 +49,25 @@ void __cdecl EmuFailImageRead(DWORD block, BYTE key, BYTE asc, BYTE ascq)
     });
 }
 
+void __cdecl EmuSetImagingNoise(BOOL on)
+{
+    EmuScanner().WithState([&](ScannerState& s) { s.device.imaging.noiseOff = on == FALSE; });
+}
+
+BOOL __cdecl EmuSetSideStuck(DWORD side, int level)
+{
+    if (side > 1)
+        return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) { s.device.imaging.stuckLevel[side] = level < 0 ? -1 : level; });
+    return TRUE;
+}
+
+BOOL __cdecl EmuSetSideWithoutLight(DWORD side, BOOL dark)
+{
+    if (side > 1)
+        return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) { s.device.imaging.noLight[side] = dark != FALSE; });
+    return TRUE;
+}
+
 }  // extern "C"

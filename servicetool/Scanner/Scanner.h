@@ -13,6 +13,7 @@
 //   ScannerStdCommands.cpp   standard and scan commands
 //   ScannerVendorCommands.cpp, ScannerFlashCommands.cpp  the vendor family
 #include "AddressData.h"
+#include "AnalogSet.h"
 #include "CDB.h"
 #include "CmdError.h"
 #include "CommandObject.h"
@@ -397,6 +398,38 @@ public:
     int m_bReadersStarted = 0;
     std::unique_ptr<CWinThread> m_pAssemblerThread;
     std::unique_ptr<CWinThread> m_pReaderThread;
+
+    // ---- adjustments: see servicetool/adjust/Adjust*.cpp, LEDAdjustment.cpp,
+    // AnaproAdjustment.cpp and ImageSensorAdjustment.cpp ------------------
+    // The four analog members of the setting, and back.
+    void GetAnalogSet(tagANALOGSET& set) const;
+    void SetAnalogSet(const tagANALOGSET& set);
+    // Only the two LED sets of the record.
+    void StoreAnalogLEDs(const tagANALOGSET& set);
+    void LogAnalogSet(const char* pszStep) const;
+    void DumpSetting(const tagSETTING& setting) const;
+    // One line, the mean of 8 lines of the caller's scan code, with the
+    // colour options off for the read (restored on every exit).
+    void ReadCalibrationLine(CSumBuf& sum);
+    // Scan code 255, then the sixth of six calibration lines.
+    void ReadSettledLine(CSumBuf& sum);
+    // The non-zero colour words of the current LED sets into the stored ones.
+    void MergeLEDWords();
+    int GetGainTarget() const;
+    // The analog members from the scanning driver's own settings; 0 for
+    // each value that cannot be read.
+    void LoadDriverAnalogSet();
+
+    void LEDAdjustment();
+    void LEDAdjustmentCore(int nFrontTarget, int nBackTarget, int nFrontItem, int nBackItem);
+    void MeasureSaturation(int& nFront, int& nBack);
+    void MeasureDarkLevel(int nFrontOffset, int nBackOffset);
+    void ResetLEDs();
+    void AnaproAdjustment();
+    void OffsetAdjustmentStep();
+    void OffsetAdjsutment(int nOffset);
+    void GainAdjustmentStep();
+    void GainAdjsutment(int nLow, int nHigh);
 
 private:
     BOOL BeginReadPage();
