@@ -146,6 +146,10 @@ extern "C" void CALLBACK EntryPointUserMessage(HWND hParent, HINSTANCE, LPSTR, i
         LogPrintf(L"EntryPointUserMessage() end(error?)");
         return;
     }
+    // A host calling the entry again would otherwise leak the earlier key.
+    if (g_hUserKey)
+        RegCloseKey(g_hUserKey);
+    g_hUserKey = NULL;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, GetUserKeyName().c_str(), 0, NULL, 0,
                         KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, NULL, &g_hUserKey, NULL) != ERROR_SUCCESS) {
         g_hUserKey = NULL;

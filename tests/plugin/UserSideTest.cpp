@@ -554,4 +554,153 @@ TEST_F(ZdkUserSide, ShutDownEndsTheRunningOne)
     EXPECT_EQ(0, Peek32(R::ShutdownRequest));
 }
 
+
+// The user side's early ends, and emulator/recordtool as the record's other
+// side in a process of its own.
+struct ToolRun {
+    DWORD exitCode;
+    std::string out;
+};
+
+// Runs recordtool on the TX record with `steps`; its exit code and output.
+ToolRun RunRecordTool(const std::wstring& steps, const wchar_t* record = kRecord)
+{
+    const std::wstring tool = WindowsPath(TX_RECORDTOOL);
+    std::wstring cmd = L"\"" + tool + L"\" \"" + record + L"\" " + steps;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+    HANDLE hRead = NULL, hWrite = NULL;
+    ToolRun run = {(DWORD)-1, ""};
+    if (!CreatePipe(&hRead, &hWrite, &sa, 0))
+        return run;
+    SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si = {sizeof si};
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = hWrite;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi = {};
+    const BOOL started = CreateProcessW(tool.c_str(), &cmd[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
+    CloseHandle(hWrite);
+    if (started) {
+        char buf[512];
+        DWORD n = 0;
+        while (ReadFile(hRead, buf, sizeof buf, &n, NULL) && n)
+            run.out.append(buf, n);
+        WaitForSingleObject(pi.hProcess, 20000);
+        GetExitCodeProcess(pi.hProcess, &run.exitCode);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    CloseHandle(hRead);
+    return run;
+}
+
+bool UserKeyExists()
+{
+    HKEY h = NULL;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kUserKey, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
+TEST_F(UserSide, CountPokedByAnotherProcessWarns)
+{
+    const PROCESS_INFORMATION pi = StartUserSide();
+    ASSERT_TRUE(WaitForLog(kBelow, 1));
+    ToolRun run = RunRecordTool(L"set rollercount 100000 set rollerfresh 1");
+    ASSERT_EQ(0u, run.exitCode) << run.out;
+    HWND dlg = WaitForDialog(pi.dwProcessId);
+    ASSERT_NE(nullptr, dlg);
+    Click(dlg, IDOK);
+    ASSERT_TRUE(WaitForLog(kShown, 1));
+    run = RunRecordTool(L"get rollerfresh get rollercount get rollertime");
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ("rollerfresh 0\r\nrollercount 100000\r\nrollertime 1000\r\n", run.out) << "as the user side left it";
+}
+
+TEST_F(UserSide, RecordToolRefusesBadStepsWholeAndChangesNothing)
+{
+    struct Case {
+        const wchar_t* steps;
+        const wchar_t* record;
+        DWORD exitCode;
+    };
+    const Case cases[] = {
+        {L"set rollercount 5 set nosuch 1", kRecord, 1},
+        {L"set rollercount 5 get", kRecord, 1},
+        {L"set rollercount 5 set padcount x", kRecord, 1},
+        {L"set rollercount 5 set padcount 4294967296", kRecord, 1},
+        {L"set rollercount 5 jump", kRecord, 1},
+        {L"set rollercount 5", L"Global\\TX-NONE Shared Memory for UserMessage", 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.exitCode, RunRecordTool(c.steps, c.record).exitCode) << c.steps;
+        EXPECT_EQ(99999, Peek32(R::RollerCount)) << c.steps;
+    }
+    // The product id is cut to its 16 characters and a zero.
+    ToolRun run = RunRecordTool(L"set productid 0123456789ABCDEFXYZ set rollertime -2 dump");
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_NE(std::string::npos, run.out.find("productid 0123456789ABCDEF\r\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("rollertime -2\r\n")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("seen 1\r\n")) << run.out;
+}
+
+TEST_F(UserSide, WithoutItsIniFileTheUserSideEndsAtOnce)
+{
+    Publish(1, 100000, 100000, 4242);
+    ASSERT_TRUE(DeleteFileW(IniPath().c_str()));
+    PROCESS_INFORMATION pi = StartUserSide();
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 20000));
+    EXPECT_EQ(1u, Count(L"DisplayWarningMessageDialog_ForRoller() end(1-2)"));
+    EXPECT_EQ(0u, Count(L"g_tRecogniseResetTime[0]")) << "ended before the user key";
+    EXPECT_FALSE(UserKeyExists());
+    EXPECT_EQ(1, Peek32(R::RollerFresh)) << "the warning stays due";
+    // It never took the single-instance mutex: with the file back, a user side runs.
+    ASSERT_TRUE(WritePrivateProfileStringW(L"OvnSIS", L"ProductName", L"TX-G270", IniPath().c_str()));
+    pi = StartUserSide();
+    HWND dlg = WaitForDialog(pi.dwProcessId);
+    ASSERT_NE(nullptr, dlg);
+    Click(dlg, IDOK);
+    EXPECT_TRUE(WaitForLog(kShown, 1));
+}
+
+TEST_F(UserSide, WithoutItsResourceDllTheUserSideLogsTheErrorAndEnds)
+{
+    Publish(1, 100000, 100000, 4242);
+    // The stand-ins' folder holds a TXUISvc.dll; a plug-in named ABSvc.dll
+    // wants ABUISvc.dll, which is nowhere.
+    const std::wstring plugin = m_folder + L"\\bin\\ABSvc.dll";
+    ASSERT_TRUE(CopyFileW(m_plugin.c_str(), plugin.c_str(), FALSE));
+    ASSERT_TRUE(CreateDirectoryW((m_folder + L"\\AB").c_str(), NULL));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"OvnSIS", L"ProductName", L"TX-G270", (m_folder + L"\\AB\\AB.ini").c_str()));
+    const PROCESS_INFORMATION pi = RunEntry(plugin, L"EntryPointUserMessage");
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 20000)) << Log();
+    // ERROR_MOD_NOT_FOUND as a result code.
+    EXPECT_EQ(1u, Count(L"g_svc.load() error 0x8007007e"));
+    EXPECT_EQ(1u, Count(L"g_bNoDispAnyMore[1] 0")) << "the user key was read first";
+    EXPECT_TRUE(UserKeyExists());
+    EXPECT_EQ(0u, Count(L"DisplayWarningMessageDialog() start"));
+    EXPECT_EQ(1, Peek32(R::RollerFresh)) << "nothing shown";
+
+    // A host that calls the entry again in the same process finds the
+    // single-instance mutex given back.
+    HMODULE module = LoadLibraryW(plugin.c_str());
+    ASSERT_NE(nullptr, module);
+    typedef void(CALLBACK * PFN_Entry)(HWND, HINSTANCE, LPSTR, int);
+    auto entry =
+        reinterpret_cast<PFN_Entry>(reinterpret_cast<void*>(GetProcAddress(module, "EntryPointUserMessage")));
+    ASSERT_NE(nullptr, entry);
+    char empty[1] = "";
+    entry(NULL, module, empty, SW_SHOWDEFAULT);
+    entry(NULL, module, empty, SW_SHOWDEFAULT);
+    FreeLibrary(module);
+    EXPECT_EQ(3u, Count(L"g_svc.load() error 0x8007007e"));
+    EXPECT_EQ(0u, Count(L"EntryPointUserMessage() end(error?)"));
+    HANDLE left = OpenMutexW(SYNCHRONIZE, FALSE, L"TX-G270_SVC_EntryPointUserMessage");
+    EXPECT_EQ(nullptr, left);
+    if (left)
+        CloseHandle(left);
+}
+
 }  // namespace
