@@ -114,6 +114,32 @@ extern const char kDummyResolution[] = "dummyResolution";
 extern const char kLightAdjust[] = "lightAdjust";
 extern const char kImprinterStatus[] = "imprinterStatus";
 
+// The next value of the item's planned sequence, if it has one, into out.
+void TakeNextInSequence(VendorState& v, const char* name, ItemBytes& out)
+{
+    auto it = v.sequences.find(name);
+    if (it == v.sequences.end() || it->second.size != out.size())
+        return;
+    VendorState::Sequence& seq = it->second;
+    size_t count = seq.values.size() / seq.size;
+    if (count == 0)
+        return;
+    if (seq.next >= count)
+        seq.next = (uint32_t)(count - 1);
+    std::copy(seq.values.begin() + (std::ptrdiff_t)(seq.next * seq.size),
+              seq.values.begin() + (std::ptrdiff_t)((seq.next + 1) * seq.size), out.begin());
+    if (seq.next + 1 < count)
+        ++seq.next;
+}
+
+template <const char* Name>
+ScsiResponse ReadSequenced(DeviceState& device, const ScsiCommand& cmd)
+{
+    ItemBytes& item = device.vendor.Item(Name);
+    TakeNextInSequence(device.vendor, Name, item);
+    return AnswerItem(item, Length24(cmd));
+}
+
 // The next reading of the planned sequence becomes the A/D item.
 ScsiResponse ReadAdConverter(DeviceState& device, const ScsiCommand& cmd)
 {
@@ -269,6 +295,7 @@ ScsiResponse KindAndCode(DeviceState& device, const ScsiCommand& cmd)
             // The measured speed of the main motor: what it was told to run.
             ItemBytes speed(2);
             std::memcpy(speed.data(), device.vendor.Item(kMainMotor).data(), 2);
+            TakeNextInSequence(device.vendor, "motorSpeed", speed);
             return AnswerItem(speed, Length24(cmd));
         }
         ItemBytes& item = device.vendor.Item(p.item);
@@ -489,6 +516,29 @@ void SetAdSequence(VendorState& vendor, const uint8_t* readings, size_t count)
     vendor.adNext = 0;
 }
 
+bool SetVendorSequence(VendorState& vendor, const char* name, const uint8_t* values, size_t size, size_t count)
+{
+    if (!name || size == 0 || (count && !values))
+        return false;
+    size_t expected = 2;  // "motorSpeed"
+    if (std::strcmp(name, "motorSpeed") != 0) {
+        if (std::strcmp(name, kSensorStatus) != 0 && std::strcmp(name, kAnalogData) != 0)
+            return false;
+        expected = vendor.Item(name).size();
+    }
+    if (size != expected)
+        return false;
+    if (count == 0) {
+        vendor.sequences.erase(name);
+        return true;
+    }
+    VendorState::Sequence& seq = vendor.sequences[name];
+    seq.values.assign(values, values + size * count);
+    seq.size = (uint32_t)size;
+    seq.next = 0;
+    return true;
+}
+
 void PutVendorState(ByteWriter& w, const VendorState& vendor)
 {
     w.U32((uint32_t)vendor.items.size());
@@ -498,6 +548,13 @@ void PutVendorState(ByteWriter& w, const VendorState& vendor)
     }
     w.Blob(vendor.adSequence);
     w.U32(vendor.adNext);
+    w.U32((uint32_t)vendor.sequences.size());
+    for (const auto& seq : vendor.sequences) {
+        w.Text(seq.first);
+        w.U32(seq.second.size);
+        w.Blob(seq.second.values);
+        w.U32(seq.second.next);
+    }
 }
 
 bool GetVendorState(ByteReader& r, VendorState* vendor)
@@ -516,6 +573,17 @@ bool GetVendorState(ByteReader& r, VendorState* vendor)
     }
     v.adSequence = r.Blob();
     v.adNext = r.U32();
+    uint32_t sequences = r.U32();
+    for (uint32_t i = 0; i < sequences && r.Ok(); ++i) {
+        std::string name = r.Text();
+        VendorState::Sequence seq;
+        seq.size = r.U32();
+        seq.values = r.Blob();
+        seq.next = r.U32();
+        if (seq.size == 0 || seq.values.size() % seq.size != 0)
+            return false;
+        v.sequences[name] = std::move(seq);
+    }
     if (!r.Ok() || v.adSequence.size() % AdReadingSize != 0)
         return false;
     *vendor = std::move(v);
@@ -529,9 +597,9 @@ void AddVendorCommands(CommandTable& table)
     Vendor(table, 0x5E, MainFirmwareOnly<PickMotor>, Out);
     Vendor(table, 0x5F, MainFirmwareOnly<FlatBedOrSwitches>, Out);
     Vendor(table, 0x53, MainFirmwareOnly<WriteLed>, Out);
-    Vendor(table, 0x52, MainFirmwareOnly<ReadNamed<kSensorStatus>>, In);
+    Vendor(table, 0x52, MainFirmwareOnly<ReadSequenced<kSensorStatus>>, In);
     Vendor(table, 0x55, MainFirmwareOnly<ReadAdConverter>, In);
-    Vendor(table, 0x29, MainFirmwareOnly<ReadNamed<kAnalogData>>, In);
+    Vendor(table, 0x29, MainFirmwareOnly<ReadSequenced<kAnalogData>>, In);
     Vendor(table, 0x20, MainFirmwareOnly<ReadNamed<kDfdParameters>>, In);
     Vendor(table, 0x21, MainFirmwareOnly<WriteNamed<kDfdParameters>>, Out);
     Vendor(table, 0xC9, MainFirmwareOnly<SetDfdMode>, Out);
