@@ -122,6 +122,10 @@ INT_PTR CPropertySheet::DoModal()
     HWND hWndOwner = AfxGetModalOwner(m_pParentWnd);
     PROPSHEETHEADERA psh = m_psh;
     psh.dwFlags |= PSH_PROPSHEETPAGE | PSH_MODELESS;
+    // A wizard's caption is its pages' title (above); the "Properties for"
+    // form is for tabbed sheets.
+    if (psh.dwFlags & PSH_WIZARD)
+        psh.dwFlags &= ~(DWORD)PSH_PROPTITLE;
     psh.hwndParent = hWndOwner;
     psh.pszCaption = m_strCaption;
     psh.nPages = (UINT)pages.size();
