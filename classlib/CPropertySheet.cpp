@@ -161,31 +161,12 @@ INT_PTR CPropertySheet::DoModal()
 
 void CPropertySheet::RunModalLoop()
 {
-    if (!::IsWindowVisible(m_hWnd))
-        ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
-    MSG msg;
-    while (m_bContinueModal && m_hWnd && ::IsWindow(m_hWnd) &&
-           ::SendMessageA(m_hWnd, PSM_GETCURRENTPAGEHWND, 0, 0)) {
-        BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            ::PostQuitMessage((int)msg.wParam);
-            m_nModalResult = -1;
-            break;
-        }
-        if (got == -1)
-            break;
-        bool bHandled;
-        try {
-            bHandled = WalkPreTranslateTree(m_hWnd, &msg) != FALSE;
-        } catch (...) {
-            AfxHandleWndProcException(msg.hwnd, msg.message);
-            bHandled = true;
-        }
-        if (!bHandled) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-    }
+    // The sheet has no active page any more once Finish or Cancel went through.
+    if (!AfxRunModalPump(m_hWnd, [this] {
+            return m_bContinueModal && m_hWnd && ::IsWindow(m_hWnd) &&
+                   ::SendMessageA(m_hWnd, PSM_GETCURRENTPAGEHWND, 0, 0) != 0;
+        }))
+        m_nModalResult = -1;
 }
 
 void CPropertySheet::EndDialog(int nEndID)
