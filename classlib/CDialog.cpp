@@ -187,24 +187,23 @@ INT_PTR CDialog::DoModal()
     return m_nModalResult;
 }
 
-void CDialog::RunModalLoop()
+bool AfxRunModalPump(HWND hWnd, const std::function<bool()>& keepGoing)
 {
-    if (!::IsWindowVisible(m_hWnd))
-        ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
+    if (!::IsWindowVisible(hWnd))
+        ::ShowWindow(hWnd, SW_SHOWNORMAL);
     MSG msg;
-    while (m_bContinueModal && m_hWnd && ::IsWindow(m_hWnd)) {
+    while (keepGoing()) {
         BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
         if (got == 0) {
             // WM_QUIT belongs to an outer loop.
             ::PostQuitMessage((int)msg.wParam);
-            m_nModalResult = -1;
-            break;
+            return false;
         }
         if (got == -1)
             break;
         bool bHandled;
         try {
-            bHandled = WalkPreTranslateTree(m_hWnd, &msg) != FALSE;
+            bHandled = CWnd::WalkPreTranslateTree(hWnd, &msg) != FALSE;
         } catch (...) {
             AfxHandleWndProcException(msg.hwnd, msg.message);
             bHandled = true;
@@ -214,6 +213,13 @@ void CDialog::RunModalLoop()
             ::DispatchMessageA(&msg);
         }
     }
+    return true;
+}
+
+void CDialog::RunModalLoop()
+{
+    if (!AfxRunModalPump(m_hWnd, [this] { return m_bContinueModal && m_hWnd && ::IsWindow(m_hWnd); }))
+        m_nModalResult = -1;
 }
 
 BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)

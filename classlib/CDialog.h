@@ -10,6 +10,7 @@
 // front). EndDialog ends the loop with its result; the owner is enabled
 // again before the dialog window is destroyed.
 #include "CWnd.h"
+#include <functional>
 
 class CDialog : public CWnd {
 public:
@@ -74,6 +75,12 @@ private:
     bool m_bInModal = false;
     bool m_bContinueModal = false;
 };
+
+// The library's modal loop: shows hWnd and pumps this thread's messages,
+// each first offered to PreTranslateMessage of the objects from its window
+// up to hWnd, while keepGoing answers true. False when WM_QUIT ended it
+// (posted again for the outer loop).
+bool AfxRunModalPump(HWND hWnd, const std::function<bool()>& keepGoing);
 
 // The window that a new modal dialog or message box of this thread is owned
 // by: the top-level window of pParent, else the dialog that runs modally on

@@ -1,4 +1,5 @@
 #include "TestHook.h"
+#include "CPropertySheet.h"
 #include "CDialog.h"
 #include <algorithm>
 #include <atomic>
@@ -36,8 +37,11 @@ BOOL CALLBACK EndOneDialog(HWND hWnd, LPARAM)
     ::GetClassNameA(hWnd, cls, sizeof cls);
     if (lstrcmpA(cls, "#32770") != 0)
         return TRUE;
-    CDialog* pDlg = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(hWnd));
-    if (pDlg) {
+    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+    CDialog* pDlg = dynamic_cast<CDialog*>(pWnd);
+    if (CPropertySheet* pSheet = dynamic_cast<CPropertySheet*>(pWnd)) {
+        pSheet->EndDialog(IDABORT);
+    } else if (pDlg) {
         if (pDlg->IsModalRunning())
             pDlg->EndDialog(IDABORT);
     } else {

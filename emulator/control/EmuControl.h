@@ -149,7 +149,11 @@ extern "C" {
 typedef DWORD(__cdecl* PFN_EmuGetVendorItem)(const char* name, BYTE* buffer, DWORD size);
 typedef BOOL(__cdecl* PFN_EmuSetVendorItem)(const char* name, const BYTE* data, DWORD size);
 typedef BOOL(__cdecl* PFN_EmuSetAdSequence)(const BYTE* readings, DWORD count);
+typedef BOOL(__cdecl* PFN_EmuSetVendorSequence)(const char* name, const BYTE* values, DWORD size, DWORD count);
 }
+// InjectSense and InjectHardwareFault aimed at one kind-and-code vendor
+// command FF 00 <kind> <24-bit code> (the speed read: kind 0x80, code 0xAE).
+#define EMU_VENDOR_PARAMETER(kind, code) (0x10000000 | ((kind) << 16) | ((code) & 0xFFFF))
 
 // ---- device arrival (emulator/sti/DeviceArrival.h)
 extern "C" {
@@ -286,6 +290,10 @@ public:
     // per read, starting again at the first after the last; each also
     // becomes the "adConverter" item. Count 0 ends the sequence.
     PFN_EmuSetAdSequence SetAdSequence = nullptr;
+    // count values of size bytes that reads answer one per read, the last
+    // one staying: "sensorStatus" (4), "analogData" (128) or "motorSpeed"
+    // (2, the measured main-motor speed). Count 0 ends it.
+    PFN_EmuSetVendorSequence SetVendorSequence = nullptr;
 
     // ---- device arrival: the stand-in announces the device leaving and
     // coming back (WM_DEVICECHANGE with a still-image interface whose name
@@ -348,7 +356,7 @@ public:
              Bind(h, SetKeyHeld, "EmuSetKeyHeld") && Bind(h, GetUnitState, "EmuGetUnitState") &&
              Bind(h, SetDeviceInfoPage, "EmuSetDeviceInfoPage");
         ok = ok && Bind(h, GetVendorItem, "EmuGetVendorItem") && Bind(h, SetVendorItem, "EmuSetVendorItem") &&
-             Bind(h, SetAdSequence, "EmuSetAdSequence");
+             Bind(h, SetAdSequence, "EmuSetAdSequence") && Bind(h, SetVendorSequence, "EmuSetVendorSequence");
         ok = ok && Bind(h, HoldAway, "EmuHoldAway");
         if (!ok) {
             FreeLibrary(h);

@@ -17,6 +17,9 @@ bool FaultMatches(const InjectedFault& fault, const ScsiCommand& cmd)
 {
     if (fault.opcode < 0)
         return true;
+    if (fault.opcode & VendorParameterFaultFlag)
+        return cmd.Opcode() == 0xFF && cmd.cdbLength > 5 && cmd.cdb[2] == ((fault.opcode >> 16) & 0xFF) &&
+               ((uint32_t)cmd.cdb[3] << 16 | (uint32_t)cmd.cdb[4] << 8 | cmd.cdb[5]) == (uint32_t)(fault.opcode & 0xFFFF);
     if (fault.opcode & VendorFaultFlag)
         return cmd.Opcode() == 0xFF && cmd.cdbLength > 2 && cmd.cdb[2] == (fault.opcode & 0xFF);
     return fault.opcode == cmd.Opcode();

@@ -330,7 +330,10 @@ void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_
     if (count == 0)
         return;
     InjectedFault f;
-    f.opcode = opcode < 0 ? -1 : (opcode & (VendorFaultFlag | 0xFF));
+    if (opcode >= 0 && (opcode & VendorParameterFaultFlag))
+        f.opcode = opcode & (VendorParameterFaultFlag | 0xFFFFFF);
+    else
+        f.opcode = opcode < 0 ? -1 : (opcode & (VendorFaultFlag | 0xFF));
     f.sense.key = key;
     f.sense.asc = asc;
     f.sense.ascq = ascq;

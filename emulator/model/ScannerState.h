@@ -117,6 +117,15 @@ struct VendorState {
     // over; empty: the A/D item is answered as it stands.
     std::vector<uint8_t> adSequence;
     uint32_t adNext = 0;  // reading the next FF 55 answers
+    // Values that reads answer one per read ("sensorStatus", "analogData",
+    // "motorSpeed": the measured speed), the last one staying once all
+    // have been read.
+    struct Sequence {
+        std::vector<uint8_t> values;
+        uint32_t size = 0;  // bytes per value
+        uint32_t next = 0;
+    };
+    std::map<std::string, Sequence> sequences;
 
     VendorState();  // a good unit: motors stopped, LEDs off, adjusted values
     std::vector<uint8_t>& Item(VendorItem id) { return items[(size_t)id]; }
@@ -156,6 +165,9 @@ struct DeviceState {
 // sense instead of running. With
 // VendorFaultFlag set, only vendor blocks FF 00 <low byte> are meant.
 const int VendorFaultFlag = 0x100;
+// With VendorParameterFaultFlag set, only the kind-and-code vendor command of
+// kind (bits 16-23) and code (bits 0-15) is meant.
+const int VendorParameterFaultFlag = 0x10000000;
 struct InjectedFault {
     int opcode = -1;
     SenseData sense;

@@ -115,6 +115,41 @@ ScsiResponse WriteItem(DeviceState& device, const ScsiCommand& cmd)
 }
 
 
+// The next value of the item's planned sequence, if it has one, into out.
+void TakeNextInSequence(VendorState& v, const char* name, ItemBytes& out)
+{
+    auto it = v.sequences.find(name);
+    if (it == v.sequences.end() || it->second.size != out.size())
+        return;
+    VendorState::Sequence& seq = it->second;
+    size_t count = seq.values.size() / seq.size;
+    if (count == 0)
+        return;
+    if (seq.next >= count)
+        seq.next = (uint32_t)(count - 1);
+    std::copy(seq.values.begin() + (std::ptrdiff_t)(seq.next * seq.size),
+              seq.values.begin() + (std::ptrdiff_t)((seq.next + 1) * seq.size), out.begin());
+    if (seq.next + 1 < count)
+        ++seq.next;
+}
+
+// Sequences are planned through the control interface, by the item's name.
+const char* VendorItemName(VendorItem id)
+{
+    for (const VendorItemDef& d : Items)
+        if (d.id == id)
+            return d.name;
+    return "";
+}
+
+template <VendorItem Id>
+ScsiResponse ReadSequenced(DeviceState& device, const ScsiCommand& cmd)
+{
+    ItemBytes& item = device.vendor.Item(Id);
+    TakeNextInSequence(device.vendor, VendorItemName(Id), item);
+    return AnswerItem(item, Length24(cmd));
+}
+
 // The next reading of the planned sequence becomes the A/D item.
 ScsiResponse ReadAdConverter(DeviceState& device, const ScsiCommand& cmd)
 {
@@ -270,6 +305,7 @@ ScsiResponse KindAndCode(DeviceState& device, const ScsiCommand& cmd)
             // The measured speed of the main motor: what it was told to run.
             ItemBytes speed(2);
             std::memcpy(speed.data(), device.vendor.Item(VI::MainMotor).data(), 2);
+            TakeNextInSequence(device.vendor, "motorSpeed", speed);
             return AnswerItem(speed, Length24(cmd));
         }
         ItemBytes& item = device.vendor.Item(p.item);
@@ -503,6 +539,30 @@ void SetAdSequence(VendorState& vendor, const uint8_t* readings, size_t count)
     vendor.adNext = 0;
 }
 
+bool SetVendorSequence(VendorState& vendor, const char* name, const uint8_t* values, size_t size, size_t count)
+{
+    if (!name || size == 0 || (count && !values))
+        return false;
+    size_t expected = 2;  // "motorSpeed"
+    if (std::strcmp(name, "motorSpeed") != 0) {
+        if (std::strcmp(name, VendorItemName(VI::SensorStatus)) != 0 &&
+            std::strcmp(name, VendorItemName(VI::AnalogData)) != 0)
+            return false;
+        expected = FindVendorItem(vendor, name)->size();
+    }
+    if (size != expected)
+        return false;
+    if (count == 0) {
+        vendor.sequences.erase(name);
+        return true;
+    }
+    VendorState::Sequence& seq = vendor.sequences[name];
+    seq.values.assign(values, values + size * count);
+    seq.size = (uint32_t)size;
+    seq.next = 0;
+    return true;
+}
+
 void PutVendorState(ByteWriter& w, const VendorState& vendor)
 {
     w.U32((uint32_t)VendorItemCount);
@@ -510,6 +570,13 @@ void PutVendorState(ByteWriter& w, const VendorState& vendor)
         w.Blob(item);
     w.Blob(vendor.adSequence);
     w.U32(vendor.adNext);
+    w.U32((uint32_t)vendor.sequences.size());
+    for (const auto& seq : vendor.sequences) {
+        w.Text(seq.first);
+        w.U32(seq.second.size);
+        w.Blob(seq.second.values);
+        w.U32(seq.second.next);
+    }
 }
 
 bool GetVendorState(ByteReader& r, VendorState* vendor)
@@ -525,6 +592,17 @@ bool GetVendorState(ByteReader& r, VendorState* vendor)
     }
     v.adSequence = r.Blob();
     v.adNext = r.U32();
+    uint32_t sequences = r.U32();
+    for (uint32_t i = 0; i < sequences && r.Ok(); ++i) {
+        std::string name = r.Text();
+        VendorState::Sequence seq;
+        seq.size = r.U32();
+        seq.values = r.Blob();
+        seq.next = r.U32();
+        if (seq.size == 0 || seq.values.size() % seq.size != 0)
+            return false;
+        v.sequences[name] = std::move(seq);
+    }
     if (!r.Ok() || v.adSequence.size() % AdReadingSize != 0)
         return false;
     *vendor = std::move(v);
@@ -538,9 +616,9 @@ void AddVendorCommands(CommandTable& table)
     Vendor(table, SubCode(TxCdb::PickMotor), MainFirmwareOnly<PickMotor>, Out);
     Vendor(table, SubCode(TxCdb::FlatBedMotor), MainFirmwareOnly<FlatBedOrSwitches>, Out);
     Vendor(table, SubCode(TxCdb::SetLED), MainFirmwareOnly<WriteLed>, Out);
-    Vendor(table, SubCode(TxCdb::ReadSensorStatus), MainFirmwareOnly<ReadItem<VI::SensorStatus>>, In);
+    Vendor(table, SubCode(TxCdb::ReadSensorStatus), MainFirmwareOnly<ReadSequenced<VI::SensorStatus>>, In);
     Vendor(table, SubCode(TxCdb::ReadADConverter), MainFirmwareOnly<ReadAdConverter>, In);
-    Vendor(table, SubCode(TxCdb::ReadAnalogData), MainFirmwareOnly<ReadItem<VI::AnalogData>>, In);
+    Vendor(table, SubCode(TxCdb::ReadAnalogData), MainFirmwareOnly<ReadSequenced<VI::AnalogData>>, In);
     Vendor(table, SubCode(TxCdb::ReadDfdParameters), MainFirmwareOnly<ReadItem<VI::DfdParameters>>, In);
     Vendor(table, SubCode(TxCdb::WriteDfdParameters), MainFirmwareOnly<WriteItem<VI::DfdParameters>>, Out);
     Vendor(table, SubCode(TxCdb::SetDfdMode), MainFirmwareOnly<SetDfdMode>, Out);

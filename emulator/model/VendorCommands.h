@@ -31,5 +31,10 @@ const size_t AdReadingSize = 16;
 // Plans the readings FF 55 answers in turn (count of AdReadingSize bytes
 // each, repeated from the first after the last); count 0 ends the plan.
 void SetAdSequence(VendorState& vendor, const uint8_t* readings, size_t count);
+// count values of size bytes that reads of the item answer one per read,
+// the last one staying: "sensorStatus", "analogData" or "motorSpeed" (u16,
+// the measured speed). Count 0 ends the sequence; false for another name
+// or a size that is not the item's.
+bool SetVendorSequence(VendorState& vendor, const char* name, const uint8_t* values, size_t size, size_t count);
 
 }  // namespace txemu

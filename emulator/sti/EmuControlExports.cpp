@@ -389,6 +389,15 @@ BOOL __cdecl EmuSetAdSequence(const BYTE* readings, DWORD count)
     return TRUE;
 }
 
+BOOL __cdecl EmuSetVendorSequence(const char* name, const BYTE* values, DWORD size, DWORD count)
+{
+    BOOL ok = FALSE;
+    EmuScanner().WithState([&](ScannerState& s) {
+        ok = SetVendorSequence(s.device.vendor, name, values, size, count) ? TRUE : FALSE;
+    });
+    return ok;
+}
+
 // ---- end of vendor registers and pages ----
 
 }  // extern "C"

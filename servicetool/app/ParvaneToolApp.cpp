@@ -1,5 +1,6 @@
 #include "ParvaneToolApp.h"
 #include "CDialogTemplate.h"
+#include "CheckerDlg.h"
 #include "CmdError.h"
 #include "Config.h"
 #include "DebugLog.h"
@@ -140,7 +141,11 @@ void CParvaneToolApp::ShutDownScanner()
 
 int CParvaneToolApp::RunCheckerDlg()
 {
-    return ReportMissingDialog("CCheckerDlg");
+    CCheckerDlg dlg;
+    m_pMainWnd = &dlg;
+    const int result = (int)dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return result;
 }
 
 int CParvaneToolApp::RunFactoryDlg()

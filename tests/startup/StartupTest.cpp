@@ -6,6 +6,7 @@
 #include "DevicePages.h"
 #include "UserRole.h"
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 
 namespace {
@@ -212,17 +213,49 @@ TEST_F(StartupTest, FactoryRoleWritesTheTrace)
 }
 
 // The checker role always writes the debug log, without changing the
-// stored switch.
-TEST_F(StartupTest, CheckerWritesTheDebugLogAndKeepsTheSwitch)
+// stored switch; its start dialog runs the wizard over the chosen checks,
+// the key buffer is cleared afterwards and the tool ends.
+TEST_F(StartupTest, CheckerRunsItsStartDialogAndWizardAndKeepsTheSwitch)
 {
     SetProfileLong("General", "WRITELOG", 0);
     WriteKeyFile(CodeOf(RoleChecker));
     Start();
+    // Its caption is Japanese, which only a Japanese code page shows as
+    // such: found by its check boxes.
+    HWND hDlg = WaitForToolWindow([](HWND h) { return GetDlgItem(h, 1340) && GetDlgItem(h, 1179); });
+    ASSERT_NE(nullptr, hDlg) << "no checker dialog";
+    for (int id : {1179, 1338, 1339, 1340}) {
+        HWND hBox = GetDlgItem(hDlg, id);
+        EXPECT_EQ(BST_CHECKED, SendMessageA(hBox, BM_GETCHECK, 0, 0)) << id;
+        SendMessageA(hBox, BM_SETCHECK, BST_UNCHECKED, 0);
+    }
+    ClickButton(hDlg, IDOK);
+    HWND hSheet = WaitForToolWindow([](HWND h) {
+        char caption[256] = "";
+        GetWindowTextA(h, caption, sizeof caption);
+        return strstr(caption, " checker") != nullptr;
+    });
+    ASSERT_NE(nullptr, hSheet) << "no checker wizard";
+    // The final page alone: every check passed, Finish closes.
+    PostMessageA(hSheet, WM_COMMAND, MAKEWPARAM(0x3025, BN_CLICKED), (LPARAM)GetDlgItem(hSheet, 0x3025));
     EXPECT_EQ(0u, WaitForExit());
     const auto lines = LogLines("K480IITool.log");
-    EXPECT_TRUE(Contains(lines, "CCheckerDlg is not part of this build")) << ReadFile(InFolder("K480IITool.log"));
+    EXPECT_FALSE(lines.empty()) << "no debug log";
+    EXPECT_FALSE(Contains(lines, "CCheckerDlg is not part of this build"));
     EXPECT_EQ(0, GetProfileLong("General", "WRITELOG"));
     EXPECT_FALSE(FileExists(InFolder("ParvaneTool.log")));
+    // The wizard's own clearing, then the shut-down's, before RELEASE UNIT.
+    const auto log = Escapes();
+    size_t keyReads = 0;
+    bool released = false;
+    for (const EmuLogEntry& e : log) {
+        if (e.cdb[0] == 0x17)
+            released = true;
+        if (!released && e.cdb[0] == 0x28 && e.cdb[2] == 0x84)
+            ++keyReads;
+    }
+    EXPECT_TRUE(released);
+    EXPECT_GE(keyReads, 2u);
 }
 
 // The supplier's top dialog is not in this build either: said plainly, and
@@ -243,7 +276,8 @@ TEST_F(StartupTest, SupplierRoleReportsItsMissingDialog)
 TEST_F(StartupTest, ShutDownClearsKeysReleasesAndUnloads)
 {
     SetProfileLong("General", "WRITELOG", 1);
-    WriteKeyFile(CodeOf(RoleChecker));
+    // A role whose top dialog this build lacks: the tool shuts down at once.
+    WriteKeyFile(CodeOf(RoleSupplier));
     emu.QueueKeyEvent(0x01);
     emu.QueueKeyEvent(0x02);
     Start();
@@ -280,7 +314,8 @@ TEST_F(StartupTest, ShutDownClearsKeysReleasesAndUnloads)
 TEST_F(StartupTest, FailedReleaseSkipsSaveAndUnload)
 {
     SetProfileLong("General", "WRITELOG", 1);
-    WriteKeyFile(CodeOf(RoleChecker));
+    // A role whose top dialog this build lacks: the tool shuts down at once.
+    WriteKeyFile(CodeOf(RoleSupplier));
     emu.InjectSense(kReleaseUnit, 0x02, 0x04, 0x00, 1);
     Start();
     EXPECT_EQ(0u, WaitForExit());

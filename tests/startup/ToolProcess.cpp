@@ -189,6 +189,39 @@ HWND ToolProcessTest::WaitForWindow(const char* pszCaption, const char* pszText,
     }
 }
 
+HWND ToolProcessTest::WaitForToolWindow(const std::function<bool(HWND)>& match, DWORD timeoutMs)
+{
+    struct Find {
+        DWORD pid;
+        const std::function<bool(HWND)>* match;
+        HWND found;
+    } f{m_pi.dwProcessId, &match, nullptr};
+    const DWORD start = GetTickCount();
+    for (;;) {
+        EnumWindows(
+            [](HWND h, LPARAM p) -> BOOL {
+                Find* f = (Find*)p;
+                DWORD pid = 0;
+                GetWindowThreadProcessId(h, &pid);
+                if (pid != f->pid || !IsWindowVisible(h))
+                    return TRUE;
+                char cls[32] = "";
+                GetClassNameA(h, cls, sizeof cls);
+                if (lstrcmpA(cls, "#32770") == 0 && (*f->match)(h)) {
+                    f->found = h;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            (LPARAM)&f);
+        if (f.found)
+            return f.found;
+        if (HasExited() || GetTickCount() - start >= timeoutMs)
+            return nullptr;
+        Sleep(50);
+    }
+}
+
 void ToolProcessTest::ClickButton(HWND hDlg, int id)
 {
     HWND hButton = GetDlgItem(hDlg, id);

@@ -6,6 +6,7 @@
 // inherits the emulator's state file, so its commands reach the test's log.
 #include "EmuControl.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -36,6 +37,8 @@ protected:
     HWND WaitForDialog(const char* pszCaption, DWORD timeoutMs = 20000);
     // A visible box of the tool that shows this text, null as above.
     HWND WaitForBoxSaying(const char* pszText, DWORD timeoutMs = 20000);
+    // A visible dialog of the tool that satisfies match; null as above.
+    HWND WaitForToolWindow(const std::function<bool(HWND)>& match, DWORD timeoutMs = 20000);
     // Types the code into the password dialog and presses OK, or Cancel.
     void AnswerPassword(HWND hDlg, const char* pszCode);
     void CancelDialog(HWND hDlg);

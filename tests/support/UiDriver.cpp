@@ -146,6 +146,44 @@ HWND UiDriver::WaitForDialog(const std::string& caption)
         "dialog \"" + caption + "\"");
 }
 
+HWND UiDriver::WaitForSheet(const std::string& captionPart)
+{
+    return WaitForWindow(
+        [&](HWND h) {
+            return IsDialogClass(h) && ::IsWindowEnabled(h) && !IsMessageBox(h) &&
+                   Caption(h).find(captionPart) != std::string::npos &&
+                   ::SendMessageA(h, PSM_GETCURRENTPAGEHWND, 0, 0) != 0;
+        },
+        "property sheet \"" + captionPart + "\"");
+}
+
+HWND UiDriver::ActivePage(HWND hSheet)
+{
+    DWORD_PTR r = 0;
+    if (!::SendMessageTimeoutA(hSheet, PSM_GETCURRENTPAGEHWND, 0, 0, SMTO_NORMAL, m_timeout, &r))
+        return nullptr;
+    return (HWND)r;
+}
+
+int UiDriver::ActivePageIndex(HWND hSheet)
+{
+    HWND hPage = ActivePage(hSheet);
+    if (!hPage)
+        return -1;
+    DWORD_PTR r = 0;
+    if (!::SendMessageTimeoutA(hSheet, PSM_HWNDTOINDEX, (WPARAM)hPage, 0, SMTO_NORMAL, m_timeout, &r))
+        return -1;
+    return (int)(INT_PTR)r;
+}
+
+HWND UiDriver::WaitForActivePage(HWND hSheet, int index)
+{
+    if (!WaitFor([&] { return ActivePageIndex(hSheet) == index; }, m_timeout))
+        Fail("page " + std::to_string(index) + " not active in " + Describe(hSheet) + " (active: " +
+             std::to_string(ActivePageIndex(hSheet)) + ")");
+    return ActivePage(hSheet);
+}
+
 HWND UiDriver::WaitForAnyDialog()
 {
     return WaitForWindow(

@@ -108,6 +108,18 @@ public:
     // Waits for the next message box, answers it and returns its text.
     std::string AnswerNextMessageBox(int idButton);
 
+    // ---- Property sheets and wizards
+    // A visible, enabled property sheet whose caption contains captionPart.
+    HWND WaitForSheet(const std::string& captionPart);
+    // The sheet's active page and its index (-1 when none).
+    HWND ActivePage(HWND hSheet);
+    int ActivePageIndex(HWND hSheet);
+    // Until page `index` is active; fails after the time-out.
+    HWND WaitForActivePage(HWND hSheet, int index);
+    // The wizard's Back, Next, Finish (ID_WIZBACK ... 0x3023-0x3025) or
+    // Cancel button.
+    HWND WizardButton(HWND hSheet, int id) { return Control(hSheet, id); }
+
 private:
     friend INT_PTR RunModalScript(const std::function<INT_PTR()>&,
                                   const std::function<void(UiDriver&)>&, DWORD);

@@ -1,0 +1,82 @@
+#pragma once
+// Base of the checker wizard's pages: each runs its check on a worker of its
+// own when it becomes active, shows the worker's status texts and records
+// OK or NG in the run's result set.
+#include "CDialogTemplate.h"
+#include "CPropertySheet.h"
+#include "CStringList.h"
+#include "CritSect.h"
+#include "TulmoToolIIResource.h"
+
+class CResultSet;
+
+// Posted to a page: lParam the check's result / a status text waits / the
+// result set changed.
+#define WM_CHECK_FINISHED (WM_APP + 3)
+#define WM_CHECK_STATUS (WM_APP + 4)
+#define WM_CHECK_RESULTS (WM_APP + 5)
+
+class CCheckTemplatePropertyPage : public CPropertyPage {
+public:
+    CCheckTemplatePropertyPage(UINT nIDTemplate, CResultSet* pResultSet);
+    ~CCheckTemplatePropertyPage() override;
+
+    virtual void StartCheck();
+    virtual void StopCheck();
+    virtual CString GetIniSection();
+    virtual int AutoAdvance();
+    virtual int RecordOkOnZero();
+    virtual void RunCheck();
+    // 0 pass, -1 failure or stop, anything else failure.
+    virtual int DoCheck();
+    virtual BOOL IsStopping();
+    virtual void WaitBeforeCheck();
+    virtual void ClearAllResults();
+    virtual void ClearPageResults();
+    virtual void RecordOK();
+    virtual void RecordNG();
+    virtual void RecordItem(LPCSTR lpszItem, LPCSTR lpszValue);
+    virtual BOOL IsPageNG();
+    virtual BOOL AllOK();
+    virtual CString GetName();
+
+    // A worker's status text for the page's status control.
+    int QueueStatus(LPCSTR lpszText);
+    // The page's own section of the tool ini file.
+    int GetIniInt(LPCSTR lpszKey, int nDefault);
+    CString GetIniString(LPCSTR lpszKey, LPCSTR lpszDefault);
+
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+    void OnDestroy() override;
+
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    // A message box owned by the page, shown from its worker.
+    void ShowWorkerMessage(LPCSTR lpszText);
+    BOOL IsLastPage() const;
+    // The next page, unless the active one is the last.
+    void AdvancePage();
+    void SetPicture(int nID, HBITMAP hBitmap);
+    void RecordResult(const CString& strKey, LPCSTR lpszValue);
+    void NotifyResults();
+
+    CResultSet* m_pResultSet;
+    CStringList m_statusList;
+    CCritSect m_csStatus;
+    HBITMAP m_hbmOK = nullptr;
+    HBITMAP m_hbmNG = nullptr;
+    HANDLE m_hThread = nullptr;
+    volatile LONG stopping = 0;
+    volatile LONG skip = 0;
+
+private:
+    void ShowStatusTexts();
+    void DrawResults();
+    static DWORD WINAPI CheckThreadProc(LPVOID pParam);
+
+    CDialogTemplate m_template;
+};

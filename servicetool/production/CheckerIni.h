@@ -1,0 +1,12 @@
+#pragma once
+// The tool's ini file beside the program: read at each access, never
+// written.
+#include "CString.h"
+
+// The path in upper case with every ".EXE" turned into ".INI".
+CString MakeToolIniPath(const CString& strModulePath);
+CString GetToolIniPath();
+
+int ReadToolIniInt(const char* pszSection, const char* pszKey, int nDefault);
+// At most 1023 characters.
+CString ReadToolIniString(const char* pszSection, const char* pszKey, const char* pszDefault);
