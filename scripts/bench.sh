@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Speed figures of the emulated scanner, as ratios of pairs measured side by
 # side in one process (tests/bench/EmuBench.cpp), then whether the state
-# survives a restart of every wine process. Prints one line per goal with
+# survives a restart of every wine process, then the image figures
+# (scripts/bench-image.sh). Prints one line per goal with
 # "holds" or "DOES NOT HOLD"; exits non-zero when one does not hold. Not part
 # of the test run: a noisy figure never fails a build.
 #   scripts/bench.sh [runs per figure]      (default 7)
@@ -10,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${TX_BUILD_DIR:-$root/build}/x86_64"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" >/dev/null
-cmake --build "$build" --target emubench emusti emuaspi -j "${JOBS:-4}" >/dev/null
+cmake --build "$build" --target emubench image_bench emusti emuaspi -j "${JOBS:-4}" >/dev/null
 
 export WINEPREFIX="$build/benchprefix"
 bash "$root/scripts/prepare-prefix.sh" "$WINEPREFIX" "$build"
@@ -36,4 +37,7 @@ else
   echo "goal: state kept across wineserver -k (counter page, flash page, log)          DOES NOT HOLD"
   status=1
 fi
+
+# The image figures (images, writers, scan reading) in the same prefix.
+bash "$root/scripts/bench-image.sh" || status=1
 exit $status
