@@ -430,3 +430,16 @@ private:
 
     HMODULE m_hSti = nullptr;
 };
+
+// ---- sensor types: each side's physical sensor, 0 (readout pixels 0 to 8
+// get no light) or 2 (none masked, the default). Needs the stand-in loaded
+// (CEmuControl::Load); false without it or for a side above 1.
+typedef BOOL(__cdecl* PFN_EmuSetSensorType)(DWORD side, DWORD type);
+inline bool SetEmuSensorType(DWORD side, DWORD type)
+{
+    HMODULE h = GetModuleHandleW(L"sti.dll");
+    PFN_EmuSetSensorType fn =
+        h ? reinterpret_cast<PFN_EmuSetSensorType>(reinterpret_cast<void*>(GetProcAddress(h, "EmuSetSensorType")))
+          : nullptr;
+    return fn && fn(side, type) != FALSE;
+}

@@ -40,6 +40,8 @@ void PutImagingState(ByteWriter& w, const ImagingState& s)
         w.U8(s.noLight[k] ? 1 : 0);
     }
     w.U32(s.pageSerial);
+    w.U8(s.sensorType[0]);
+    w.U8(s.sensorType[1]);
 }
 
 bool GetImagingState(ByteReader& r, ImagingState* s)
@@ -51,6 +53,8 @@ bool GetImagingState(ByteReader& r, ImagingState* s)
         t.noLight[k] = r.U8() != 0;
     }
     t.pageSerial = r.U32();
+    t.sensorType[0] = r.U8();
+    t.sensorType[1] = r.U8();
     if (!r.Ok())
         return false;
     *s = t;
@@ -101,7 +105,8 @@ uint16_t LightSample(const LightModel& m, uint32_t side, uint32_t plane, uint32_
     const double r = PixelDeviation(side, plane, pixel600, 0);
     const double rDark = PixelDeviation(side, plane, pixel600, 1);
     double signal = 0.0;
-    if (m.lit && !m.imaging.noLight[side]) {
+    const bool masked = m.imaging.sensorType[side] == 0 && k < MaskedEdgePixels;
+    if (m.lit && !m.imaging.noLight[side] && !masked) {
         const double u = m.pixels > 1 ? std::fabs(2.0 * k / (m.pixels - 1) - 1.0) : 0.0;
         const double intensity = reflectance < 0 ? 0.55 * (1.0 - 0.25 * u * u * u)
                                                  : (1.0 - 0.10 * u * u * u * u) * reflectance;

@@ -16,7 +16,12 @@ struct ImagingState {
     int32_t stuckLevel[2] = {-1, -1};   // a side's output fixed at this level (0: disconnected); -1: working
     bool noLight[2] = {false, false};   // a side whose LEDs give no light
     uint32_t pageSerial = 0;            // pages opened so far
+    // A side's physical sensor type: type 0 has readout pixels 0 to 8
+    // masked from the light, type 2 none.
+    uint8_t sensorType[2] = {2, 2};
 };
+// The readout pixels a type-0 sensor keeps dark.
+const uint32_t MaskedEdgePixels = 9;
 void PutImagingState(ByteWriter& w, const ImagingState& s);
 bool GetImagingState(ByteReader& r, ImagingState* s);
 

@@ -71,3 +71,15 @@ BOOL __cdecl EmuSetSideWithoutLight(DWORD side, BOOL dark)
 }
 
 }  // extern "C"
+
+extern "C" {
+
+BOOL __cdecl EmuSetSensorType(DWORD side, DWORD type)
+{
+    if (side > 1 || type > 0xFF)
+        return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) { s.device.imaging.sensorType[side] = (uint8_t)type; });
+    return TRUE;
+}
+
+}  // extern "C"

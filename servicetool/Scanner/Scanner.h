@@ -447,6 +447,13 @@ private:
     // Set (under the device lock) while a hardware error is being
     // translated, so that the diagnostic read's own error is not.
     BOOL m_bInHardwareError = FALSE;
+
+public:
+    // Sensor connection check and document sensor level (adjust/).
+    // Throws a CCmdError when a side sees no light or the types differ; the
+    // setting comes back unchanged.
+    void CheckSensorConnected();
+    void AdjustDocumentSensor();
 };
 
 // Holds a scanner's device lock for its lifetime.
