@@ -17,15 +17,6 @@ const char NotEnoughMemory[] = "Not enough memory.";
 const int RegistEdgeThreshold = 20;
 const int RegistSuspectLimit = 70;
 
-CString TempFile(const char* pszName)
-{
-    char dir[MAX_PATH] = {};
-    DWORD n = GetTempPathA(MAX_PATH, dir);
-    if (n == 0 || n >= MAX_PATH)
-        dir[0] = 0;
-    return CString(dir) + pszName;
-}
-
 void TakeColumn(const CImage& image, CMemoryBlock& column, int x)
 {
     if (!image.GetColumn(column, x))
@@ -171,9 +162,9 @@ void CScanner::RegistAdjustment()
         TakeColumn(image, columnB, RegistColumnB(s.wXResolution, W, (int)m_Settings.m_CardRegistSensorXPos));
 
         if (AdjustProfileInt("DebugRegistAdjust", 0) != 0) {
-            image.SaveBitmap(TempFile("DebugAdjust.bmp"));
-            WriteColumnText(TempFile("DebugAdjustL.txt"), columnA);
-            WriteColumnText(TempFile("DebugAdjustR.txt"), columnB);
+            image.SaveBitmap(AdjustTempFile("DebugAdjust.bmp"));
+            WriteColumnText(AdjustTempFile("DebugAdjustL.txt"), columnA);
+            WriteColumnText(AdjustTempFile("DebugAdjustR.txt"), columnB);
         }
 
         const int T = SearchTopEdgeOfTwo(columnA, columnB, RegistEdgeThreshold);
