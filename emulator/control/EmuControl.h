@@ -104,6 +104,7 @@ enum {
     EMU_SHEET_DOCUMENT = 0,  // a dark backing around a grey ramp
     EMU_SHEET_PATTERN = 1,   // (x + 2y + 64s + 85p) mod 256 at column x, line y, side s, plane p
     EMU_SHEET_CHART = 2,     // both sides: thirds (200, 20, 20), (20, 200, 20), (20, 20, 200) in R, G, B
+    EMU_SHEET_REGIST_CHART = 3,  // dark A4 registration chart (8-bit level 20 on an empty path of 230)
 };
 struct EmuSheet {
     DWORD kind;
@@ -123,6 +124,7 @@ extern "C" {
 typedef void(__cdecl* PFN_EmuSetImagingNoise)(BOOL on);
 typedef BOOL(__cdecl* PFN_EmuSetSideStuck)(DWORD side, int level);
 typedef BOOL(__cdecl* PFN_EmuSetSideWithoutLight)(DWORD side, BOOL dark);
+typedef BOOL(__cdecl* PFN_EmuSetRegistErrors)(int errorH, int errorO);
 }
 
 // Flash, device versions, restarts.
@@ -295,6 +297,12 @@ public:
     // (2, the measured main-motor speed). Count 0 ends it.
     PFN_EmuSetVendorSequence SetVendorSequence = nullptr;
 
+    // Registration: the unit's errors H* and O* (1/600 inch) that, with the
+    // stored resist pair (a, b), place a registration chart on its 8-bit
+    // page: (-b - H*) x Y/600 lines of empty path (230) before the sheet
+    // (20) and, with the short-page flag, (a - O*) x Y/600 after it.
+    PFN_EmuSetRegistErrors SetRegistErrors = nullptr;
+
     // ---- device arrival: the stand-in announces the device leaving and
     // coming back (WM_DEVICECHANGE with a still-image interface whose name
     // holds "VID_%04X&PID_%04X") to windows registered through these, which
@@ -358,6 +366,7 @@ public:
         ok = ok && Bind(h, GetVendorItem, "EmuGetVendorItem") && Bind(h, SetVendorItem, "EmuSetVendorItem") &&
              Bind(h, SetAdSequence, "EmuSetAdSequence") && Bind(h, SetVendorSequence, "EmuSetVendorSequence");
         ok = ok && Bind(h, HoldAway, "EmuHoldAway");
+        ok = ok && Bind(h, SetRegistErrors, "EmuSetRegistErrors");
         if (!ok) {
             FreeLibrary(h);
             return false;

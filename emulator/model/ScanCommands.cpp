@@ -51,6 +51,13 @@ PageLayout CurrentLayout(const DeviceState& device)
                                           layout.samples == 1, sc.page.window != 0xFF);
         layout.sheetHeld = sc.sheetInPath;
     }
+    if (window.size() == WindowListSize) {
+        const std::vector<uint8_t>& resist = device.vendor.Item(VendorItem::Resist);
+        const int a = resist.size() >= 4 ? (int16_t)DevicePage::GetWord(resist.data(), 0) : 0;
+        const int b = resist.size() >= 4 ? (int16_t)DevicePage::GetWord(resist.data(), 2) : 0;
+        PlaceRegistSheet(layout, a, b, sc.page.registErrorH, sc.page.registErrorO,
+                         DevicePage::GetWord(window.data(), TxCdb::SwYResolution), sc.page.shortPage);
+    }
     return layout;
 }
 

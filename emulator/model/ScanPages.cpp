@@ -93,6 +93,8 @@ void PutScanPageState(ByteWriter& w, const ScanPageState& s)
     w.U32(s.readsInPage);
     w.U32(s.lastPageBytes);
     w.U32(s.lastPageLines);
+    w.U32((uint32_t)(int32_t)s.registErrorH);
+    w.U32((uint32_t)(int32_t)s.registErrorO);
 }
 
 bool GetScanPageState(ByteReader& r, ScanPageState* s)
@@ -118,6 +120,8 @@ bool GetScanPageState(ByteReader& r, ScanPageState* s)
     t.readsInPage = r.U32();
     t.lastPageBytes = r.U32();
     t.lastPageLines = r.U32();
+    t.registErrorH = (int16_t)(int32_t)r.U32();
+    t.registErrorO = (int16_t)(int32_t)r.U32();
     if (!r.Ok())
         return false;
     *s = std::move(t);
@@ -191,6 +195,11 @@ void MakePageLine(const PageLayout& L, uint32_t y, uint8_t* out)
 {
     std::memset(out, 0, L.lineBytes);
     const bool special = L.window >= TxCdb::ScanWindowSpecialFirst;
+    if (L.registPlaced) {
+        const bool onSheet = y >= L.registLead && y - L.registLead < L.registSheetLines;
+        std::memset(out, onSheet ? RegistChartLevel : RegistEmptyPathLevel, L.lineBytes);
+        return;
+    }
     // Plain documents and sample widths the sensor does not deliver: the
     // ramp over the dark backing, byte by byte.
     if ((!special && L.sheet.kind == SheetDocument && !(L.bits == 12 && (L.readoutPattern || L.light.active))) ||
@@ -235,6 +244,21 @@ void MakePageLine(const PageLayout& L, uint32_t y, uint8_t* out)
             }
         }
     }
+}
+
+void PlaceRegistSheet(PageLayout& L, int a, int b, int h, int o, uint32_t yres, bool shortPage)
+{
+    if (L.window >= TxCdb::ScanWindowSpecialFirst || L.sheet.kind != SheetRegistChart || L.bits != 8)
+        return;
+    const uint64_t lead = (uint64_t)std::max(0, -b - h) * yres / 600;
+    const uint64_t sheet = (uint64_t)L.sheet.length * yres / 1200;
+    uint64_t lines = L.windowLines;
+    if (shortPage)
+        lines = std::min<uint64_t>(lines, lead + sheet + (uint64_t)std::max(0, a - o) * yres / 600);
+    L.registPlaced = true;
+    L.registLead = (uint32_t)std::min<uint64_t>(lead, lines);
+    L.registSheetLines = (uint32_t)std::min<uint64_t>(sheet, lines - L.registLead);
+    L.lines = (uint32_t)lines;
 }
 
 void MakePageBytes(const PageLayout& L, uint64_t offset, uint32_t n, uint8_t* out)

@@ -26,6 +26,7 @@ enum : uint8_t {
     SheetDocument = 0,  // a dark backing around a grey ramp
     SheetPattern = 1,   // (x + 2y + 64s + 85p) mod 256 at column x, line y, side s, plane p
     SheetChart = 2,     // colour chart, both sides: see ChartSheetByte
+    SheetRegistChart = 3,  // registration chart: a dark sheet, placed by the resist data
 };
 // A4 length in 1/1200 inch.
 const uint32_t DefaultSheetLength = 14031;
@@ -52,6 +53,8 @@ struct ScanPageState {
     uint32_t readsInPage = 0;          // image READs of the open page so far
     uint32_t lastPageBytes = 0;        // of the page that ended last (READ type 0x80)
     uint32_t lastPageLines = 0;
+    int16_t registErrorH = 0;          // the unit's registration errors, 1/600 inch
+    int16_t registErrorO = 0;
 };
 void PutScanPageState(ByteWriter& w, const ScanPageState& s);
 bool GetScanPageState(ByteReader& r, ScanPageState* s);
@@ -75,6 +78,10 @@ struct PageLayout {
     // special windows see then.
     LightModel light;
     bool sheetHeld = false;
+    // Registration chart: lines before the sheet and the sheet's lines.
+    bool registPlaced = false;
+    uint32_t registLead = 0;
+    uint32_t registSheetLines = 0;
 };
 
 // Layout of a page of this window descriptor (the 52-byte SET WINDOW list).
@@ -98,5 +105,14 @@ uint8_t DocumentSheetByte(uint32_t column, uint32_t line, uint32_t pixels, uint3
 void MakePageBytes(const PageLayout& layout, uint64_t offset, uint32_t n, uint8_t* out);
 // One whole line (layout.lineBytes bytes).
 void MakePageLine(const PageLayout& layout, uint32_t line, uint8_t* out);
+
+// 8-bit document levels of the registration placement.
+enum : uint8_t { RegistEmptyPathLevel = 230, RegistWhiteSheetLevel = 240, RegistChartLevel = 20 };
+// Places a registration chart on its page: the page starts (-b - H) x Y/600
+// lines before the sheet's leading edge and, with the short-page flag, ends
+// (a - O) x Y/600 lines after its trailing edge (each at least 0); (a, b)
+// the stored resist pair, H and O the unit's errors, all in 1/600 inch.
+void PlaceRegistSheet(PageLayout& layout, int resistA, int resistB, int errorH, int errorO, uint32_t yResolution,
+                      bool shortPage);
 
 }  // namespace txemu

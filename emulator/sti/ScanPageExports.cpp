@@ -2,6 +2,8 @@
 #include "EmuControl.h"
 #include "EmuScanner.h"
 
+#include <cstdint>
+
 using namespace txemu;
 
 extern "C" {
@@ -11,7 +13,7 @@ BOOL __cdecl EmuSetSheets(const EmuSheet* sheets, DWORD count)
     if (count && !sheets)
         return FALSE;
     for (DWORD i = 0; i < count; ++i)
-        if (sheets[i].kind > SheetChart)
+        if (sheets[i].kind > SheetRegistChart)
             return FALSE;
     EmuScanner().WithState([&](ScannerState& s) {
         ScanState& sc = s.device.scan;
@@ -67,6 +69,17 @@ BOOL __cdecl EmuSetSideWithoutLight(DWORD side, BOOL dark)
     if (side > 1)
         return FALSE;
     EmuScanner().WithState([&](ScannerState& s) { s.device.imaging.noLight[side] = dark != FALSE; });
+    return TRUE;
+}
+
+BOOL __cdecl EmuSetRegistErrors(int errorH, int errorO)
+{
+    if (errorH < INT16_MIN || errorH > INT16_MAX || errorO < INT16_MIN || errorO > INT16_MAX)
+        return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) {
+        s.device.scan.page.registErrorH = (int16_t)errorH;
+        s.device.scan.page.registErrorO = (int16_t)errorO;
+    });
     return TRUE;
 }
 

@@ -454,6 +454,13 @@ public:
     // setting comes back unchanged.
     void CheckSensorConnected();
     void AdjustDocumentSensor();
+
+    // ---- registration: see servicetool/adjust/RegistAdjustment.cpp -----
+    // Measures a dark chart's edges and stores the two corrections; any
+    // error after the stored pair was read writes that pair back first.
+    void RegistAdjustment();
+    // One threaded 8-bit grey scan of a whole page; FALSE without a page.
+    BOOL ReadRegistImage(CImage& image);
 };
 
 // Holds a scanner's device lock for its lifetime.

@@ -331,3 +331,12 @@ void SplitSides(const CSumBuf& line, BOOL bColour, CSumBuf& front, CSumBuf& back
     joined.Concat(b[0], b[1]);
     back.Concat(joined, b[2]);
 }
+
+CString AdjustTempFile(const char* pszName)
+{
+    char dir[MAX_PATH] = {};
+    DWORD n = GetTempPathA(MAX_PATH, dir);
+    if (n == 0 || n >= MAX_PATH)
+        dir[0] = 0;
+    return CString(dir) + pszName;
+}

@@ -61,3 +61,7 @@ void ApplyColourDropout(tagSETTING& setting);
 // halved and the halves of red, green and blue joined per side, else the
 // line is halved.
 void SplitSides(const CSumBuf& line, BOOL bColour, CSumBuf& front, CSumBuf& back);
+
+// A file of this name in the temporary folder (the bare name when the
+// folder is unknown).
+CString AdjustTempFile(const char* pszName);

@@ -2,6 +2,7 @@
 // unpacked to 16 bits and saved as TIFF and BMP files.
 #include "RawScanImages.h"
 
+#include "AdjustSupport.h"
 #include "AfxMessageBox.h"
 #include "DebugLog.h"
 #include "ImageWriters.h"
@@ -18,15 +19,6 @@ int ReadScannerInt(const char* pszEntry, int nDefault)
 {
     COvnArchiveLong value;
     return ReadProfileLong(value, "Scanner", pszEntry, nDefault);
-}
-
-CString TempFile(const char* pszName)
-{
-    char dir[MAX_PATH] = {};
-    DWORD n = GetTempPathA(MAX_PATH, dir);
-    if (n == 0 || n >= MAX_PATH)
-        dir[0] = 0;
-    return CString(dir) + pszName;
 }
 
 // 0 from a writer, or its file error thrown: nothing is reported saved that
@@ -181,7 +173,7 @@ void CScanner::SaveRawScanImages(const char* pszShadingTiff)
         Written(WriteTiffFile(pszTiff, pixels.data(), width, (int)lines, samples * width * 2, dpi, 16 * samples));
     };
     if (R)
-        save("nama.bmp", TempFile("nama.tif"));
+        save("nama.bmp", AdjustTempFile("nama.tif"));
     if (S) {
         DebugLog("Save Tiff Start\n");
         save("shading.bmp", pszShadingTiff);

@@ -1,0 +1,349 @@
+// The registration adjustment on the emulated registration chart: the
+// corrections follow the unit's errors as the placement predicts, a large
+// error warns and restores, device errors restore, debug files appear.
+#include "DeviceDialogFixture.h"
+#include "HostTool.h"
+#include "Image.h"
+#include "RegistAdjustment.h"
+#include "TestHook.h"
+
+#include "CommandBlocks.h"
+#include "DebugLog.h"
+#include "DevicePages.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const BYTE kGetResist = 0x47;
+const BYTE kSetResist = 0x48;
+const int kR = 100;  // 300 dpi x "Resist Max" 200 / 600
+
+std::vector<BYTE> Pair(int a, int b)
+{
+    return Bytes({(a >> 8) & 0xFF, a & 0xFF, (b >> 8) & 0xFF, b & 0xFF});
+}
+
+// Lines the placement puts before and after the sheet when (r, -r) is stored.
+int Lead(int errorH) { return std::max(0, kR - errorH) * 300 / 600; }
+int Trail(int errorO) { return std::max(0, kR - errorO) * 300 / 600; }
+
+std::string TempPath(const char* name)
+{
+    char dir[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + name;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class RegistAdjustmentTest : public DeviceDialogTest {
+protected:
+    void SetUp() override
+    {
+        DeviceDialogTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        scanner->m_Settings.Load("Scanner");
+        EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
+        ASSERT_TRUE(emu.SetSheets(&chart, 1));
+        // The good unit.
+        SetStoredResist(20, -10);
+        ASSERT_TRUE(emu.SetRegistErrors(0, 0));
+        for (const char* f : {"DebugAdjust.bmp", "DebugAdjustL.txt", "DebugAdjustR.txt"})
+            DeleteFileA(TempPath(f).c_str());
+        emu.ClearLog();
+    }
+
+    void SetStoredResist(int a, int b)
+    {
+        std::vector<BYTE> v = Pair(a, b);
+        ASSERT_TRUE(emu.SetVendorItem("resist", v.data(), (DWORD)v.size()));
+    }
+
+    std::vector<std::vector<BYTE>> ResistWrites() const { return VendorDataOut(kSetResist, 4); }
+    size_t CountVendor(BYTE code) const
+    {
+        size_t n = 0;
+        for (const ScannerCommand& c : Commands())
+            n += c.Opcode() == 0xFF && c.entry.cdb[2] == code;
+        return n;
+    }
+
+    // Runs the adjustment on this thread; a box it shows is answered by
+    // OK and its caption and text kept.
+    std::unique_ptr<CCmdError> Run(std::string* pCaption = nullptr, std::string* pText = nullptr)
+    {
+        std::unique_ptr<CCmdError> error;
+        bool boxSeen = false;
+        RunModalScript(
+            [&] {
+                error = CatchCmdError([&] { scanner->RegistAdjustment(); });
+                return (INT_PTR)0;
+            },
+            [&](UiDriver& ui) {
+                // Only a failing measurement shows a box: wait for either.
+                ui.WaitFor([&] { return ui.UiFinished() || !CTestHook::GetWorkerBoxThreads().empty(); }, 120000);
+                if (ui.UiFinished())
+                    return;
+                HWND box = ui.WaitForMessageBox();
+                boxSeen = true;
+                if (pCaption)
+                    *pCaption = ui.Caption(box);
+                if (pText)
+                    *pText = ui.MessageBoxText(box);
+                ui.AnswerMessageBox(box, IDOK);
+            },
+            120000);
+        if (!pText) {
+            EXPECT_FALSE(boxSeen) << "no warning expected";
+        }
+        return error;
+    }
+
+    // SCAN blocks of the sheet (not the reference windows).
+    size_t SheetScans() const
+    {
+        size_t n = 0;
+        for (const ScannerCommand& c : Commands())
+            if (c.Opcode() == 0x1B) {
+                std::vector<BYTE> ids = DataOut(c);
+                n += !ids.empty() && ids[0] < TxCdb::ScanWindowSpecialFirst;
+            }
+        return n;
+    }
+};
+
+TEST_F(RegistAdjustmentTest, CorrectionsFollowTheUnitsErrors)
+{
+    struct Case {
+        int errorH, errorO;
+    } cases[] = {{0, 0}, {10, -6}, {-20, 30}, {-60, 4}, {40, -50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "H* " << c.errorH << " O* " << c.errorO);
+        EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
+        ASSERT_TRUE(emu.SetSheets(&chart, 1));
+        SetStoredResist(20, -10);
+        ASSERT_TRUE(emu.SetRegistErrors(c.errorH, c.errorO));
+        emu.ClearLog();
+
+        ASSERT_EQ(nullptr, Run().get());
+        // The top edge is the first chart line; the trailing search
+        // answers four lines short of the empty path after the sheet.
+        const int H = kR - Lead(c.errorH) * 600 / 300;
+        const int off = kR - (Trail(c.errorO) - 4) * 600 / 300;
+        EXPECT_EQ(c.errorH, H);
+        EXPECT_EQ(c.errorO + 8, off);
+        std::vector<std::vector<BYTE>> writes = ResistWrites();
+        ASSERT_EQ(2u, writes.size());
+        EXPECT_EQ(Pair(kR, -kR), writes[0]);
+        EXPECT_EQ(Pair(off, -H), writes[1]);
+        EXPECT_EQ(Pair(off, -H), emu.VendorItem("resist"));
+        EXPECT_EQ(1u, CountVendor(kGetResist)) << "the stored pair read once";
+        EXPECT_EQ(1u, SheetScans()) << "one page";
+    }
+}
+
+TEST_F(RegistAdjustmentTest, GoodUnitReadsOneThreaded8BitPage)
+{
+    const std::string log = TempPath(("regist-" + std::to_string(GetCurrentProcessId()) + ".log").c_str());
+    SetDebugLogFile(log.c_str());
+    std::unique_ptr<CCmdError> error = Run();
+    SetDebugLogFile("");
+    ASSERT_EQ(nullptr, error.get());
+    const std::string logged = ReadAll(log);
+    DeleteFileA(log.c_str());
+    EXPECT_NE(std::string::npos, logged.find("Regist Adjustment\r\n"));
+    EXPECT_NE(std::string::npos, logged.find("SearchTopEdge found an edge 48(diff = 210).\r\n"));
+    // The trailing edge: dark at i - 2, light at i + 2.
+    EXPECT_NE(std::string::npos, logged.find("SearchTopEdge found an edge " + std::to_string(Lead(0) + 3507 + 1) +
+                                             "(diff = 210).\r\n"));
+    EXPECT_EQ(Pair(8, 0), emu.VendorItem("resist"));
+    // The sheet's SET WINDOW blocks: 300 dpi, 8-bit grey.
+    std::vector<std::vector<BYTE>> windows;
+    for (const ScannerCommand& c : Commands())
+        if (c.Opcode() == 0x24)
+            windows.push_back(DataOut(c));
+    ASSERT_GE(windows.size(), 2u);
+    const std::vector<BYTE>& w = windows.back();
+    ASSERT_EQ(sizeof(TxCdb::SetWindowData), w.size());
+    EXPECT_EQ(8, w[TxCdb::SwBitsPerPixel]);
+    EXPECT_EQ(2, w[TxCdb::SwImageComposition]);
+    EXPECT_EQ(300, DevicePage::GetWord(w.data(), TxCdb::SwXResolution));
+    EXPECT_EQ(300, DevicePage::GetWord(w.data(), TxCdb::SwYResolution));
+    EXPECT_EQ(1u, SheetScans());
+    EXPECT_EQ(1, scanner->m_Setting.bShortPage) << "the page ends at the sheet";
+}
+
+TEST_F(RegistAdjustmentTest, ReadRegistImageEndsThePageAfterTheSheet)
+{
+    struct Case {
+        int a, b, errorH, errorO;
+    } cases[] = {{100, -100, 0, 0}, {40, -60, 10, -20}, {-10, 10, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.errorH << " " << c.errorO);
+        EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
+        ASSERT_TRUE(emu.SetSheets(&chart, 1));
+        SetStoredResist(c.a, c.b);
+        ASSERT_TRUE(emu.SetRegistErrors(c.errorH, c.errorO));
+        tagSETTING& s = scanner->m_Setting;
+        s.wXResolution = s.wYResolution = 300;
+        s.bySensorMode = 16;
+        s.bDuplex = 0;
+        s.bShortPage = 1;
+        CImage image;
+        ASSERT_TRUE(scanner->ReadRegistImage(image));
+        const int lead = std::max(0, -c.b - c.errorH) * 300 / 600;
+        const int sheet = 14031 * 300 / 1200;
+        const int trail = std::max(0, c.a - c.errorO) * 300 / 600;
+        EXPECT_EQ(lead + sheet + trail, image.nHeight);
+        EXPECT_EQ(scanner->GetMaxWidth(), image.nWidth);
+        EXPECT_EQ(8, image.nBitsPerSample);
+        CMemoryBlock column;
+        ASSERT_TRUE(image.GetColumn(column, image.nWidth / 2));
+        ASSERT_EQ((SIZE_T)image.nHeight, column.GetSize());
+        for (int y = 0; y < image.nHeight; ++y) {
+            const int expected = y >= lead && y < lead + sheet ? 20 : 230;
+            ASSERT_EQ(expected, column.GetData()[y]) << "line " << y;
+        }
+    }
+}
+
+TEST_F(RegistAdjustmentTest, LargeErrorsWarnAndRestoreTheOldData)
+{
+    struct Case {
+        int errorH, errorO;
+        const char* text;
+    } cases[] = {
+        {80, 0, "Regist Adjustment may have failed.\nOnRegist : -80 OffRegist : 8\n"},
+        {0, 62, "Regist Adjustment may have failed.\nOnRegist : 0 OffRegist : 70\n"},
+        {-70, 0, "Regist Adjustment may have failed.\nOnRegist : 70 OffRegist : 8\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
+        ASSERT_TRUE(emu.SetSheets(&chart, 1));
+        SetStoredResist(20, -10);
+        ASSERT_TRUE(emu.SetRegistErrors(c.errorH, c.errorO));
+        emu.ClearLog();
+        std::string caption, text;
+        std::unique_ptr<CCmdError> error = Run(&caption, &text);
+        ASSERT_NE(nullptr, error.get());
+        EXPECT_STREQ("Unknown Error.", error->GetText());
+        EXPECT_EQ("K480Tool", caption);
+        EXPECT_EQ(c.text, text);
+        std::vector<std::vector<BYTE>> writes = ResistWrites();
+        ASSERT_EQ(3u, writes.size()) << "(r, -r), the corrections, the old pair";
+        EXPECT_EQ(Pair(kR, -kR), writes[0]);
+        EXPECT_EQ(Pair(20, -10), writes[2]);
+        EXPECT_EQ(Pair(20, -10), emu.VendorItem("resist"));
+    }
+}
+
+TEST_F(RegistAdjustmentTest, ChartWithoutEdgesWarns)
+{
+    // No sheet in the window's reach: the path alone has no edge.
+    ASSERT_TRUE(emu.SetRegistErrors(0, 0));
+    SetStoredResist(20, -10);
+    EmuSheet pattern = {EMU_SHEET_CHART, 0};
+    ASSERT_TRUE(emu.SetSheets(&pattern, 1));
+    std::string text;
+    std::unique_ptr<CCmdError> error = Run(nullptr, &text);
+    ASSERT_NE(nullptr, error.get());
+    EXPECT_STREQ("Unknown Error.", error->GetText());
+    EXPECT_EQ("Regist Adjustment may have failed.\nOnRegist : -100 OffRegist : 100\n", text);
+    EXPECT_EQ(Pair(20, -10), emu.VendorItem("resist"));
+}
+
+TEST_F(RegistAdjustmentTest, DeviceErrorsAfterTheReadRestoreTheOldData)
+{
+    // The (r, -r) write itself fails.
+    emu.InjectSense(EMU_VENDOR_COMMAND(kSetResist), 0x05, 0x24, 0x00, 1);
+    std::unique_ptr<CCmdError> error = Run();
+    ASSERT_NE(nullptr, error.get());
+    EXPECT_EQ(0x05, error->GetSenseKey());
+    std::vector<std::vector<BYTE>> writes = ResistWrites();
+    ASSERT_EQ(2u, writes.size());
+    EXPECT_EQ(Pair(kR, -kR), writes[0]);
+    EXPECT_EQ(Pair(20, -10), writes[1]);
+    EXPECT_EQ(Pair(20, -10), emu.VendorItem("resist"));
+
+    // The corrections' write fails after the page was read.
+    EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
+    ASSERT_TRUE(emu.SetSheets(&chart, 1));
+    emu.ClearLog();
+    emu.InjectSenseAfter(EMU_VENDOR_COMMAND(kSetResist), 1, 0x03, 0x11, 0x00, 1);
+    error = Run();
+    ASSERT_NE(nullptr, error.get());
+    EXPECT_EQ(0x03, error->GetSenseKey());
+    EXPECT_EQ(0x11, error->GetASC());
+    writes = ResistWrites();
+    ASSERT_EQ(3u, writes.size());
+    EXPECT_EQ(Pair(8, 0), writes[1]);
+    EXPECT_EQ(Pair(20, -10), writes[2]);
+    EXPECT_EQ(Pair(20, -10), emu.VendorItem("resist"));
+    EXPECT_EQ(1u, SheetScans());
+    EXPECT_FALSE(scanner->IsReaderRunning()) << "the scan threads are stopped";
+
+    // The restoring write fails as well: its error is dropped.
+    ASSERT_TRUE(emu.SetSheets(&chart, 1));
+    emu.ClearLog();
+    emu.InjectSense(EMU_VENDOR_COMMAND(kSetResist), 0x05, 0x26, 0x00, 2);
+    error = Run();
+    ASSERT_NE(nullptr, error.get());
+    EXPECT_EQ(0x05, error->GetSenseKey());
+    EXPECT_EQ(2u, ResistWrites().size());
+    EXPECT_EQ(Pair(20, -10), emu.VendorItem("resist"));
+
+    // Before the stored pair was read nothing is written back.
+    ASSERT_TRUE(emu.SetSheets(&chart, 1));
+    emu.ClearLog();
+    emu.InjectSense(EMU_VENDOR_COMMAND(kGetResist), 0x05, 0x24, 0x00, 1);
+    error = Run();
+    ASSERT_NE(nullptr, error.get());
+    EXPECT_EQ(0u, ResistWrites().size());
+}
+
+TEST_F(RegistAdjustmentTest, DebugFilesWithDebugRegistAdjust)
+{
+    ASSERT_EQ(nullptr, Run().get());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(TempPath("DebugAdjust.bmp").c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(TempPath("DebugAdjustL.txt").c_str()));
+
+    ASSERT_TRUE(m_app->WriteProfileInt("Scanner", "DebugRegistAdjust", 1));
+    EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
+    ASSERT_TRUE(emu.SetSheets(&chart, 1));
+    SetStoredResist(20, -10);
+    ASSERT_EQ(nullptr, Run().get());
+
+    const int lines = Lead(0) + 14031 * 300 / 1200 + Trail(0);
+    for (const char* name : {"DebugAdjustL.txt", "DebugAdjustR.txt"}) {
+        SCOPED_TRACE(name);
+        std::string expected;
+        for (int y = 0; y < lines; ++y)
+            expected += y >= Lead(0) && y < lines - Trail(0) ? "20\n" : "230\n";
+        EXPECT_EQ(expected, ReadAll(TempPath(name)));
+    }
+    SharedFolder shared("txregist");
+    ASSERT_TRUE(CopyFileA(TempPath("DebugAdjust.bmp").c_str(), shared.Win("DebugAdjust.bmp").c_str(), FALSE));
+    HostToolResult r = RunHostTool("/usr/bin/identify -format '%w %h %z' " + shared.Unix("DebugAdjust.bmp"));
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(std::to_string(scanner->GetMaxWidth()) + " " + std::to_string(lines) + " 8", r.output);
+    // The sheet is dark and the path light, as in the columns.
+    r = RunHostTool("/usr/bin/identify -format '%[pixel:p{10," + std::to_string(lines / 2) + "}] %[pixel:p{10,1}]' " +
+                    shared.Unix("DebugAdjust.bmp"));
+    EXPECT_TRUE(r.output == "gray(20) gray(230)" || r.output == "srgb(20,20,20) srgb(230,230,230)") << r.output;
+    DeleteFileA(shared.Win("DebugAdjust.bmp").c_str());
+    RemoveDirectoryA(shared.winPath.c_str());
+    for (const char* f : {"DebugAdjust.bmp", "DebugAdjustL.txt", "DebugAdjustR.txt"})
+        DeleteFileA(TempPath(f).c_str());
+}
+
+}  // namespace
