@@ -1,6 +1,7 @@
 #include "TestScan.h"
 
 #include "AdjustSupport.h"
+#include "ScanSetup.h"
 #include "Scanner.h"
 
 BOOL SetTestScanMode(CScanner& scanner, int nDpi, BOOL bSimplex, int nGray)
@@ -27,11 +28,7 @@ BOOL SetTestScanMode(CScanner& scanner, int nDpi, BOOL bSimplex, int nGray)
 
 void StartTestScan(CScanner& scanner)
 {
-    scanner.CmdDefineScanMode();
-    scanner.CmdDefineFilterScanMode();
-    scanner.CmdDefineAddScanMode(1);
-    scanner.CmdSetWindow(0);
-    scanner.CmdSetWindow(1);
+    SendScanSetup(scanner);
     scanner.StartScan();
 }
 
