@@ -1,6 +1,7 @@
 // The direct road: one page read on the calling thread, unpacked and
 // averaged into a sum buffer.
 #include "PixelConvert.h"
+#include "ScanSetup.h"
 #include "Scanner.h"
 
 #include "WinApp.h"
@@ -61,11 +62,7 @@ int CScanner::ReadAveragedImage(CSumBuf& sum, BOOL bInitialize, int nFlags)
     tagSETTING& s = m_Setting;
     if (bInitialize) {
         s.bShortPage = 0;
-        CmdDefineScanMode();
-        CmdDefineFilterScanMode();
-        CmdDefineAddScanMode(1);
-        CmdSetWindow(0);
-        CmdSetWindow(1);
+        SendScanSetup(*this);
     }
     CmdWriteAdjustData();
     CmdScan(s.bDuplex, (nFlags & ReadFlagAdjustLine) ? 509 : s.nScanCode);

@@ -10,6 +10,16 @@ void Unpack12Reverse(WORD* out, const BYTE* in, int count);
 // the first half from its end, the odd ones (the other side) the second
 // half from its start.
 void Unpack12TwoSided(WORD* out, const BYTE* in, int count);
+// count pixels of three samples, one from each plane in the order given.
+template <class T>
+void InterleaveThree(T* out, const T* a, const T* b, const T* c, int count)
+{
+    for (int x = 0; x < count; ++x) {
+        out[3 * x] = a[x];
+        out[3 * x + 1] = b[x];
+        out[3 * x + 2] = c[x];
+    }
+}
 // Gains in 1/256: (target × 256) / value; zero values stay 0.
 void MakeShadingGain(UINT* values, int count, UINT target);
 // (value - black) × gain / 256, clamped to 0..4095, into the low 16 bits of

@@ -59,14 +59,7 @@ void PlanesToPixels(const WORD* pPlanes, INT_PTR nLines, int nWidth, std::vector
     for (INT_PTR y = 0; y < nLines; ++y) {
         const WORD* line = pPlanes + y * 3 * nWidth;
         WORD* o = out.data() + y * 3 * nWidth;
-        const WORD* a = line;
-        const WORD* b = line + nWidth;
-        const WORD* c = line + 2 * (INT_PTR)nWidth;
-        for (int x = 0; x < nWidth; ++x) {
-            o[3 * x] = a[x];
-            o[3 * x + 1] = b[x];
-            o[3 * x + 2] = c[x];
-        }
+        InterleaveThree(o, line, line + nWidth, line + 2 * (INT_PTR)nWidth, nWidth);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "CmdError.h"
 #include "DebugLog.h"
 #include "ImageWriters.h"
+#include "PixelConvert.h"
 
 #include <memory>
 #include <new>
@@ -95,14 +96,7 @@ void SavePage(Mode mode, const char* pszPath, const BYTE* pData, INT_PTR nBytes,
 
 void InterleavePlanes(BYTE* pOut, const BYTE* pLine, int nPixels, int nPlaneBytes)
 {
-    const BYTE* first = pLine;
-    const BYTE* second = pLine + nPlaneBytes;
-    const BYTE* third = pLine + 2 * (INT_PTR)nPlaneBytes;
-    for (int x = 0; x < nPixels; ++x) {
-        pOut[3 * x] = third[x];
-        pOut[3 * x + 1] = second[x];
-        pOut[3 * x + 2] = first[x];
-    }
+    InterleaveThree(pOut, pLine + 2 * (INT_PTR)nPlaneBytes, pLine + nPlaneBytes, pLine, nPixels);
 }
 
 void SplitSides(BYTE* pOut, const BYTE* pLine, int nPixels)

@@ -1,12 +1,8 @@
 #include "TestScan.h"
 
+#include "AdjustSupport.h"
+#include "ScanSetup.h"
 #include "Scanner.h"
-
-namespace {
-
-const int CalibrationLines = 8;
-
-} // namespace
 
 BOOL SetTestScanMode(CScanner& scanner, int nDpi, BOOL bSimplex, int nGray)
 {
@@ -32,11 +28,7 @@ BOOL SetTestScanMode(CScanner& scanner, int nDpi, BOOL bSimplex, int nGray)
 
 void StartTestScan(CScanner& scanner)
 {
-    scanner.CmdDefineScanMode();
-    scanner.CmdDefineFilterScanMode();
-    scanner.CmdDefineAddScanMode(1);
-    scanner.CmdSetWindow(0);
-    scanner.CmdSetWindow(1);
+    SendScanSetup(scanner);
     scanner.StartScan();
 }
 
@@ -75,27 +67,11 @@ void SetFixedAnalogValues(tagSETTING& s)
 
 void ReadCalibrationLineOnce(CScanner& scanner, CSumBuf& line)
 {
-    tagSETTING& s = scanner.m_Setting;
-    s.bDuplex = s.bySensorMode == 16 ? 1 : 0;
-    scanner.SetDpi(s.wXResolution);
-    s.wBitsPerSample = 12;
-    scanner.SetPixelsPerLine(scanner.GetMaxPixels());
-    s.nBytesPerLine = scanner.GetBytesPerLine(s.nPixelsPerLine);
-    s.nLines = CalibrationLines;
-    s.byFilter = 0;
-    s.bWindowOption = 0;
-    BYTE saved[5];
-    memcpy(saved, s.byColorOption, sizeof saved);
-    memset(s.byColorOption, 0, sizeof saved);
-    try {
-        scanner.ReadAveragedImage(line, TRUE, 0);
-    } catch (CCmdError*) {
-        memcpy(s.byColorOption, saved, sizeof saved);
-        throw;
-    }
-    s.byFilter = 0;
-    s.bWindowOption = 0;
-    memcpy(s.byColorOption, saved, sizeof saved);
+    // The shared read leaves the filter byte and the window option to its
+    // caller, and a test scan before this one leaves filter 3 behind: clear
+    // both first so that every calibration read goes out unfiltered.
+    PrepareAdjustScan(scanner);
+    scanner.ReadCalibrationLine(line);
 }
 
 void AverageLines(CSumBuf& average, int nCount, const std::function<void(CSumBuf&)>& readLine)

@@ -24,9 +24,8 @@ void ReadTestScanPage(CScanner& scanner, CMessageQueue& queue);
 // blue) for both sides in the registers the analog page sends.
 void SetFixedAnalogValues(tagSETTING& setting);
 
-// One calibration line with the scan code the caller set: eight lines of
-// the full width, both sides and all planes side by side, averaged. The
-// first five colour options are off for the read and restored afterwards.
+// CScanner::ReadCalibrationLine with the scan code the caller set, after
+// clearing the filter byte and window option a test scan leaves behind.
 void ReadCalibrationLineOnce(CScanner& scanner, CSumBuf& line);
 // nCount lines from readLine added up and divided by nCount (truncating).
 void AverageLines(CSumBuf& average, int nCount, const std::function<void(CSumBuf&)>& readLine);

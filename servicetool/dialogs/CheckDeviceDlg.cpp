@@ -1,8 +1,9 @@
 #include "CheckDeviceDlg.h"
-#include "AfxMessageBox.h"
 #include "CByteArray.h"
 #include "CmdError.h"
+#include "CmdErrorBox.h"
 #include "CommonCtrls.h"
+#include "CounterPageRead.h"
 #include "DebugLog.h"
 #include "DevicePages.h"
 #include "Localization.h"
@@ -10,22 +11,6 @@
 #include "TranslateDialog.h"
 
 #include <cstring>
-
-namespace {
-
-void ShowCmdError(CCmdErrorPtr error)
-{
-    AfxMessageBox(error->GetErrorMessage(), MB_OK);
-}
-
-void ReadCounterPage(CScannerParvane* pScanner, CByteArray& page)
-{
-    page.SetSize(CounterPage::Size);
-    memset(page.GetData(), 0, CounterPage::Size);
-    pScanner->CmdReadServiceData(page);
-}
-
-} // namespace
 
 void MakeSerialNumberField(const char* pszText, BYTE field[16])
 {
@@ -97,9 +82,9 @@ void CCheckDeviceDlg::ShowSerialNumber()
     CScannerParvane* pScanner = AfxGetScanner();
     try {
         if (pScanner && !pScanner->m_bBootMode)
-            ReadCounterPage(pScanner, page);
+            ReadCounterPage(*pScanner, page);
     } catch (CCmdError* e) {
-        ShowCmdError(CCmdErrorPtr(e));
+        ShowCmdErrorBox(e);
         memset(page.GetData(), 0, CounterPage::Size);
     }
     char serial[CounterPage::SerialNumberLength + 1];
@@ -114,13 +99,13 @@ void CCheckDeviceDlg::OnSetSerialNumber()
         return;
     try {
         CByteArray page;
-        ReadCounterPage(pScanner, page);
+        ReadCounterPage(*pScanner, page);
         CString text;
         GetDlgItemText(IDC_CHECK_DEVICE_SERIAL, text);
         MakeSerialNumberField(text, page.GetData() + CounterPage::SerialNumber);
         pScanner->CmdWriteServiceData(page);
     } catch (CCmdError* e) {
-        ShowCmdError(CCmdErrorPtr(e));
+        ShowCmdErrorBox(e);
         return;
     }
     ShowSerialNumber();

@@ -2,6 +2,7 @@
 #include "CByteArray.h"
 #include "CmdError.h"
 #include "CommonCtrls.h"
+#include "CounterPageRead.h"
 #include "DevicePages.h"
 #include "ScannerParvane.h"
 #include "TranslateDialog.h"
@@ -36,14 +37,6 @@ const CounterRow kRows[] = {
      false},
 };
 
-// A fresh page buffer read from the device; throws the device's error.
-void ReadCounterPage(CByteArray& page)
-{
-    page.SetSize(CounterPage::Size);
-    memset(page.GetData(), 0, CounterPage::Size);
-    AfxGetScanner()->CmdReadServiceData(page);
-}
-
 // Reads the page fresh, patches it and writes it whole; TRUE when written.
 // A device error ends it without a message.
 template <class Patch>
@@ -54,7 +47,7 @@ BOOL UpdateCounterPage(Patch patch)
         return FALSE;
     try {
         CByteArray page;
-        ReadCounterPage(page);
+        ReadCounterPage(*pScanner, page);
         patch(page.GetData());
         pScanner->CmdWriteServiceData(page);
         return TRUE;
@@ -98,8 +91,8 @@ BOOL CCountersDlg::OnInitDialog()
     BOOL bRead = FALSE;
     m_bCountsRead = FALSE;
     try {
-        if (AfxGetScanner()) {
-            ReadCounterPage(page);
+        if (CScannerParvane* pScanner = AfxGetScanner()) {
+            ReadCounterPage(*pScanner, page);
             bRead = TRUE;
         }
     } catch (CCmdError* e) {
