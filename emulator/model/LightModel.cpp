@@ -40,6 +40,9 @@ void PutImagingState(ByteWriter& w, const ImagingState& s)
         w.U8(s.noLight[k] ? 1 : 0);
     }
     w.U32(s.pageSerial);
+    for (int k = 0; k < 2; ++k)
+        for (int c = 0; c < 3; ++c)
+            w.U32(s.badPixels[k][c]);
 }
 
 bool GetImagingState(ByteReader& r, ImagingState* s)
@@ -51,6 +54,9 @@ bool GetImagingState(ByteReader& r, ImagingState* s)
         t.noLight[k] = r.U8() != 0;
     }
     t.pageSerial = r.U32();
+    for (int k = 0; k < 2; ++k)
+        for (int c = 0; c < 3; ++c)
+            t.badPixels[k][c] = r.U32();
     if (!r.Ok())
         return false;
     *s = t;
@@ -109,8 +115,9 @@ uint16_t LightSample(const LightModel& m, uint32_t side, uint32_t plane, uint32_
         double light = 0.0;
         if (m.gray) {
             for (int c = 0; c < 3; ++c)
-                light += Efficiency[c] * scale * m.led[side][c];
-        } else {
+                if (k >= m.imaging.badPixels[side][c])
+                    light += Efficiency[c] * scale * m.led[side][c];
+        } else if (k >= m.imaging.badPixels[side][plane]) {
             light = Efficiency[plane] * scale * m.led[side][plane];
         }
         signal = std::min(SignalMax, (1.0 + 0.04 * r) * intensity * light);

@@ -16,6 +16,7 @@ struct ImagingState {
     int32_t stuckLevel[2] = {-1, -1};   // a side's output fixed at this level (0: disconnected); -1: working
     bool noLight[2] = {false, false};   // a side whose LEDs give no light
     uint32_t pageSerial = 0;            // pages opened so far
+    uint32_t badPixels[2][3] = {};      // per side and colour: the first this many readout pixels give no light
 };
 void PutImagingState(ByteWriter& w, const ImagingState& s);
 bool GetImagingState(ByteReader& r, ImagingState* s);

@@ -70,4 +70,12 @@ BOOL __cdecl EmuSetSideWithoutLight(DWORD side, BOOL dark)
     return TRUE;
 }
 
+BOOL __cdecl EmuSetBadPixels(DWORD side, DWORD colour, DWORD count)
+{
+    if (side > 1 || colour > 2)
+        return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) { s.device.imaging.badPixels[side][colour] = count; });
+    return TRUE;
+}
+
 }  // extern "C"
