@@ -376,6 +376,7 @@ public:
         Bind(h, UnregisterArrivalWindow, "EmuUnregisterDeviceNotification");
         Bind(h, GetDeviceNotificationCount, "EmuGetDeviceNotificationCount");
         Bind(h, SetUsbIds, "EmuSetUsbIds");
+        Bind(h, SetBadPixels, "EmuSetBadPixels");
         m_hSti = h;
         return true;
     }
@@ -428,6 +429,13 @@ public:
                   (unsigned long)GetTickCount());
         SetStatePath(path);
     }
+
+    // ---- bad pixels: the first `count` readout pixels of one side (0 front,
+    // 1 back) and colour (0 red, 1 green, 2 blue) give no light. Null when
+    // the stand-in lacks it.
+    typedef BOOL(__cdecl* PFN_EmuSetBadPixels)(DWORD side, DWORD colour, DWORD count);
+    PFN_EmuSetBadPixels SetBadPixels = nullptr;
+    // ---- end of bad pixels
 
 private:
     template <class F>

@@ -42,6 +42,9 @@ void PutImagingState(ByteWriter& w, const ImagingState& s)
     w.U32(s.pageSerial);
     w.U8(s.sensorType[0]);
     w.U8(s.sensorType[1]);
+    for (int k = 0; k < 2; ++k)
+        for (int c = 0; c < 3; ++c)
+            w.U32(s.badPixels[k][c]);
 }
 
 bool GetImagingState(ByteReader& r, ImagingState* s)
@@ -55,6 +58,9 @@ bool GetImagingState(ByteReader& r, ImagingState* s)
     t.pageSerial = r.U32();
     t.sensorType[0] = r.U8();
     t.sensorType[1] = r.U8();
+    for (int k = 0; k < 2; ++k)
+        for (int c = 0; c < 3; ++c)
+            t.badPixels[k][c] = r.U32();
     if (!r.Ok())
         return false;
     *s = t;
@@ -114,8 +120,9 @@ uint16_t LightSample(const LightModel& m, uint32_t side, uint32_t plane, uint32_
         double light = 0.0;
         if (m.gray) {
             for (int c = 0; c < 3; ++c)
-                light += Efficiency[c] * scale * m.led[side][c];
-        } else {
+                if (k >= m.imaging.badPixels[side][c])
+                    light += Efficiency[c] * scale * m.led[side][c];
+        } else if (k >= m.imaging.badPixels[side][plane]) {
             light = Efficiency[plane] * scale * m.led[side][plane];
         }
         signal = std::min(SignalMax, (1.0 + 0.04 * r) * intensity * light);

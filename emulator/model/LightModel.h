@@ -19,6 +19,7 @@ struct ImagingState {
     // A side's physical sensor type: type 0 has readout pixels 0 to 8
     // masked from the light, type 2 none.
     uint8_t sensorType[2] = {2, 2};
+    uint32_t badPixels[2][3] = {};      // per side and colour: the first this many readout pixels give no light
 };
 // The readout pixels a type-0 sensor keeps dark.
 const uint32_t MaskedEdgePixels = 9;

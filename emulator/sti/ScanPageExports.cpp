@@ -83,15 +83,19 @@ BOOL __cdecl EmuSetRegistErrors(int errorH, int errorO)
     return TRUE;
 }
 
-}  // extern "C"
-
-extern "C" {
-
 BOOL __cdecl EmuSetSensorType(DWORD side, DWORD type)
 {
     if (side > 1 || type > 0xFF)
         return FALSE;
     EmuScanner().WithState([&](ScannerState& s) { s.device.imaging.sensorType[side] = (uint8_t)type; });
+    return TRUE;
+}
+
+BOOL __cdecl EmuSetBadPixels(DWORD side, DWORD colour, DWORD count)
+{
+    if (side > 1 || colour > 2)
+        return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) { s.device.imaging.badPixels[side][colour] = count; });
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "CheckerDlg.h"
 #include "CheckerPropSheet.h"
 #include "CmdError.h"
+#include "PspCmosCheckDlg.h"
 #include "PspFinalPageDlg.h"
 #include "PspFirmwareVersionCheckDlg.h"
 #include "PspMotorCheckDlg.h"
@@ -36,6 +37,7 @@ void CCheckerDlg::OnOK()
         CResultSet results;
         CPspSensorCheckDlg sensor(&results);
         CPspMotorCheckDlg motor(&results);
+        CPspCmosCheckDlg cmos(&results);
         CPspFirmwareVersionCheckDlg firmware(&results);
         CPspFinalPageDlg final(&results);
         CCheckerPropSheet sheet(nullptr, this);
@@ -45,6 +47,8 @@ void CCheckerDlg::OnOK()
             sheet.AddPage(&sensor);
         if (IsDlgButtonChecked(IDC_CHECKER_MOTOR))
             sheet.AddPage(&motor);
+        if (IsDlgButtonChecked(IDC_CHECKER_CMOS))
+            sheet.AddPage(&cmos);
         if (IsDlgButtonChecked(IDC_CHECKER_FIRMWARE))
             sheet.AddPage(&firmware);
         sheet.AddPage(&final);

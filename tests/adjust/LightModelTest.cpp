@@ -136,4 +136,42 @@ TEST(LightModel, StateRoundTrips)
     EXPECT_EQ(77u, back.device.imaging.pageSerial);
 }
 
+TEST(LightModel, BadPixelsGiveNoLightInTheirSideAndColourOnly)
+{
+    ImagingState s;
+    s.noiseOff = true;
+    s.badPixels[1][2] = 10;  // back blue
+    const uint32_t pixels = 100;
+    for (bool gray : {false, true}) {
+        SCOPED_TRACE(gray ? "gray" : "colour");
+        LightModel bad = MakeLightModel(AnalogPageOf(0, 0, 1000, 1000, 1000), s, 300, pixels, gray, true);
+        LightModel good = MakeLightModel(AnalogPageOf(0, 0, 1000, 1000, 1000), ImagingState{true}, 300, pixels,
+                                         gray, true);
+        LightModel dark = MakeLightModel(AnalogPageOf(0, 0, 0, 0, 0), ImagingState{true}, 300, pixels, gray, true);
+        for (uint32_t side : {0u, 1u}) {
+            for (uint32_t plane : {0u, 1u, 2u}) {
+                for (uint32_t k : {0u, 9u, 10u, 50u}) {
+                    const bool hit = side == 1 && k < 10 && (gray || plane == 2);
+                    const uint16_t v = LightSample(bad, side, plane, k, 0, EmptyPath);
+                    if (!hit) {
+                        EXPECT_EQ(LightSample(good, side, plane, k, 0, EmptyPath), v) << side << plane << k;
+                    } else if (gray) {
+                        // Red and green still light the pixel.
+                        EXPECT_LT(v, LightSample(good, side, plane, k, 0, EmptyPath)) << k;
+                        EXPECT_GT(v, LightSample(dark, side, plane, k, 0, EmptyPath)) << k;
+                    } else {
+                        EXPECT_EQ(LightSample(dark, side, plane, k, 0, EmptyPath), v) << k;
+                    }
+                }
+            }
+        }
+    }
+    ScannerState st;
+    st.device.imaging = s;
+    ScannerState back;
+    ASSERT_TRUE(DeserializeState(SerializeState(st), &back));
+    EXPECT_EQ(10u, back.device.imaging.badPixels[1][2]);
+    EXPECT_EQ(0u, back.device.imaging.badPixels[0][2]);
+}
+
 } // namespace
