@@ -319,3 +319,17 @@ TEST_F(AdjustmentDialogTest, AFailedObjectPositionSkipsEveryStep)
     EXPECT_TRUE(log.ran.empty());
     EXPECT_FALSE(boxText.empty());
 }
+
+TEST(AdjustmentPicture, TheDialogsBitmapIsInTheResources)
+{
+    HBITMAP h = (HBITMAP)LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_ADJUSTMENT), IMAGE_BITMAP, 0, 0,
+                                    LR_CREATEDIBSECTION);
+    ASSERT_NE(nullptr, h);
+    BITMAP bm = {};
+    ASSERT_NE(0, GetObjectA(h, sizeof bm, &bm));
+    EXPECT_EQ(48, bm.bmWidth);
+    EXPECT_EQ(32, bm.bmHeight);
+    EXPECT_EQ(24, bm.bmBitsPixel);
+    DeleteObject(h);
+    EXPECT_EQ((UINT)IDB_ADJUSTMENT, (UINT)CBitmapDraw::DefaultBitmapId);
+}
