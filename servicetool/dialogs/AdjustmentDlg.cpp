@@ -105,18 +105,20 @@ void CAdjustmentDlg::ShowFailure(const CString& strText)
     AfxOwnedWorkerMessageBox(m_hWnd, strText, nullptr, MB_OK);
 }
 
-// Any other exception ends the run as failed; none may leave the worker.
-void CAdjustmentDlg::Operation()
+// A device error is shown; any other exception ends the run as failed
+// without a word. None may leave the worker.
+template <class Body>
+void CAdjustmentDlg::Guarded(Body body, BOOL bTranslateAgain)
 {
     try {
-        m_pfnOperation(m_pOperationParam);
+        body();
     } catch (CCmdError* e) {
         CString text;
         {
             CCmdErrorPtr error(e);
             text = error->GetErrorMessage();
         }
-        ShowFailure(TranslateString(text));
+        ShowFailure(bTranslateAgain ? TranslateString(text) : text);
     } catch (CException* e) {
         e->Delete();
         m_bFailed = TRUE;
@@ -125,29 +127,24 @@ void CAdjustmentDlg::Operation()
     }
 }
 
+void CAdjustmentDlg::Operation()
+{
+    Guarded([this] { m_pfnOperation(m_pOperationParam); }, TRUE);
+}
+
 void CAdjustmentDlg::Sequence()
 {
-    try {
-        CScannerParvane& scanner = *AfxGetScanner();
-        scanner.CmdObjectPosition(0);
-        for (const SequenceStep& step : m_Sequence) {
-            if (!(this->*step.pFlag))
-                continue;
-            if (step.pszText)
-                SetDlgItemText(IDC_ADJUSTMENT_TEXT, NumberedText(m_nNumber, TranslateString(step.pszText)));
-            step.run(scanner);
-        }
-    } catch (CCmdError* e) {
-        CString text;
-        {
-            CCmdErrorPtr error(e);
-            text = error->GetErrorMessage();
-        }
-        ShowFailure(text);
-    } catch (CException* e) {
-        e->Delete();
-        m_bFailed = TRUE;
-    } catch (...) {
-        m_bFailed = TRUE;
-    }
+    Guarded(
+        [this] {
+            CScannerParvane& scanner = *AfxGetScanner();
+            scanner.CmdObjectPosition(0);
+            for (const SequenceStep& step : m_Sequence) {
+                if (!(this->*step.pFlag))
+                    continue;
+                if (step.pszText)
+                    SetDlgItemText(IDC_ADJUSTMENT_TEXT, NumberedText(m_nNumber, TranslateString(step.pszText)));
+                step.run(scanner);
+            }
+        },
+        FALSE);
 }

@@ -54,6 +54,8 @@ private:
     static UINT RunSequence(LPVOID pParam);
     void Operation();
     void Sequence();
+    template <class Body>
+    void Guarded(Body body, BOOL bTranslateAgain);
     void ShowFailure(const CString& strText);
     void WaitForWorker();
 

@@ -2,12 +2,13 @@
 // on the emulated scanner, the progress drain and the run-number prefix.
 #include "AdjustmentDlg.h"
 #include "AdjustmentProgress.h"
+#include "AfxException.h"
 #include "CmdError.h"
 #include "DeviceDialogFixture.h"
 #include "Message.h"
 #include "TestHook.h"
 
-#include <atomic>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -332,4 +333,32 @@ TEST(AdjustmentPicture, TheDialogsBitmapIsInTheResources)
     EXPECT_EQ(24, bm.bmBitsPixel);
     DeleteObject(h);
     EXPECT_EQ((UINT)IDB_ADJUSTMENT, (UINT)CBitmapDraw::DefaultBitmapId);
+}
+
+namespace {
+int ThrowsOther(void* p)
+{
+    if (p)
+        throw std::runtime_error("other");
+    AfxThrowUserException();
+}
+} // namespace
+
+TEST_F(AdjustmentDialogTest, AnyOtherExceptionEndsTheRunAsFailedWithoutABox)
+{
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        CAdjustmentDlg dlg;
+        dlg.m_pfnOperation = ThrowsOther;
+        dlg.m_pOperationParam = kind ? &dlg : nullptr;
+        bool boxSeen = false;
+        INT_PTR r = Run(dlg, [&](UiDriver& ui, HWND h) {
+            boxSeen = ui.WaitFor([&] { return !CTestHook::GetWorkerBoxThreads().empty() || !IsWindowVisible(h); },
+                                 20000) &&
+                      !CTestHook::GetWorkerBoxThreads().empty();
+        });
+        EXPECT_EQ(IDCANCEL, r);
+        EXPECT_FALSE(boxSeen);
+        EXPECT_EQ(1, dlg.m_bFailed);
+    }
 }
