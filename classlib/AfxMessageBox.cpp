@@ -95,3 +95,14 @@ int AfxWorkerMessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
     CTestHook::LeaveWorkerBox();
     return result;
 }
+
+int AfxOwnedWorkerMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
+{
+    if (CTestHook::IsAborting())
+        return IDABORT;
+    CTestHook::EnterWorkerBox();
+    CString caption = lpszCaption ? CString(lpszCaption) : AfxGetMessageBoxCaption();
+    int result = ::MessageBoxA(hWndOwner, lpszText ? lpszText : "", caption, WithDefaultIcon(nType));
+    CTestHook::LeaveWorkerBox();
+    return result;
+}

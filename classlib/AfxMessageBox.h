@@ -24,3 +24,8 @@ int AfxShowMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT 
 // the system's own. The test hook lists the threads showing one, so that a
 // test can find and answer it.
 int AfxWorkerMessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);
+
+// A worker's box owned by a window of another thread (the dialog it works
+// for); listed for the test hook like AfxWorkerMessageBox. A null caption is
+// the caption above.
+int AfxOwnedWorkerMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);

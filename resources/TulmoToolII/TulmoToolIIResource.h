@@ -363,3 +363,9 @@
 #define IDB_SENSOR_22_ON 256
 #define IDB_SENSOR_22_OFF 257
 // ---- end of checker wizard
+// ---- adjustment runner
+#define IDD_ADJUSTMENT 148
+#define IDC_ADJUSTMENT_TEXT 1110
+#define IDC_ADJUSTMENT_PICTURE 2600
+#define IDB_ADJUSTMENT 203
+// ---- end of adjustment runner
