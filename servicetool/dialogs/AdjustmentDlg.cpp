@@ -13,6 +13,9 @@
 std::vector<CAdjustmentDlg::SequenceStep> CAdjustmentDlg::BuiltInSequence()
 {
     return {
+        {&CAdjustmentDlg::m_bCheckSensorConnection, "Check Sensor Connected...",
+         [](CScannerParvane& s) { s.CheckSensorConnected(); }},
+        {&CAdjustmentDlg::m_bRegistAdjustment, nullptr, [](CScannerParvane& s) { s.RegistAdjustment(); }},
         {&CAdjustmentDlg::m_bClearCounters, nullptr, [](CScannerParvane& s) { s.ClearCounters(); }},
     };
 }

@@ -362,3 +362,19 @@ TEST_F(AdjustmentDialogTest, AnyOtherExceptionEndsTheRunAsFailedWithoutABox)
         EXPECT_EQ(1, dlg.m_bFailed);
     }
 }
+
+TEST_F(AdjustmentDialogTest, TheBuiltInConnectionCheckRunsOnTheDevice)
+{
+    emu.ClearLog();
+    CAdjustmentDlg dlg;
+    dlg.m_bCheckSensorConnection = 1;
+    EXPECT_EQ(IDOK, Run(dlg, [](UiDriver&, HWND) {}));
+    std::vector<ScannerCommand> cmds = Commands();
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_EQ(0x31, cmds[0].Opcode());
+    size_t scans = 0;
+    for (const ScannerCommand& c : cmds)
+        scans += c.Opcode() == 0x1B;
+    // A good unit: the sensor-type pass, then back and front.
+    EXPECT_EQ(3u, scans);
+}
