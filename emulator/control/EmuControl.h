@@ -166,6 +166,10 @@ typedef void(__cdecl* PFN_EmuSetUsbIds)(WORD vendorId, WORD productId);
 }
 // ---- end of device arrival
 
+extern "C" {
+typedef BOOL(__cdecl* PFN_EmuSetFlashStuckBits)(DWORD address, BYTE mask);
+}
+
 class CEmuControl {
 public:
     // Device back to factory state: present, identity "TARVO" "TX-K480II"
@@ -314,6 +318,9 @@ public:
     PFN_EmuSetUsbIds SetUsbIds = nullptr;
     // ---- end of device arrival
 
+    // A flash byte whose `mask` bits no write can clear (mask 0: none).
+    PFN_EmuSetFlashStuckBits SetFlashStuckBits = nullptr;
+
     CEmuControl() = default;
     CEmuControl(const CEmuControl&) = delete;
     CEmuControl& operator=(const CEmuControl&) = delete;
@@ -367,6 +374,7 @@ public:
              Bind(h, SetAdSequence, "EmuSetAdSequence") && Bind(h, SetVendorSequence, "EmuSetVendorSequence");
         ok = ok && Bind(h, HoldAway, "EmuHoldAway");
         ok = ok && Bind(h, SetRegistErrors, "EmuSetRegistErrors");
+        ok = ok && Bind(h, SetFlashStuckBits, "EmuSetFlashStuckBits");
         if (!ok) {
             FreeLibrary(h);
             return false;

@@ -152,6 +152,9 @@ ScsiResponse WriteFlash(DeviceState& device, const ScsiCommand& cmd)
         for (uint32_t i = 0; i < n; ++i)
             bytes[offset + i] &= cmd.dataOut[at + i];
     });
+    if (device.flash.stuckMask && device.flash.stuckAddress - address < length)
+        FlashPage(device.flash, device.flash.stuckAddress - device.flash.stuckAddress % FlashPageSize)
+            [device.flash.stuckAddress % FlashPageSize] |= device.flash.stuckMask;
     return ScsiResponse::Good();
 }
 
@@ -427,6 +430,8 @@ void PutFlashState(ByteWriter& w, const FlashState& f, bool withPages)
     w.Text(f.otherRevision);
     w.U32(f.initializeCount);
     w.U8(f.holdAway ? 1 : 0);
+    w.U32(f.stuckAddress);
+    w.U8(f.stuckMask);
 }
 
 bool GetFlashState(ByteReader& r, FlashState* out, bool withPages)
@@ -468,6 +473,8 @@ bool GetFlashState(ByteReader& r, FlashState* out, bool withPages)
     f.otherRevision = r.Text();
     f.initializeCount = r.U32();
     f.holdAway = r.U8() != 0;
+    f.stuckAddress = r.U32();
+    f.stuckMask = r.U8();
     if (!r.Ok())
         return false;
     *out = std::move(f);

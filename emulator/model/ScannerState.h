@@ -80,6 +80,9 @@ struct FlashState {
     bool holdAway = false;                // a test keeps it off the bus until it lets go
     std::string otherRevision;            // revision of the program not running; empty: not known
     uint32_t initializeCount = 0;         // FF FC received
+    // A flash cell whose bits stay set whatever is written (erase sets them).
+    uint32_t stuckAddress = 0;
+    uint8_t stuckMask = 0;                // 0: no stuck bit
 
     // Not stored: the flash pages changed (written or erased) since the
     // store last saved them, so that it writes only those. A state made

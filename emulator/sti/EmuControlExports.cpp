@@ -400,4 +400,19 @@ BOOL __cdecl EmuSetVendorSequence(const char* name, const BYTE* values, DWORD si
 
 // ---- end of vendor registers and pages ----
 
+// ---- stuck flash bits ----
+
+BOOL __cdecl EmuSetFlashStuckBits(DWORD address, BYTE mask)
+{
+    if (mask && !FindFlashArea(address, 1))
+        return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) {
+        s.device.flash.stuckAddress = address;
+        s.device.flash.stuckMask = mask;
+    });
+    return TRUE;
+}
+
+// ---- end of stuck flash bits ----
+
 }  // extern "C"

@@ -431,6 +431,13 @@ public:
     void GainAdjustmentStep();
     void GainAdjsutment(int nLow, int nHigh);
 
+    // ---- shading capture and adjust data (ShadingAdjustment.cpp,
+    // AdjustDataWrite.cpp) ----
+    void BitAdjustment();
+    void SensorAdjustment();
+    // Leaves the scanner in boot mode.
+    void WriteAdjustDataToScanner(const char* pszPath);
+
 private:
     BOOL BeginReadPage();
     void EndReadPage();

@@ -1,0 +1,90 @@
+// The adjust data file into the scanner's flash, sector by sector with a
+// read-back compare.
+#include "AdjustSupport.h"
+#include "AddressData.h"
+#include "DebugLog.h"
+#include "FlashMap.h"
+#include "ScanSaving.h"
+
+#include <vector>
+
+namespace {
+
+const DWORD AdjustDataAddress = 0x10080000;
+const DWORD AdjustDataMax = 0x80000;
+
+// The file's bytes, at most AdjustDataMax of them.
+std::vector<BYTE> ReadAdjustDataFile(const char* pszPath)
+{
+    HANDLE h = CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        ThrowFileError(GetLastError());
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(h, &size)) {
+        const DWORD error = GetLastError();
+        CloseHandle(h);
+        ThrowFileError(error);
+    }
+    DebugLog("AdjDataFile read OK\r\n");
+    // Only the part that fits the area is ever written: read no more.
+    const DWORD length = size.QuadPart > (LONGLONG)AdjustDataMax ? AdjustDataMax : (DWORD)size.QuadPart;
+    std::vector<BYTE> data(length);
+    if (data.empty()) {
+        CloseHandle(h);
+        throw new CCmdError("no memory");
+    }
+    DebugLog("make AdjData OK\r\n");
+    DWORD done = 0;
+    const BOOL ok = ReadFile(h, data.data(), length, &done, nullptr);
+    CloseHandle(h);
+    if (!ok || done < length)
+        throw new CCmdError("adjust data file is not be read");
+    DebugLog("read AdjDataFile OK\r\n");
+    return data;
+}
+
+} // namespace
+
+void CScanner::WriteAdjustDataToScanner(const char* pszPath)
+{
+    DebugLog("CScanner::WriteAdjustDataToScanner Start\r\n");
+    if (!m_bBootMode) {
+        DebugLog("change boot mode\r\n");
+        PostProgress("Change Boot Mode...");
+        CmdChangeBootMode();
+        Sleep(2000);
+        DebugLog("change boot mode OK\r\n");
+    }
+    PostProgress("Touch Scanner...");
+    TestUnitReadyQuiet();
+    DebugLog("touch scanner OK\r\n");
+
+    const std::vector<BYTE> bytes = ReadAdjustDataFile(pszPath ? pszPath : "");
+    CFlashMap* map = GetFlashMap();
+    if (!map)
+        throw new CCmdError("no flash data");
+    const CAddressData data(AdjustDataAddress, bytes.data(), (INT_PTR)bytes.size());
+
+    for (int i = 0; map->GetSectorSize(i) != 0; ++i) {
+        const CAddressData sector(map->GetSectorAddress(i), nullptr, (INT_PTR)map->GetSectorSize(i));
+        const INT_PTR n = OverlapLength(sector, data);
+        if (n <= 0)
+            continue;
+        const DWORD start = sector.GetAddress() > data.GetAddress() ? sector.GetAddress() : data.GetAddress();
+        const CAddressData chunk(start, data.GetData() + data.OffsetOf(start), n);
+        PostProgress("Write Flash ...");
+        EraseAndWriteFlash(chunk);
+        DebugLog("write flash OK\r\n");
+
+        PostProgress("Read Flash ...");
+        CAddressData readBack(start, nullptr, n);
+        Sleep(500);
+        ReadFlash(readBack);
+        DebugLog("read flash OK\r\n");
+        PostProgress("Compare data...");
+        if (!readBack.IsEqual(chunk))
+            throw new CCmdError("adjust data file doesn't correspond with read data");
+    }
+    DebugLog("CScanner::WriteAdjustDataToScanner End\r\n");
+}
