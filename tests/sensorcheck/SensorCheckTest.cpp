@@ -1,6 +1,7 @@
 // The connection check and the document sensor adjustment on the emulated
 // scanner: sensor types found and recorded, dark sides and type mismatches
 // reported, and the setting left as it was.
+#include "PrivateTempFolder.h"
 #include "AdjustFixture.h"
 #include "DocumentSensorAdjustment.h"
 #include "SensorCheck.h"
@@ -16,6 +17,10 @@ const char MismatchError[] = "Image sensor Mismatch Error.Please check sensor ty
 
 class SensorCheckTest : public AdjustTest {
 protected:
+    // The check's error file has a fixed name in the temporary folder, which
+    // the other cases, running side by side, write and delete too.
+    PrivateTempFolder m_temp{"TxSensorCheck"};
+
     void SetUp() override
     {
         AdjustTest::SetUp();

@@ -1,4 +1,5 @@
 // The shading capture and the sensor adjustment on the emulated sensors.
+#include "PrivateTempFolder.h"
 #include "ShadingFixture.h"
 
 #include "ShadingAdjustment.h"
@@ -136,39 +137,11 @@ TEST_F(ShadingTest, CheckSwitchesAndIgnoredPixelsComeFromTheProfile)
     EXPECT_EQ(nullptr, e.get()) << ErrorText(e);
 }
 
-// Other tests of the suite write files of these names in the temporary
-// folder: this one gets a folder of its own.
-class PrivateTempFolder {
-public:
-    PrivateTempFolder()
-    {
-        m_old[0] = Get("TMP");
-        m_old[1] = Get("TEMP");
-        m_dir = TempPath("") + "TxShadingDumps" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(m_dir.c_str(), nullptr);
-        SetEnvironmentVariableA("TMP", m_dir.c_str());
-        SetEnvironmentVariableA("TEMP", m_dir.c_str());
-    }
-    ~PrivateTempFolder()
-    {
-        SetEnvironmentVariableA("TMP", m_old[0].empty() ? nullptr : m_old[0].c_str());
-        SetEnvironmentVariableA("TEMP", m_old[1].empty() ? nullptr : m_old[1].c_str());
-        RemoveDirectoryA(m_dir.c_str());
-    }
-
-private:
-    static std::string Get(const char* name)
-    {
-        char value[MAX_PATH] = "";
-        return GetEnvironmentVariableA(name, value, MAX_PATH) ? std::string(value) : std::string();
-    }
-    std::string m_old[2];
-    std::string m_dir;
-};
 
 TEST_F(ShadingTest, DebugFileSwitchDumpsTheThreeLines)
 {
-    PrivateTempFolder folder;
+    // Other tests write files of these names: a folder of its own.
+    PrivateTempFolder folder("TxShadingDumps");
     ASSERT_NE(std::string::npos, TempPath("").find("TxShadingDumps"));
     const char* names[] = {"Black.txt", "Shading.txt", "whiteR.txt"};
     for (const char* n : names)

@@ -17,7 +17,9 @@ protected:
         StdCommandsTest::SetUp();
         char dir[MAX_PATH];
         GetTempPathA(MAX_PATH, dir);
-        m_path = std::string(dir) + "stdcommands-release.log";
+        // Each test case runs in a process of its own, side by side with the
+        // others: a log file each, or one reads the other's lines.
+        m_path = std::string(dir) + "stdcommands-release-" + std::to_string(GetCurrentProcessId()) + ".log";
         SetDebugLogFile(m_path.c_str());
     }
 
@@ -27,6 +29,13 @@ protected:
         std::stringstream ss;
         ss << f.rdbuf();
         return ss.str();
+    }
+
+    void TearDown() override
+    {
+        SetDebugLogFile("");
+        DeleteFileA(m_path.c_str());
+        StdCommandsTest::TearDown();
     }
 
     std::string m_path;
