@@ -1,6 +1,7 @@
 #pragma once
 // The probed scanner set up for sensor adjustments on the emulated device,
 // with helpers that read the levels back and read the debug log.
+#include "DebugLogText.h"
 #include "AdjustSupport.h"
 #include "ImageSensorAdjustment.h"
 #include "ScannerFixture.h"
@@ -94,18 +95,7 @@ protected:
         const std::string all = text.str();
         if (pAll)
             *pAll = all;
-        std::vector<std::string> out;
-        size_t pos = 0;
-        while (pos < all.size()) {
-            size_t end = all.find("\r\n", pos);
-            if (end == std::string::npos)
-                end = all.size();
-            std::string line = all.substr(pos, end - pos);
-            size_t stamp = line.find(" : ");
-            out.push_back(stamp == std::string::npos ? line : line.substr(stamp + 3));
-            pos = end + 2;
-        }
-        return out;
+        return DebugLogEntries(all);
     }
 
     // SCAN blocks sent, with their window bytes.

@@ -1,6 +1,7 @@
 // The light-adjustment page (FF 1E / 1F) and the analog page (E0 / E1)
 // against the setting block, the save's debug-log dump and the fallback to
 // the persisted defaults.
+#include "DebugLogText.h"
 #include "VendorFixture.h"
 
 #include "DebugLog.h"
@@ -146,18 +147,7 @@ std::vector<std::string> LogEntries(const std::string& path)
     std::stringstream ss;
     ss << f.rdbuf();
     std::string all = ss.str();
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos < all.size()) {
-        size_t end = all.find("\r\n", pos);
-        if (end == std::string::npos)
-            end = all.size();
-        std::string line = all.substr(pos, end - pos);
-        size_t stamp = line.find(" : ");
-        out.push_back(stamp == std::string::npos ? line : line.substr(stamp + 3));
-        pos = end + 2;
-    }
-    return out;
+    return DebugLogEntries(all);
 }
 
 TEST_F(LightDataTest, SaveDumpsTheValuesToTheDebugLog)
