@@ -31,9 +31,12 @@ namespace {
 
 CString FormatStatsLine(char chName, const CSumBuf& values)
 {
+    // A side without values (no line read yet) shows as an all-zero one,
+    // not with the minimum of nothing.
+    const int nMin = values.IsEmpty() ? 0 : (int)values.GetMin();
     char text[96];
-    snprintf(text, sizeof text, "%c : Max = %3d, Min = %3d, Avg = %3d", chName, (int)values.GetMax(),
-             (int)values.GetMin(), (int)values.GetAverage());
+    snprintf(text, sizeof text, "%c : Max = %3d, Min = %3d, Avg = %3d", chName, (int)values.GetMax(), nMin,
+             (int)values.GetAverage());
     return CString(text);
 }
 

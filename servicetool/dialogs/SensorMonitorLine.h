@@ -18,7 +18,8 @@ BOOL MonitorShadingPossible(const CSumBuf& black, const CSumBuf& white, int nCou
 // that is not positive) leaves the line as read. TRUE when corrected.
 BOOL ApplyMonitorShading(CSumBuf& line, const CSumBuf& white, const CSumBuf& black, int nCount);
 
-// "R : Max = ..." three lines, one per plane, of one side's planes.
+// "R : Max = ..." three lines, one per plane, of one side's planes. A
+// plane without values prints 0 throughout.
 CString FormatColourStats(const CSumBuf& red, const CSumBuf& green, const CSumBuf& blue);
 // "F : Max = ..." or "B : Max = ..." of one side of a gray line.
 CString FormatGrayStats(char chSide, const CSumBuf& side);
