@@ -3,6 +3,7 @@
 // check, the bars, the LED buttons and files, the line file and the join of
 // the worker.
 #include "MoniSnsDlg.h"
+#include "CmdError.h"
 #include "DeviceDialogFixture.h"
 #include "FileHelpers.h"
 #include "LedAdjustmentFile.h"
@@ -60,6 +61,15 @@ std::vector<UINT> FileValues(const std::string& path)
     while (in >> v)
         values.push_back((UINT)v);
     return values;
+}
+
+// The text a device error with this sense shows.
+std::string SenseMessage(int key, int asc, int ascq)
+{
+    const char* text = GetSenseMessageText(key, asc << 8 | ascq);
+    if (text)
+        return text;
+    return "Unknown error. " + std::to_string(key) + "-" + std::to_string(asc) + "-" + std::to_string(ascq);
 }
 
 int BarPos(HWND h, int id)
@@ -345,7 +355,7 @@ TEST_F(MoniSnsDialogTest, SaveToFlashWritesTheGraySetsAndShowsADeviceError)
     EXPECT_EQ(0, memcmp(&s.setOffsetMode[MODESET_GRAY], &s.setOffset, sizeof s.setOffset));
     EXPECT_EQ(0, memcmp(&s.setLEDMode[MODELED_GRAY].Front, &s.setLEDFront, sizeof s.setLEDFront));
     EXPECT_EQ(0, memcmp(&s.setLEDMode[MODELED_GRAY].Back, &s.setLEDBack, sizeof s.setLEDBack));
-    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(SenseMessage(4, 0x44, 0), shown);
 }
 
 TEST_F(MoniSnsDialogTest, GetLedReadsTheAnalogPageIntoTheBars)
@@ -366,9 +376,9 @@ TEST_F(MoniSnsDialogTest, GetLedReadsTheAnalogPageIntoTheBars)
         EXPECT_EQ(4321, BarPos(h, IDC_MONI_LED_FRONT_RED));
         EXPECT_EQ(8000, BarPos(h, IDC_MONI_LED_BACK_BLUE));
         ASSERT_EQ(1u, CountOpcode(0xE0));
-        emu.InjectSense(0xE0, 4, 0x44, 0x00, 1);
+        emu.InjectSense(0xE0, 2, 0x3A, 0x00, 1);
         ui.Click(h, IDC_MONI_GET_LED);
-        EXPECT_FALSE(ui.AnswerNextMessageBox(IDOK).empty());
+        EXPECT_EQ(SenseMessage(2, 0x3A, 0), ui.AnswerNextMessageBox(IDOK));
     });
     EXPECT_EQ(123, Setting().setGain.FrontPara1);
     EXPECT_EQ(4321, Setting().setLEDFront.Red);
@@ -447,7 +457,7 @@ TEST_F(MoniSnsDialogTest, ReadLedWithoutAFileDoesNothingAndAFailedWriteIsShown)
         CloseHandle(f);
         emu.InjectSense(0xE1, 4, 0x44, 0x00, 1);
         ui.Click(h, IDC_MONI_READ_LED);
-        EXPECT_FALSE(ui.AnswerNextMessageBox(IDOK).empty());
+        EXPECT_EQ(SenseMessage(4, 0x44, 0), ui.AnswerNextMessageBox(IDOK));
     });
     EXPECT_EQ(7, s.setGain.FBGreenGrayOdd);
 }
@@ -521,4 +531,45 @@ TEST_F(MoniSnsDialogTest, SaveToFileAfterAFailedReadAsksNothing)
         emu.ClearFaults();
         EXPECT_TRUE(ui.IsEnabled(h));
     });
+}
+
+TEST_F(MoniSnsDialogTest, ButtonCommandsNeverFallInsideTheWorkersRead)
+{
+    SetStuck(1000, 2000);
+    emu.SetFeederSheets(100);
+    CMoniSnsDlg dlg;
+    Run(dlg, [&](UiDriver& ui, HWND h) {
+        ui.Click(h, IDC_MONI_MONITOR);
+        ExpectText(ui, h, IDC_MONI_FRONT_STATS, ColourStats(1000));
+        for (int i = 0; i < 8; ++i) {
+            ui.Click(h, IDC_MONI_FEED);
+            ui.Click(h, IDC_MONI_GET_LED);
+            ui.Click(h, IDC_MONI_PAPER_OUT);
+        }
+        ui.Click(h, IDC_MONI_MONITOR);
+    });
+    // A line read is SCAN and its image READs (data type 0; REQUEST SENSE
+    // at the short end belongs to no one here); any other block after a
+    // SCAN ends that read, and no image READ may come after it before the
+    // next SCAN.
+    const std::vector<std::vector<BYTE>> cdbs = Cdbs();
+    size_t scans = 0, others = 0;
+    bool inRead = false, interrupted = false;
+    for (size_t i = 0; i < cdbs.size(); ++i) {
+        const BYTE op = cdbs[i][0];
+        if (op == 0x1B) {
+            ++scans;
+            inRead = true;
+            interrupted = false;
+        } else if (op == 0x03) {
+            continue;
+        } else if (op == 0x28 && cdbs[i][2] == 0) {
+            EXPECT_FALSE(inRead && interrupted) << "READ after a command of another thread, block " << i;
+        } else if (inRead) {
+            interrupted = true;
+            ++others;
+        }
+    }
+    EXPECT_GE(scans, 2u);
+    EXPECT_GE(others, 24u);
 }
