@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -73,25 +72,23 @@ const BYTE kSensorMode = 16;
 
 const char kSaveFilter[] = "Text file (.txt)|*.txt|All files (*.*)|*.*|";
 
-// The chosen file, or empty when the user cancelled; *pnNameOffset is where
-// its name starts after the folder.
-CString AskLineFile(HWND hOwner, int* pnNameOffset)
+// Runs a device command under the dialog's lock, so that it falls between
+// two line reads; its error is shown once the lock is left, so the worker
+// goes on while the box is open.
+template <class F>
+void RunCommandShowingError(CCritSect& lock, F command)
 {
-    std::vector<char> filter = MakeFileFilter(CString(kSaveFilter));
-    char path[MAX_PATH * 4] = "";
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = hOwner;
-    ofn.lpstrFilter = filter.data();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = (DWORD)sizeof path;
-    ofn.lpstrDefExt = "txt";
-    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameA(&ofn))
-        return CString();
-    *pnNameOffset = ofn.nFileOffset;
-    return CString(path);
+    CCmdError* pError = nullptr;
+    {
+        CCritSectLock hold(lock);
+        try {
+            command();
+        } catch (CCmdError* e) {
+            pError = e;
+        }
+    }
+    if (pError)
+        ShowCmdErrorBox(pError);
 }
 
 } // namespace
@@ -486,23 +483,14 @@ void CMoniSnsDlg::OnSaveToFlash()
     CScannerParvane* pScanner = AfxGetScanner();
     if (!pScanner)
         return;
-    CCmdError* pError = nullptr;
-    {
-        CCritSectLock lock(m_Lock);
+    RunCommandShowingError(m_Lock, [&] {
         tagSETTING& s = pScanner->m_Setting;
         s.setGainMode[MODESET_GRAY] = s.setGain;
         s.setOffsetMode[MODESET_GRAY] = s.setOffset;
         s.setLEDMode[MODELED_GRAY].Front = s.setLEDFront;
         s.setLEDMode[MODELED_GRAY].Back = s.setLEDBack;
-        try {
-            pScanner->CmdSaveLightAdjustData();
-        } catch (CCmdError* e) {
-            pError = e;
-        }
-    }
-    // Shown outside the lock: the worker goes on while the box is open.
-    if (pError)
-        ShowCmdErrorBox(pError);
+        pScanner->CmdSaveLightAdjustData();
+    });
 }
 
 void CMoniSnsDlg::OnGetLed()
@@ -510,18 +498,10 @@ void CMoniSnsDlg::OnGetLed()
     CScannerParvane* pScanner = AfxGetScanner();
     if (!pScanner)
         return;
-    CCmdError* pError = nullptr;
-    {
-        CCritSectLock lock(m_Lock);
-        try {
-            pScanner->CmdReadAdjustData();
-        } catch (CCmdError* e) {
-            pError = e;
-        }
-    }
-    AttachScrollBars();
-    if (pError)
-        ShowCmdErrorBox(pError);
+    RunCommandShowingError(m_Lock, [&] {
+        pScanner->CmdReadAdjustData();
+        AttachScrollBars();
+    });
 }
 
 void CMoniSnsDlg::OnSaveLed()
@@ -535,20 +515,12 @@ void CMoniSnsDlg::OnReadLed()
     CScannerParvane* pScanner = AfxGetScanner();
     if (!pScanner)
         return;
-    CCmdError* pError = nullptr;
-    {
-        CCritSectLock lock(m_Lock);
+    RunCommandShowingError(m_Lock, [&] {
         if (!ReadLedAdjustmentFile(LedAdjustmentPath(), pScanner->m_Setting))
             return;
         AttachScrollBars();
-        try {
-            pScanner->CmdWriteAdjustData();
-        } catch (CCmdError* e) {
-            pError = e;
-        }
-    }
-    if (pError)
-        ShowCmdErrorBox(pError);
+        pScanner->CmdWriteAdjustData();
+    });
 }
 
 void CMoniSnsDlg::OnSaveToFile()
@@ -568,7 +540,8 @@ void CMoniSnsDlg::OnSaveToFile()
         }
     }
     int nNameOffset = 0;
-    const CString strPath = AskLineFile(m_hWnd, &nNameOffset);
+    const CString strPath = ChooseFile(m_hWnd, FALSE, kSaveFilter, "txt",
+                                       OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, nullptr, &nNameOffset);
     if (strPath.IsEmpty())
         return;
     const char* pszName = (const char*)strPath + (nNameOffset < strPath.GetLength() ? nNameOffset : 0);

@@ -3,30 +3,14 @@
 // triples of the shading files.
 #include "SensorMonitorLine.h"
 
+#include "SumBufValues.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 
 namespace {
-
-CSumBuf Line(std::initializer_list<UINT> values)
-{
-    CSumBuf b((int)values.size());
-    int i = 0;
-    for (UINT v : values)
-        b[i++] = v;
-    b.m_nLines = 1;
-    return b;
-}
-
-CSumBuf Filled(int n, UINT value)
-{
-    CSumBuf b(n);
-    b.Fill(value);
-    b.m_nLines = 1;
-    return b;
-}
 
 // A colour line of n pixels a side: each plane front then back.
 CSumBuf ColourLine(int n, const UINT (&front)[3], const UINT (&back)[3])
@@ -57,18 +41,18 @@ TEST(SensorMonitorLine, ValueCountOfALine)
 
 TEST(SensorMonitorLine, ShadingIsPossibleWithABlackLineAndAWhiteLineOfTheCount)
 {
-    EXPECT_TRUE(MonitorShadingPossible(Filled(1, 0), Filled(12, 256), 12));
-    EXPECT_FALSE(MonitorShadingPossible(CSumBuf(), Filled(12, 256), 12));
-    EXPECT_FALSE(MonitorShadingPossible(Filled(12, 0), Filled(11, 256), 12));
-    EXPECT_FALSE(MonitorShadingPossible(Filled(12, 0), Filled(13, 256), 12));
-    EXPECT_FALSE(MonitorShadingPossible(Filled(12, 0), CSumBuf(), 0));
+    EXPECT_TRUE(MonitorShadingPossible(FilledSumBuf(1, 0), FilledSumBuf(12, 256), 12));
+    EXPECT_FALSE(MonitorShadingPossible(CSumBuf(), FilledSumBuf(12, 256), 12));
+    EXPECT_FALSE(MonitorShadingPossible(FilledSumBuf(12, 0), FilledSumBuf(11, 256), 12));
+    EXPECT_FALSE(MonitorShadingPossible(FilledSumBuf(12, 0), FilledSumBuf(13, 256), 12));
+    EXPECT_FALSE(MonitorShadingPossible(FilledSumBuf(12, 0), CSumBuf(), 0));
 }
 
 TEST(SensorMonitorLine, ShadingCorrectsOnlyWhenLineAndTablesHoldTheCount)
 {
     // (value - black) * gain / 256, clamped to 12 bits.
-    CSumBuf line = Line({1000, 2000, 3000, 50});
-    ASSERT_TRUE(ApplyMonitorShading(line, Line({512, 256, 512, 512}), Line({0, 100, 1000, 100}), 4));
+    CSumBuf line = SumBufOf({1000, 2000, 3000, 50});
+    ASSERT_TRUE(ApplyMonitorShading(line, SumBufOf({512, 256, 512, 512}), SumBufOf({0, 100, 1000, 100}), 4));
     EXPECT_EQ(2000u, line[0]);
     EXPECT_EQ(1900u, line[1]);
     EXPECT_EQ(4000u, line[2]);
@@ -78,8 +62,8 @@ TEST(SensorMonitorLine, ShadingCorrectsOnlyWhenLineAndTablesHoldTheCount)
         int line, white, black, count;
     } refused[] = {{3, 4, 4, 4}, {4, 3, 4, 4}, {4, 4, 3, 4}, {4, 4, 4, 0}};
     for (const auto& c : refused) {
-        CSumBuf l = Filled(c.line, 1000);
-        EXPECT_FALSE(ApplyMonitorShading(l, Filled(c.white, 512), Filled(c.black, 0), c.count));
+        CSumBuf l = FilledSumBuf(c.line, 1000);
+        EXPECT_FALSE(ApplyMonitorShading(l, FilledSumBuf(c.white, 512), FilledSumBuf(c.black, 0), c.count));
         EXPECT_EQ(1000u, l.GetMax());
         EXPECT_EQ(1000u, l.GetMin());
     }
@@ -106,7 +90,7 @@ TEST(SensorMonitorLine, ColourStatisticsPerSideAndPlane)
 TEST(SensorMonitorLine, GrayStatisticsOfTheHalves)
 {
     CString f, b;
-    ASSERT_TRUE(FormatMonitorStats(Line({10, 20, 30, 3000, 3000, 3001}), 1, f, b));
+    ASSERT_TRUE(FormatMonitorStats(SumBufOf({10, 20, 30, 3000, 3000, 3001}), 1, f, b));
     EXPECT_STREQ("F : Max =  30, Min =  10, Avg =  20", f);
     EXPECT_STREQ("B : Max = 3001, Min = 3000, Avg = 3000", b);
     // An empty line still prints, with zeroes.
@@ -119,7 +103,7 @@ TEST(SensorMonitorLine, OtherImageTypesShowNothing)
 {
     CString f = "kept", b = "kept";
     for (int type : {0, 2, 4})
-        EXPECT_FALSE(FormatMonitorStats(Line({1, 2, 3, 4, 5, 6}), type, f, b));
+        EXPECT_FALSE(FormatMonitorStats(SumBufOf({1, 2, 3, 4, 5, 6}), type, f, b));
     EXPECT_STREQ("kept", f);
     EXPECT_STREQ("kept", b);
 }
@@ -140,13 +124,13 @@ TEST(SensorMonitorLine, PlaneTripleFileNames)
 TEST(SensorMonitorLine, TriplesRunThirdSecondFirstPlane)
 {
     CSumBuf out;
-    ReorderPlaneTriples(Line({1, 2, 3, 4, 5, 6, 7, 8, 9}), out);
+    ReorderPlaneTriples(SumBufOf({1, 2, 3, 4, 5, 6, 7, 8, 9}), out);
     const UINT expected[] = {7, 4, 1, 8, 5, 2, 9, 6, 3};
     ASSERT_EQ(9, out.GetSize());
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(expected[i], out[i]) << i;
     // In place, as the dialog does it.
-    CSumBuf line = Line({10, 20, 30, 40, 50, 60});
+    CSumBuf line = SumBufOf({10, 20, 30, 40, 50, 60});
     ReorderPlaneTriples(line, line);
     const UINT inPlace[] = {50, 30, 10, 60, 40, 20};
     ASSERT_EQ(6, line.GetSize());
