@@ -43,6 +43,7 @@ public:
     void AttachScrollBars();
 
     BOOL IsMonitoring() const { return m_hThread != nullptr; }
+    CDrawGraph& GetPlot() { return m_Plot; }
 
     int m_bShadingPossible = 0;
     int m_bWithShading = 0;

@@ -215,11 +215,15 @@ TEST_F(MoniSnsDialogTest, StatisticsPerSideInColourThenGrayAndTheWorkerJoins)
         ui.SelectComboItem(h, IDC_MONI_COLOR, "Gray");
         ExpectText(ui, h, IDC_MONI_FRONT_STATS, GrayStats('F', 1000));
         ExpectText(ui, h, IDC_MONI_BACK_STATS, GrayStats('B', 2000));
+        // And at the resolution chosen.
+        ui.SelectComboItem(h, IDC_MONI_RESOLUTION, "300");
+        EXPECT_TRUE(ui.WaitFor([&] { return Setting().wXResolution == 300; }, 30000));
 
         // Unchecked: the worker has ended when the click is handled.
         ui.Click(h, IDC_MONI_MONITOR);
         EXPECT_FALSE(dlg.IsMonitoring());
         EXPECT_EQ(1, Setting().wImageType);
+        EXPECT_EQ(300, Setting().wXResolution);
         EXPECT_EQ(CMoniSnsDlg::MonitorScanCode, Setting().nScanCode);
         const DWORD nLog = emu.GetLogCount();
         ui.Sync();
@@ -237,6 +241,50 @@ TEST_F(MoniSnsDialogTest, StatisticsPerSideInColourThenGrayAndTheWorkerJoins)
         // Closed while monitoring.
     });
     EXPECT_FALSE(dlg.IsMonitoring());
+}
+
+TEST_F(MoniSnsDialogTest, ThePlotShowsThePlanesInColourAndOneTraceInGray)
+{
+    emu.SetReadoutPattern(TRUE);
+    CMoniSnsDlg dlg;
+    struct Counts {
+        int red = 0, green = 0, blue = 0, yellow = 0;
+    };
+    auto count = [&] {
+        Counts c;
+        CDrawGraph& plot = dlg.GetPlot();
+        for (int y = 0; y < plot.m_rcClient.Height(); ++y)
+            for (int x = 0; x < plot.m_rcClient.Width(); ++x) {
+                const COLORREF p = plot.GetBackBufferPixel(x, y);
+                c.red += p == kGraphRedColor;
+                c.green += p == kGraphGreenColor;
+                c.blue += p == kGraphBlueColor;
+                c.yellow += p == kGraphTraceColor;
+            }
+        return c;
+    };
+    Run(dlg, [&](UiDriver& ui, HWND h) {
+        EXPECT_EQ(4096, dlg.GetPlot().m_nFullScale);
+        EXPECT_EQ(2, dlg.GetPlot().m_nDivisions);
+        ui.Click(h, IDC_MONI_MONITOR);
+        EXPECT_TRUE(ui.WaitFor([&] { return ui.Text(h, IDC_MONI_FRONT_STATS).rfind("R : ", 0) == 0; }, 30000));
+        ui.Click(h, IDC_MONI_MONITOR);
+        Counts colour = count();
+        EXPECT_GT(colour.red, 0);
+        EXPECT_GT(colour.green, 0);
+        EXPECT_GT(colour.blue, 0);
+        EXPECT_EQ(0, colour.yellow);
+
+        ui.SelectComboItem(h, IDC_MONI_COLOR, "Gray");
+        ui.Click(h, IDC_MONI_MONITOR);
+        EXPECT_TRUE(ui.WaitFor([&] { return ui.Text(h, IDC_MONI_FRONT_STATS).rfind("F : ", 0) == 0; }, 30000));
+        ui.Click(h, IDC_MONI_MONITOR);
+        Counts gray = count();
+        EXPECT_GT(gray.yellow, 0);
+        EXPECT_EQ(0, gray.green);
+        EXPECT_EQ(0, gray.blue);
+    });
+    emu.SetReadoutPattern(FALSE);
 }
 
 TEST_F(MoniSnsDialogTest, WithShadingWithoutTablesIsRefused)
