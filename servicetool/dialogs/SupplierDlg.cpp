@@ -232,6 +232,10 @@ void CSupplierDlg::OnBnClickedDisconnect()
     CConfig cfg(std::vector<CString>(), pScanner, nullptr);
     for (const CString& name : GetReconnectDeviceNames())
         cfg.m_listAccepted.push_back(name);
+    // The wait's presence test replaces the scanner's accepted names (and
+    // empties them when nothing answers): without a reconnection the
+    // presence check looks for the scanner it had before.
+    const std::vector<CString> previousNames = pScanner->m_listAcceptedNames;
     CFactoryWaitDeviceDlg wait(nullptr, cfg.m_listAccepted, &productIds);
     if (wait.DoModal() == IDOK && cfg.Probe()) {
         try {
@@ -242,6 +246,8 @@ void CSupplierDlg::OnBnClickedDisconnect()
         }
         // The polling starts from the presence check, which takes the
         // scanner up at its next tick.
+    } else {
+        pScanner->m_listAcceptedNames = previousNames;
     }
     m_bReconnect = 1;
     StartPresenceTimer();

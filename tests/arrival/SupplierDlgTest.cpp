@@ -225,3 +225,70 @@ TEST_F(SupplierDlgTest, ThePresenceCheckDoesNotRunAgainWhileItsErrorBoxIsOpen)
         60000);
     EXPECT_EQ(IDCANCEL, r);
 }
+
+TEST_F(SupplierDlgTest, AFailedSerialReadAfterTheWaitLeavesTheScannerReleasedUntilTheNextDisconnect)
+{
+    SetStatus({0x00, 0x20, 0x00, 0x00});
+    CSupplierDlg dlg;
+    INT_PTR r = RunModalScript(
+        [&] { return dlg.DoModal(); },
+        [&](UiDriver& ui) {
+            HWND h = ui.WaitForDialog("Supplier");
+            ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
+            ASSERT_TRUE(emu.AddDevice(kInternalName, L"TARVO K-480 USB", 0));
+            emu.SetUsbIds(UsbIds::VendorTarvo, UsbIds::ProductK480);
+            emu.SetPresent(FALSE);
+            ui.Click(h, IDC_SUPPLIER_DISCONNECT);
+            HWND hWait = ui.WaitForDialog("Factory Mode");
+            // The counter-page read of the serial number fails once.
+            emu.InjectSense(0x28, 0x02, 0x04, 0x00, 1);
+            emu.SetPresent(TRUE);
+            ui.WaitUntilClosed(hWait);
+            HWND hBox = ui.WaitForMessageBox();
+            ui.AnswerMessageBox(hBox, IDOK);
+            ui.Sync();
+            EXPECT_EQ(CSupplierDlg::StateReleased, dlg.m_nConnectionState);
+            EXPECT_EQ(0, dlg.m_bPresenceTimer);
+            EXPECT_EQ(0, dlg.m_bReconnect);
+            EXPECT_EQ(nullptr, dlg.m_hKeyStatusThread);
+            EXPECT_EQ(dlg.m_bmpNoUsb, Shown(h));
+            // A further Disconnect starts the reconnection anew.
+            ui.Click(h, IDC_SUPPLIER_DISCONNECT);
+            hWait = ui.WaitForDialog("Factory Mode");
+            AnnounceArrival(hWait, ArrivalName(UsbIds::VendorTarvo, UsbIds::ProductK480, false));
+            ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
+            ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
+            ui.Click(h, IDCANCEL);
+        },
+        60000);
+    EXPECT_EQ(IDCANCEL, r);
+    EXPECT_STREQ("STI\\TARVO K-480 USB", scanner->m_strDeviceName);
+}
+
+TEST_F(SupplierDlgTest, AfterAnUnansweredArrivalAndACancelledWaitTheCurrentModelStillComesBack)
+{
+    SetStatus({0x00, 0x20, 0x00, 0x00});
+    CSupplierDlg dlg;
+    INT_PTR r = RunModalScript(
+        [&] { return dlg.DoModal(); },
+        [&](UiDriver& ui) {
+            HWND h = ui.WaitForDialog("Supplier");
+            ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
+            // Announced with a TX-K480's ids, but it is the current model.
+            emu.SetUsbIds(UsbIds::VendorTarvo, UsbIds::ProductTxK480);
+            emu.SetPresent(FALSE);
+            ui.Click(h, IDC_SUPPLIER_DISCONNECT);
+            HWND hWait = ui.WaitForDialog("Factory Mode");
+            emu.SetPresent(TRUE);
+            ASSERT_TRUE(ui.WaitFor([&] { return Logged("A known device may be connected.\n"); }, 15000));
+            ui.Sync();
+            ASSERT_TRUE(ui.IsVisible(hWait));
+            ui.Click(hWait, IDCANCEL);
+            ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
+            ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
+            ui.Click(h, IDCANCEL);
+        },
+        60000);
+    EXPECT_EQ(IDCANCEL, r);
+    EXPECT_STREQ("STI\\TARVO TX-K480II", scanner->m_strDeviceName);
+}
