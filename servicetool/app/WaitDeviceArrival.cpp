@@ -192,8 +192,13 @@ BOOL CWaitDeviceArrival::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LR
 
 void CWaitDeviceArrival::OnDestroy()
 {
-    if (m_hNotify && m_pfnUnregisterDeviceNotification)
-        m_pfnUnregisterDeviceNotification(m_hNotify);
-    m_hNotify = nullptr;
+    UnregisterStillImageArrivals(m_hNotify, m_pfnUnregisterDeviceNotification);
     CDialog::OnDestroy();
+}
+
+void UnregisterStillImageArrivals(HDEVNOTIFY& hNotify, PFN_UNREGISTERDEVICENOTIFICATION pfnUnregister)
+{
+    if (hNotify && pfnUnregister)
+        pfnUnregister(hNotify);
+    hNotify = nullptr;
 }

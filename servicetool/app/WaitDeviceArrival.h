@@ -66,6 +66,8 @@ protected:
 // 32-byte still-image filter. Null when nothing was registered.
 HDEVNOTIFY RegisterStillImageArrivals(HWND hWnd, HMODULE& hUser32, PFN_REGISTERDEVICENOTIFICATIONA& pfnRegister,
                                       PFN_UNREGISTERDEVICENOTIFICATION& pfnUnregister);
+// Removes a registration that was made (hNotify set) and forgets it.
+void UnregisterStillImageArrivals(HDEVNOTIFY& hNotify, PFN_UNREGISTERDEVICENOTIFICATION pfnUnregister);
 
 // "Connecting. Please wait..." after the first failed probe, then one more
 // "." for each further one.

@@ -86,8 +86,6 @@ BOOL CFactoryWaitDeviceDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam,
 
 void CFactoryWaitDeviceDlg::OnDestroy()
 {
-    if (m_hNotify && m_pfnUnregisterDeviceNotification)
-        m_pfnUnregisterDeviceNotification(m_hNotify);
-    m_hNotify = nullptr;
+    UnregisterStillImageArrivals(m_hNotify, m_pfnUnregisterDeviceNotification);
     CDialog::OnDestroy();
 }

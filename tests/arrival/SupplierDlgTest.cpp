@@ -48,6 +48,24 @@ protected:
         return n;
     }
     size_t CountBlocks(BYTE opcode) const { return CountOpcode(opcode); }
+
+    // Runs the dialog on a scanner at USB 3.0: script starts once the
+    // picture shows it, and "&Close" ends the dialog afterwards. The
+    // DoModal result.
+    INT_PTR RunSupplier(CSupplierDlg& dlg, const std::function<void(UiDriver&, HWND)>& script)
+    {
+        SetStatus({0x00, 0x20, 0x00, 0x00});
+        return RunModalScript(
+            [&] { return dlg.DoModal(); },
+            [&](UiDriver& ui) {
+                HWND h = ui.WaitForDialog("Supplier");
+                ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
+                script(ui, h);
+                if (::IsWindow(h))
+                    ui.Click(h, IDCANCEL);
+            },
+            60000);
+    }
 };
 
 int CountMessageBoxes(DWORD threadId)
@@ -126,37 +144,29 @@ TEST_F(SupplierDlgTest, ThePictureFollowsBit21AndAFailedReadShowsUsb2)
 
 TEST_F(SupplierDlgTest, DisconnectWaitsForTheOlderModelAndThePresenceCheckRestartsOneWorker)
 {
-    SetStatus({0x00, 0x00, 0x00, 0x00});
     CSupplierDlg dlg;
-    INT_PTR r = RunModalScript(
-        [&] { return dlg.DoModal(); },
-        [&](UiDriver& ui) {
-            HWND h = ui.WaitForDialog("Supplier");
-            ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb2));
-            // The scanner will come back as a TX-K480.
-            ASSERT_TRUE(emu.AddDevice(kInternalName, L"TARVO TX-K480 USB", 0));
-            emu.SetUsbIds(UsbIds::VendorTarvo, UsbIds::ProductTxK480);
-            emu.SetPresent(FALSE);
-            ui.Click(h, IDC_SUPPLIER_DISCONNECT);
-            HWND hWait = ui.WaitForDialog("Factory Mode");
-            EXPECT_EQ(dlg.m_bmpNoUsb, Shown(h));
-            EXPECT_EQ(CSupplierDlg::StateReleased, dlg.m_nConnectionState);
-            EXPECT_EQ(nullptr, dlg.m_hKeyStatusThread);
-            SetStatus({0x00, 0x20, 0x00, 0x00});
-            emu.SetPresent(TRUE);
-            ui.WaitUntilClosed(hWait);
-            // Taken up again by the presence check, which alone starts the polling.
-            ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
-            const DWORD from = emu.GetLogCount();
-            ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
-            EXPECT_EQ(0, dlg.m_bPresenceTimer);
-            EXPECT_EQ(0, dlg.m_bReconnect);
-            const size_t reads = CountSensorReads();
-            ASSERT_TRUE(ui.WaitFor([&] { return CountSensorReads() >= reads + 5; }, 15000));
-            EXPECT_EQ(1u, SensorReaders(from).size()) << "more than one polling worker";
-            ui.Click(h, IDCANCEL);
-        },
-        60000);
+    INT_PTR r = RunSupplier(dlg, [&](UiDriver& ui, HWND h) {
+        // The scanner will come back as a TX-K480.
+        ASSERT_TRUE(emu.AddDevice(kInternalName, L"TARVO TX-K480 USB", 0));
+        emu.SetUsbIds(UsbIds::VendorTarvo, UsbIds::ProductTxK480);
+        emu.SetPresent(FALSE);
+        ui.Click(h, IDC_SUPPLIER_DISCONNECT);
+        HWND hWait = ui.WaitForDialog("Factory Mode");
+        EXPECT_EQ(dlg.m_bmpNoUsb, Shown(h));
+        EXPECT_EQ(CSupplierDlg::StateReleased, dlg.m_nConnectionState);
+        EXPECT_EQ(nullptr, dlg.m_hKeyStatusThread);
+        emu.SetPresent(TRUE);
+        ui.WaitUntilClosed(hWait);
+        // Taken up again by the presence check, which alone starts the polling.
+        ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
+        const DWORD from = emu.GetLogCount();
+        ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
+        EXPECT_EQ(0, dlg.m_bPresenceTimer);
+        EXPECT_EQ(0, dlg.m_bReconnect);
+        const size_t reads = CountSensorReads();
+        ASSERT_TRUE(ui.WaitFor([&] { return CountSensorReads() >= reads + 5; }, 15000));
+        EXPECT_EQ(1u, SensorReaders(from).size()) << "more than one polling worker";
+    });
     EXPECT_EQ(IDCANCEL, r);
     EXPECT_TRUE(Logged("A known device may be connected.\n"));
     EXPECT_STREQ("STI\\TARVO TX-K480 USB", scanner->m_strDeviceName);
@@ -164,131 +174,103 @@ TEST_F(SupplierDlgTest, DisconnectWaitsForTheOlderModelAndThePresenceCheckRestar
 
 TEST_F(SupplierDlgTest, ACancelledWaitWithoutAScannerGivesStateNoneAtEveryTickUntilOneAnswers)
 {
-    SetStatus({0x00, 0x20, 0x00, 0x00});
     CSupplierDlg dlg;
-    INT_PTR r = RunModalScript(
-        [&] { return dlg.DoModal(); },
-        [&](UiDriver& ui) {
-            HWND h = ui.WaitForDialog("Supplier");
-            ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
-            emu.SetPresent(FALSE);
-            ui.Click(h, IDC_SUPPLIER_DISCONNECT);
-            HWND hWait = ui.WaitForDialog("Factory Mode");
-            ui.Click(hWait, IDCANCEL);
-            ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateNoScanner));
-            const DWORD listings = emu.GetListingCount();
-            ASSERT_TRUE(ui.WaitFor([&] { return emu.GetListingCount() >= listings + 2; }, 15000));
-            ui.Sync();
-            EXPECT_EQ(CSupplierDlg::StateNoScanner, dlg.m_nConnectionState);
-            EXPECT_EQ(1, dlg.m_bPresenceTimer);
-            EXPECT_EQ(dlg.m_bmpNoUsb, Shown(h));
-            EXPECT_EQ(nullptr, dlg.m_hKeyStatusThread);
-            // The current model comes back: the presence check takes it up.
-            emu.SetPresent(TRUE);
-            ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
-            ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
-            ui.Click(h, IDCANCEL);
-        },
-        60000);
+    INT_PTR r = RunSupplier(dlg, [&](UiDriver& ui, HWND h) {
+        emu.SetPresent(FALSE);
+        ui.Click(h, IDC_SUPPLIER_DISCONNECT);
+        HWND hWait = ui.WaitForDialog("Factory Mode");
+        ui.Click(hWait, IDCANCEL);
+        ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateNoScanner));
+        const DWORD listings = emu.GetListingCount();
+        ASSERT_TRUE(ui.WaitFor([&] { return emu.GetListingCount() >= listings + 2; }, 15000));
+        ui.Sync();
+        EXPECT_EQ(CSupplierDlg::StateNoScanner, dlg.m_nConnectionState);
+        EXPECT_EQ(1, dlg.m_bPresenceTimer);
+        EXPECT_EQ(dlg.m_bmpNoUsb, Shown(h));
+        EXPECT_EQ(nullptr, dlg.m_hKeyStatusThread);
+        // The current model comes back: the presence check takes it up.
+        emu.SetPresent(TRUE);
+        ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
+        ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
+    });
     EXPECT_EQ(IDCANCEL, r);
     EXPECT_STREQ("STI\\TARVO TX-K480II", scanner->m_strDeviceName);
 }
 
 TEST_F(SupplierDlgTest, ThePresenceCheckDoesNotRunAgainWhileItsErrorBoxIsOpen)
 {
-    SetStatus({0x00, 0x20, 0x00, 0x00});
     CSupplierDlg dlg;
-    INT_PTR r = RunModalScript(
-        [&] { return dlg.DoModal(); },
-        [&](UiDriver& ui) {
-            HWND h = ui.WaitForDialog("Supplier");
-            ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
-            ui.Click(h, IDC_SUPPLIER_DISCONNECT);
-            HWND hWait = ui.WaitForDialog("Factory Mode");
-            // The scanner answers its listing but refuses INQUIRY.
-            emu.InjectSense(kInquiry, 0x02, 0x04, 0x01, 100000);
-            ui.Click(hWait, IDCANCEL);
-            HWND hBox = ui.WaitForMessageBox();
-            const DWORD uiThread = GetWindowThreadProcessId(h, nullptr);
-            const size_t inquiries = CountBlocks(kInquiry);
-            // Ticks while the box is open.
-            for (int i = 0; i < 3; ++i)
-                ::PostMessageA(h, WM_TIMER, CSupplierDlg::TimerPresence, 0);
-            ui.Sync();
-            EXPECT_EQ(1, CountMessageBoxes(uiThread));
-            EXPECT_EQ(inquiries, CountBlocks(kInquiry));
-            emu.ClearFaults();
-            ui.AnswerMessageBox(hBox, IDOK);
-            ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
-            ui.Click(h, IDCANCEL);
-        },
-        60000);
+    INT_PTR r = RunSupplier(dlg, [&](UiDriver& ui, HWND h) {
+        ui.Click(h, IDC_SUPPLIER_DISCONNECT);
+        HWND hWait = ui.WaitForDialog("Factory Mode");
+        // The scanner answers its listing but refuses INQUIRY.
+        emu.InjectSense(kInquiry, 0x02, 0x04, 0x01, 100000);
+        ui.Click(hWait, IDCANCEL);
+        HWND hBox = ui.WaitForMessageBox();
+        const DWORD uiThread = GetWindowThreadProcessId(h, nullptr);
+        const size_t inquiries = CountBlocks(kInquiry);
+        // Ticks while the box is open.
+        for (int i = 0; i < 3; ++i)
+            ::PostMessageA(h, WM_TIMER, CSupplierDlg::TimerPresence, 0);
+        ui.Sync();
+        EXPECT_EQ(1, CountMessageBoxes(uiThread));
+        EXPECT_EQ(inquiries, CountBlocks(kInquiry));
+        emu.ClearFaults();
+        ui.AnswerMessageBox(hBox, IDOK);
+        ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
+    });
     EXPECT_EQ(IDCANCEL, r);
 }
 
 TEST_F(SupplierDlgTest, AFailedSerialReadAfterTheWaitLeavesTheScannerReleasedUntilTheNextDisconnect)
 {
-    SetStatus({0x00, 0x20, 0x00, 0x00});
     CSupplierDlg dlg;
-    INT_PTR r = RunModalScript(
-        [&] { return dlg.DoModal(); },
-        [&](UiDriver& ui) {
-            HWND h = ui.WaitForDialog("Supplier");
-            ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
-            ASSERT_TRUE(emu.AddDevice(kInternalName, L"TARVO K-480 USB", 0));
-            emu.SetUsbIds(UsbIds::VendorTarvo, UsbIds::ProductK480);
-            emu.SetPresent(FALSE);
-            ui.Click(h, IDC_SUPPLIER_DISCONNECT);
-            HWND hWait = ui.WaitForDialog("Factory Mode");
-            // The counter-page read of the serial number fails once.
-            emu.InjectSense(0x28, 0x02, 0x04, 0x00, 1);
-            emu.SetPresent(TRUE);
-            ui.WaitUntilClosed(hWait);
-            HWND hBox = ui.WaitForMessageBox();
-            ui.AnswerMessageBox(hBox, IDOK);
-            ui.Sync();
-            EXPECT_EQ(CSupplierDlg::StateReleased, dlg.m_nConnectionState);
-            EXPECT_EQ(0, dlg.m_bPresenceTimer);
-            EXPECT_EQ(0, dlg.m_bReconnect);
-            EXPECT_EQ(nullptr, dlg.m_hKeyStatusThread);
-            EXPECT_EQ(dlg.m_bmpNoUsb, Shown(h));
-            // A further Disconnect starts the reconnection anew.
-            ui.Click(h, IDC_SUPPLIER_DISCONNECT);
-            hWait = ui.WaitForDialog("Factory Mode");
-            AnnounceArrival(hWait, ArrivalName(UsbIds::VendorTarvo, UsbIds::ProductK480, false));
-            ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
-            ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
-            ui.Click(h, IDCANCEL);
-        },
-        60000);
+    INT_PTR r = RunSupplier(dlg, [&](UiDriver& ui, HWND h) {
+        ASSERT_TRUE(emu.AddDevice(kInternalName, L"TARVO K-480 USB", 0));
+        emu.SetUsbIds(UsbIds::VendorTarvo, UsbIds::ProductK480);
+        emu.SetPresent(FALSE);
+        ui.Click(h, IDC_SUPPLIER_DISCONNECT);
+        HWND hWait = ui.WaitForDialog("Factory Mode");
+        // The counter-page read of the serial number fails once.
+        emu.InjectSense(0x28, 0x02, 0x04, 0x00, 1);
+        emu.SetPresent(TRUE);
+        ui.WaitUntilClosed(hWait);
+        HWND hBox = ui.WaitForMessageBox();
+        ui.AnswerMessageBox(hBox, IDOK);
+        ui.Sync();
+        EXPECT_EQ(CSupplierDlg::StateReleased, dlg.m_nConnectionState);
+        EXPECT_EQ(0, dlg.m_bPresenceTimer);
+        EXPECT_EQ(0, dlg.m_bReconnect);
+        EXPECT_EQ(nullptr, dlg.m_hKeyStatusThread);
+        EXPECT_EQ(dlg.m_bmpNoUsb, Shown(h));
+        // A further Disconnect starts the reconnection anew.
+        ui.Click(h, IDC_SUPPLIER_DISCONNECT);
+        hWait = ui.WaitForDialog("Factory Mode");
+        AnnounceArrival(hWait, ArrivalName(UsbIds::VendorTarvo, UsbIds::ProductK480, false));
+        ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
+        ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
+    });
     EXPECT_EQ(IDCANCEL, r);
     EXPECT_STREQ("STI\\TARVO K-480 USB", scanner->m_strDeviceName);
 }
 
 TEST_F(SupplierDlgTest, AfterAnUnansweredArrivalAndACancelledWaitTheCurrentModelStillComesBack)
 {
-    SetStatus({0x00, 0x20, 0x00, 0x00});
     CSupplierDlg dlg;
-    INT_PTR r = RunModalScript(
-        [&] { return dlg.DoModal(); },
-        [&](UiDriver& ui) {
-            HWND h = ui.WaitForDialog("Supplier");
-            ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
-            // Announced with a TX-K480's ids, but it is the current model.
-            emu.SetUsbIds(UsbIds::VendorTarvo, UsbIds::ProductTxK480);
-            emu.SetPresent(FALSE);
-            ui.Click(h, IDC_SUPPLIER_DISCONNECT);
-            HWND hWait = ui.WaitForDialog("Factory Mode");
-            emu.SetPresent(TRUE);
-            ASSERT_TRUE(ui.WaitFor([&] { return Logged("A known device may be connected.\n"); }, 15000));
-            ui.Sync();
-            ASSERT_TRUE(ui.IsVisible(hWait));
-            ui.Click(hWait, IDCANCEL);
-            ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
-            ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
-            ui.Click(h, IDCANCEL);
-        },
-        60000);
+    INT_PTR r = RunSupplier(dlg, [&](UiDriver& ui, HWND h) {
+        // Announced with a TX-K480's ids, but it is the current model.
+        emu.SetUsbIds(UsbIds::VendorTarvo, UsbIds::ProductTxK480);
+        emu.SetPresent(FALSE);
+        ui.Click(h, IDC_SUPPLIER_DISCONNECT);
+        HWND hWait = ui.WaitForDialog("Factory Mode");
+        emu.SetPresent(TRUE);
+        ASSERT_TRUE(ui.WaitFor([&] { return Logged("A known device may be connected.\n"); }, 15000));
+        ui.Sync();
+        ASSERT_TRUE(ui.IsVisible(hWait));
+        ui.Click(hWait, IDCANCEL);
+        ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
+        ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
+    });
     EXPECT_EQ(IDCANCEL, r);
     EXPECT_STREQ("STI\\TARVO TX-K480II", scanner->m_strDeviceName);
 }
