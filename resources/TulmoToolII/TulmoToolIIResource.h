@@ -418,3 +418,17 @@
 #define IDC_MONI_TEXT_FIRST 1018
 #define IDC_MONI_HIDDEN_TEXT_FIRST 1066
 // ---- end of sensor monitor
+// ---- device-arrival wait and serial input
+#define IDD_FACTORY_WAIT_DEVICE 273
+#define IDC_FACTORY_WAIT_TEXT 1380
+#define IDD_SERIAL_INPUT 291
+#define IDC_SERIAL_INPUT_EDIT 1166
+// ---- end of device-arrival wait and serial input
+// ---- supplier dialog
+#define IDD_SUPPLIER 284
+#define IDC_SUPPLIER_PICTURE 1379
+#define IDC_SUPPLIER_DISCONNECT 1165
+#define IDB_SUPPLIER_USB3 285
+#define IDB_SUPPLIER_USB2 286
+#define IDB_SUPPLIER_NO_USB 287
+// ---- end of supplier dialog

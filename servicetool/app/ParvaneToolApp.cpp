@@ -9,6 +9,7 @@
 #include "ParvaneToolDlg.h"
 #include "ProfileSettings.h"
 #include "QuikletAccess.h"
+#include "SupplierDlg.h"
 #include "TranslateDialog.h"
 #include "UserCheck.h"
 #include "UserRole.h"
@@ -155,7 +156,12 @@ int CParvaneToolApp::RunFactoryDlg()
 
 int CParvaneToolApp::RunSupplierDlg()
 {
-    return ReportMissingDialog("CSupplierDlg");
+    // Its own font, not translated: straight from its template.
+    CSupplierDlg dlg;
+    m_pMainWnd = &dlg;
+    const int result = (int)dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return result;
 }
 
 int CParvaneToolApp::RunMainDlg()

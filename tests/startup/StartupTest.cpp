@@ -258,17 +258,30 @@ TEST_F(StartupTest, CheckerRunsItsStartDialogAndWizardAndKeepsTheSwitch)
     EXPECT_GE(keyReads, 2u);
 }
 
-// The supplier's top dialog is not in this build either: said plainly, and
-// no success claimed.
-TEST_F(StartupTest, SupplierRoleReportsItsMissingDialog)
+// The supplier's top dialog runs until "&Close"; its polling worker ends
+// first, and the run is logged as a success.
+TEST_F(StartupTest, SupplierRoleRunsItsDialogUntilClosed)
 {
     SetProfileLong("General", "WRITELOG", 1);
     WriteKeyFile(CodeOf(RoleSupplier));
     Start();
+    HWND hDlg = WaitForDialog("Supplier");
+    ASSERT_NE(nullptr, hDlg) << "no supplier dialog";
+    EXPECT_NE(nullptr, GetDlgItem(hDlg, 1379));
+    EXPECT_NE(nullptr, GetDlgItem(hDlg, 1165));
+    // The polling has reached the device before the dialog is closed.
+    bool polled = false;
+    for (DWORD start = GetTickCount(); !polled && GetTickCount() - start < 20000; Sleep(50)) {
+        for (const EmuLogEntry& e : Escapes())
+            polled = polled || (e.cdb[0] == 0xFF && e.cdb[2] == 0x52);
+    }
+    EXPECT_TRUE(polled) << "no sensor status read";
+    CancelDialog(hDlg);
     EXPECT_EQ(0u, WaitForExit());
     const auto lines = LogLines("K480IITool.log");
-    EXPECT_TRUE(Contains(lines, "CSupplierDlg is not part of this build"));
-    EXPECT_FALSE(Contains(lines, "CSupplierDlg DoModal() successfully end"));
+    EXPECT_FALSE(Contains(lines, "CSupplierDlg is not part of this build"));
+    EXPECT_TRUE(InOrder(lines, {"m_bPauseGetKeyStatus == TRUE", "CSupplierDlg DoModal() successfully end"}));
+    EXPECT_TRUE(HasOpcode(Escapes(), kReleaseUnit));
 }
 
 // Shut-down: the key buffer is read empty, then RELEASE UNIT, then the
@@ -276,11 +289,12 @@ TEST_F(StartupTest, SupplierRoleReportsItsMissingDialog)
 TEST_F(StartupTest, ShutDownClearsKeysReleasesAndUnloads)
 {
     SetProfileLong("General", "WRITELOG", 1);
-    // A role whose top dialog this build lacks: the tool shuts down at once.
+    // The supplier's dialog, closed at once.
     WriteKeyFile(CodeOf(RoleSupplier));
     emu.QueueKeyEvent(0x01);
     emu.QueueKeyEvent(0x02);
     Start();
+    CancelDialog(WaitForDialog("Supplier"));
     EXPECT_EQ(0u, WaitForExit());
 
     std::vector<BYTE> order;  // R reserve, K key read, U release unit, D device released
@@ -314,10 +328,11 @@ TEST_F(StartupTest, ShutDownClearsKeysReleasesAndUnloads)
 TEST_F(StartupTest, FailedReleaseSkipsSaveAndUnload)
 {
     SetProfileLong("General", "WRITELOG", 1);
-    // A role whose top dialog this build lacks: the tool shuts down at once.
+    // The supplier's dialog, closed at once.
     WriteKeyFile(CodeOf(RoleSupplier));
     emu.InjectSense(kReleaseUnit, 0x02, 0x04, 0x00, 1);
     Start();
+    CancelDialog(WaitForDialog("Supplier"));
     EXPECT_EQ(0u, WaitForExit());
 
     bool releaseSeen = false, unloadedAfter = false;
