@@ -4,6 +4,7 @@
 #include "CmdError.h"
 #include "Config.h"
 #include "DebugLog.h"
+#include "FactoryVSToolDlg.h"
 #include "Localization.h"
 #include "OvnTrace.h"
 #include "ParvaneToolDlg.h"
@@ -150,7 +151,11 @@ int CParvaneToolApp::RunCheckerDlg()
 
 int CParvaneToolApp::RunFactoryDlg()
 {
-    return ReportMissingDialog("CFactoryVSToolDlg");
+    CFactoryVSToolDlg dlg;
+    m_pMainWnd = &dlg;
+    const int result = (int)dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return result;
 }
 
 int CParvaneToolApp::RunSupplierDlg()
