@@ -540,10 +540,10 @@ void CFactoryVSToolDlg::RunSerialSequence()
 
     CScannerParvane* pScanner = AfxGetScanner();
     try {
+        // The read fills as much of the page as it is given.
         CByteArray page;
+        page.SetSize(kCounterPageSize);
         pScanner->CmdReadServiceData(page);
-        if (page.GetSize() < kCounterPageSize)
-            page.SetSize(kCounterPageSize);
         std::memcpy(page.GetData() + kSerialOffset, field, sizeof field);
         pScanner->CmdWriteServiceData(page);
         ShowItem(IDC_FACTORY_OK_SERIAL, TRUE);
@@ -567,6 +567,7 @@ void CFactoryVSToolDlg::RunSerialSequence()
     BOOL bWritten = FALSE;
     try {
         CByteArray page;
+        page.SetSize(kCounterPageSize);
         pScanner->CmdReadServiceData(page);
         bWritten = page.GetSize() >= kSerialOffset + (INT_PTR)sizeof field &&
                    std::memcmp(page.GetData() + kSerialOffset, field, sizeof field) == 0;
@@ -738,7 +739,7 @@ void CFactoryVSToolDlg::OnBnClickedCheckZentapChecksum()
     }
     const int nMismatch = FindZentapMismatch(shown, expected);
     if (nMismatch) {
-        AfxShowMessageBox(nullptr, MakeZentapMismatchText(nMismatch), "", MB_OK);
+        AfxMessageBox(MakeZentapMismatchText(nMismatch));
         ShowItem(IDC_FACTORY_OK_CHECKSUM, FALSE);
     } else {
         ShowItem(IDC_FACTORY_OK_CHECKSUM, TRUE);
