@@ -28,11 +28,3 @@ int FactoryIndicatorBitmap(const FactoryIndicator& indicator, DWORD dwWord)
 {
     return (dwWord & indicator.dwBit) ? indicator.nSetBitmap : indicator.nClearBitmap;
 }
-
-DWORD FactoryStatusWord(const BYTE* pData, size_t nSize)
-{
-    DWORD dw = 0;
-    for (size_t i = 0; i < 4; ++i)
-        dw = (dw << 8) | (pData && i < nSize ? pData[i] : 0);
-    return dw;
-}

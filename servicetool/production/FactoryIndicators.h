@@ -18,6 +18,3 @@ enum : DWORD {
 const FactoryIndicator* GetFactoryIndicators(size_t* pnCount);
 // The picture of one indicator for this word.
 int FactoryIndicatorBitmap(const FactoryIndicator& indicator, DWORD dwWord);
-// The status word from the four bytes the device answers (big-endian); a
-// short answer counts as zero bytes.
-DWORD FactoryStatusWord(const BYTE* pData, size_t nSize);

@@ -7,6 +7,7 @@
 #include "CheckerIni.h"
 #include "CmdError.h"
 #include "CmdErrorBox.h"
+#include "DCONCheckDlg.h"
 #include "DebugLog.h"
 #include "FactoryApplication.h"
 #include "FactoryIndicators.h"
@@ -27,6 +28,17 @@
 #include <cstring>
 
 namespace {
+
+// The scanner's interface selected anew; a device error counts as not found.
+BOOL SelectScanner()
+{
+    try {
+        return AfxGetScanner()->SelectInterface(0);
+    } catch (CCmdError* e) {
+        CCmdErrorPtr dropped(e);
+    }
+    return FALSE;
+}
 
 const int kSerialOffset = 108;
 const int kCounterPageSize = 128;
@@ -292,7 +304,7 @@ UINT CFactoryVSToolDlg::PollThread(LPVOID pParam)
             try {
                 CByteArray data;
                 AfxGetScanner()->CmdReadSensorStatus(data);
-                dwWord = FactoryStatusWord(data.GetData(), (size_t)data.GetSize());
+                dwWord = SensorStatusWord(data.GetData(), data.GetSize());
             } catch (CCmdError* e) {
                 CCmdErrorPtr dropped(e);
             } catch (...) {
@@ -800,12 +812,7 @@ BOOL CFactoryVSToolDlg::GoToApplication()
 
 BOOL CFactoryVSToolDlg::TakeScannerBack()
 {
-    BOOL bBack = FALSE;
-    try {
-        bBack = AfxGetScanner()->SelectInterface(0);
-    } catch (CCmdError* e) {
-        CCmdErrorPtr dropped(e);
-    }
+    const BOOL bBack = SelectScanner();
     m_nConnection = bBack ? ConnectionPolling : ConnectionNone;
     return bBack;
 }
@@ -859,27 +866,12 @@ void CFactoryVSToolDlg::ClearCountersOnLeaving()
 
 void CFactoryVSToolDlg::PresenceCheck()
 {
-    CScannerParvane* pScanner = AfxGetScanner();
-    BOOL bFound = FALSE;
-    try {
-        bFound = pScanner->SelectInterface(0);
-    } catch (CCmdError* e) {
-        CCmdErrorPtr dropped(e);
-    }
-    if (!bFound) {
+    if (!SelectScanner()) {
         m_nConnection = ConnectionNone;
         return;
     }
     m_nConnection = ConnectionPresent;
-    if (!m_bRemoved)
-        return;
-    BOOL bAgain = FALSE;
-    try {
-        bAgain = pScanner->SelectInterface(0);
-    } catch (CCmdError* e) {
-        CCmdErrorPtr dropped(e);
-    }
-    if (!bAgain)
+    if (!m_bRemoved || !SelectScanner())
         return;
     KillTimer(TimerPresence);
     m_bPresenceTimer = FALSE;

@@ -98,17 +98,6 @@ TEST(FactoryIndicators, EachBitDrivesItsOwnControlAndPictures)
     EXPECT_EQ(0x00400000u, (DWORD)FactoryStartApplicationBit);
 }
 
-TEST(FactoryIndicators, TheWordIsBigEndianAndAShortAnswerZeroFilled)
-{
-    const BYTE data[] = {0x80, 0x40, 0x20, 0x01, 0xFF};
-    EXPECT_EQ(0x80402001u, FactoryStatusWord(data, 5));
-    EXPECT_EQ(0x80402000u, FactoryStatusWord(data, 3));
-    // A reply whose byte 1 is 0x20 sets bit 21.
-    const BYTE bit21[] = {0x00, 0x20};
-    EXPECT_EQ(0x00200000u, FactoryStatusWord(bit21, 2));
-    EXPECT_EQ(0u, FactoryStatusWord(nullptr, 0));
-}
-
 TEST(FactorySerialNumber, TheLastEightCharactersThenZeroBytes)
 {
     struct Case {
