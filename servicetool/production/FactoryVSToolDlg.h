@@ -63,7 +63,6 @@ public:
     // The indicator picture (bitmap id) last set into a status control; 0
     // before the first word.
     int GetShownIndicatorBitmap(int nControlId) const;
-    BOOL IsPolling() const { return m_hPollThread != nullptr; }
 
     // Busy counter: non-zero while All Adjustment runs.
     volatile LONG m_nBusy = 0;
