@@ -193,11 +193,24 @@ TEST_F(StartupTest, RescanFindsAScannerThatArrived)
     EXPECT_TRUE(HasOpcode(Escapes(), kReserveUnit));
 }
 
-// The factory role writes the trace, its lines in the order of the run.
-TEST_F(StartupTest, FactoryRoleWritesTheTrace)
+// The factory role writes the trace, its lines in the order of the run,
+// around its own dialog: the first show's checksum check (no reference
+// values, so section 1 differs), the serial number box left with Esc, then
+// "9: Close".
+TEST_F(StartupTest, FactoryRoleWritesTheTraceAroundItsDialog)
 {
+    SetProfileLong("General", "WRITELOG", 1);
     WriteKeyFile(CodeOf(RoleFactory));
     Start();
+    HWND hBox = WaitForBoxSaying("Zentap Section1 CheckSum MissMatch");
+    ASSERT_NE(nullptr, hBox) << "no checksum box on the first show";
+    ClickButton(hBox, IDOK);
+    HWND hSerial = WaitForDialog("Dialog");
+    ASSERT_NE(nullptr, hSerial) << "no serial number box";
+    CancelDialog(hSerial);
+    HWND hFactory = WaitForToolWindow([](HWND h) { return GetDlgItem(h, 1321) && IsWindowEnabled(h); });
+    ASSERT_NE(nullptr, hFactory) << "no factory dialog";
+    ClickButton(hFactory, IDCANCEL);
     EXPECT_EQ(0u, WaitForExit());
     const auto lines = LogLines("ParvaneTool.log");
     ASSERT_FALSE(lines.empty()) << "no trace log";
@@ -207,9 +220,12 @@ TEST_F(StartupTest, FactoryRoleWritesTheTrace)
                                 "AfxGetScanner()->CmdClearKeyBuffer calling ...",
                                 "AfxGetScanner()->CmdReleaseUnit calling ...", "TulmoII sequence.",
                                 "ParvaneTool end."}));
-    // The factory dialog is not in this build: no success is claimed for it
-    // (and with WRITELOG 0 there is no debug log at all).
-    EXPECT_FALSE(FileExists(InFolder("K480IITool.log")));
+    EXPECT_TRUE(InOrder(LogLines("K480IITool.log"),
+                        {"CFactoryVSToolDlg::OnBnClickedCheckZentapChecksum start",
+                         "CFactoryVSToolDlg::OnBnClickedMorter2 start", "CFactoryVSToolDlg::OnBnClickedCancel",
+                         "CFactoryVSToolDlg::OnDestroy", "CFactoryVSToolDlg::OnDestroy successfully end",
+                         "CFactoryVSToolDlg DoModal() successfully end"}));
+    EXPECT_FALSE(Contains(LogLines("K480IITool.log"), "CFactoryVSToolDlg is not part of this build"));
 }
 
 // The checker role always writes the debug log, without changing the
