@@ -58,4 +58,17 @@ if [ "$broken" = 1 ]; then
 fi
 # The program's own error output, without wine's notes.
 grep -Ev "$wine_line" "$err" >&2
+# A verdict followed by a failing exit: the program broke on its way out
+# (a crash in a destructor, a thread left running). Say so, with wine's
+# notes, or the log shows a passed test marked failed with no reason.
+if [ "$testrun" = 1 ] && [ "$rc" != 0 ] && ! grep -Eq '^\[  FAILED  \]' "$out"; then
+  {
+    printf 'wine-test: %s ended with exit code %s (0x%02X) after its GoogleTest result, %s ms in all\n' \
+           "$(basename "$1")" "$rc" "$rc" "$took"
+    if [ -s "$err" ]; then
+      echo "wine-test: what wine printed (last 200 lines):"
+      grep -E "$wine_line" "$err" | tail -n 200
+    fi
+  } >&2
+fi
 exit "$rc"
