@@ -6,29 +6,11 @@
 #include "LightGuideFixture.h"
 
 #include "LightGuideData.h"
+#include "OwnedMessageBox.h"
 #include "UiDriver.h"
 #include "WaitDialog.h"
 
 namespace {
-
-HWND FindOwnedMessageBox(HWND hOwner)
-{
-    struct Search {
-        HWND owner;
-        HWND found;
-    } s = {hOwner, nullptr};
-    ::EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            Search* s = reinterpret_cast<Search*>(p);
-            if (::GetWindow(h, GW_OWNER) == s->owner && ::IsWindowVisible(h) && UiDriver::IsMessageBox(h)) {
-                s->found = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
 
 class LightGuidePlateTest : public LightGuideTest {
 protected:
