@@ -55,22 +55,9 @@ bool FileExists(const char* pszPath)
 // The chosen file, or empty when the user cancelled.
 CString AskFirmwareFile(HWND hOwner, const char* pszInitialFile)
 {
-    std::vector<char> filter = MakeFileFilter(TranslateString("MOT File(*.MOT)|*.mot|All Files(*.*)|*.*||"));
-    char path[MAX_PATH * 4] = "";
-    if (FileExists(pszInitialFile))
-        lstrcpynA(path, pszInitialFile, (int)sizeof path);
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = hOwner;
-    ofn.lpstrFilter = filter.data();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = (DWORD)sizeof path;
-    ofn.lpstrDefExt = "MOT";
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&ofn))
-        return CString();
-    return CString(path);
+    return ChooseFile(hOwner, TRUE, TranslateString("MOT File(*.MOT)|*.mot|All Files(*.*)|*.*||"), "MOT",
+                      OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
+                      FileExists(pszInitialFile) ? pszInitialFile : nullptr);
 }
 
 } // namespace

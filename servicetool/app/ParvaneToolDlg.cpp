@@ -13,6 +13,7 @@
 #include "HardwareDlg.h"
 #include "ScannerCfgDlg.h"
 #include "ManualRegistAdjustDialog.h"
+#include "MoniSnsDlg.h"
 #include "ScallingControlDlg.h"
 #include "Localization.h"
 #include "ScannerParvane.h"
@@ -57,7 +58,7 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_COUNTER, ForService | ForAdmin, true},
     {IDC_MAIN_BOARD_CHECK, ForAdmin, false},
     {IDC_MAIN_SCALE_CONTROL, ForAdmin, true},
-    {IDC_MAIN_CMOS_MONITOR, ForAdmin, false},
+    {IDC_MAIN_CMOS_MONITOR, ForAdmin, true},
     {IDC_MAIN_ADCON, ForAdmin, true},
     {IDC_MAIN_FIRM_LOAD, ForMainRoles, true},
     {IDC_MAIN_TEST, ForAdmin, false},
@@ -503,6 +504,9 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     case IDC_MAIN_TEST_SCAN:
         OnTestScan();
+        break;
+    case IDC_MAIN_CMOS_MONITOR:
+        RunTranslated<CMoniSnsDlg>(this);
         break;
     default:
         break;

@@ -3,9 +3,9 @@
 #include "AdjustmentDlg.h"
 #include "AfxMessageBox.h"
 #include "CDialogTemplate.h"
+#include "FileFilter.h"
 #include "Localization.h"
 #include "ProfileSettings.h"
-#include "SaveFileChooser.h"
 #include "ScannerParvane.h"
 #include "ScanningDlg.h"
 #include "TestScanChoice.h"
@@ -170,7 +170,8 @@ void CBrenikSettingDlg::OnBnClickedConnectCheck()
 BOOL CBrenikSettingDlg::ChooseTestFile(const char* pszDefExt, const char* pszFilter)
 {
     ReadProfileString(m_BrenikFile, "", "BrenikFile", "");
-    const CString strPath = ChooseSaveFile(m_hWnd, pszDefExt, m_BrenikFile.value, TranslateString(pszFilter));
+    const CString strPath = ChooseFile(m_hWnd, FALSE, TranslateString(pszFilter), pszDefExt,
+                                       OFN_EXPLORER | OFN_HIDEREADONLY, m_BrenikFile.value);
     if (strPath.IsEmpty())
         return FALSE;
     m_BrenikFile.SetValue(strPath);

@@ -2,13 +2,15 @@
 #include "AfxMessageBox.h"
 #include "CByteArray.h"
 #include "CmdErrorBox.h"
+#include "FileFilter.h"
 #include "Localization.h"
 #include "MemoryText.h"
 #include "ProfileSettings.h"
-#include "SaveFileChooser.h"
 #include "ScannerParvane.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -104,8 +106,8 @@ CString CDumpSaveDlg::AskFile(DWORD dwStart, DWORD dwEnd)
     snprintf(name, sizeof name, "%08lX_%08lX.dat", (unsigned long)dwStart, (unsigned long)dwEnd);
     CString strSuggested = m_InitialDir.value;
     strSuggested += name;
-    return ChooseSaveFile(m_hWnd, "DAT", strSuggested,
-                          TranslateString("Dat File(*.DAT)|*.Dat|All Files(*.*)|*.*||"));
+    return ChooseFile(m_hWnd, FALSE, TranslateString("Dat File(*.DAT)|*.Dat|All Files(*.*)|*.*||"), "DAT",
+                      OFN_EXPLORER | OFN_HIDEREADONLY, strSuggested);
 }
 
 void CDumpSaveDlg::SaveRange(const char* pszPath, DWORD dwStart, DWORD dwLength)

@@ -2,6 +2,8 @@
 #include "DocumentSensorAdjustment.h"
 #include "SensorCheck.h"
 
+#include "SumBufValues.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,24 +11,6 @@
 #include <string>
 
 namespace {
-
-CSumBuf Buf(std::initializer_list<UINT> values)
-{
-    CSumBuf b((int)values.size());
-    int i = 0;
-    for (UINT v : values)
-        b[i++] = v;
-    b.m_nLines = 1;
-    return b;
-}
-
-CSumBuf Filled(int n, UINT v)
-{
-    CSumBuf b(n);
-    b.Fill(v);
-    b.m_nLines = 1;
-    return b;
-}
 
 TEST(DocumentSensorLevel, IsElevenTenthsOfTheMeanRaisedToTheNextInteger)
 {
@@ -66,7 +50,7 @@ TEST(EdgeSensorType, LitPixelAmongTheNineOutermostGivesTypeTwo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Average 1000 or so: a fifth is about 200.
-        CSumBuf side = Filled(n, 1200);
+        CSumBuf side = FilledSumBuf(n, 1200);
         for (int i = 0; i < 9; ++i)
             side[c.front ? n - 1 - i : i] = 150;
         if (c.litIndex >= 0)
@@ -74,11 +58,11 @@ TEST(EdgeSensorType, LitPixelAmongTheNineOutermostGivesTypeTwo)
         EXPECT_EQ(c.type, EdgeSensorType(side, c.front));
     }
     // The threshold itself is not above it.
-    CSumBuf atThreshold = Buf({100, 100, 100, 100, 100});
-    EXPECT_EQ(0, EdgeSensorType(Filled(10, 0), FALSE));
+    CSumBuf atThreshold = SumBufOf({100, 100, 100, 100, 100});
+    EXPECT_EQ(0, EdgeSensorType(FilledSumBuf(10, 0), FALSE));
     EXPECT_EQ(2, EdgeSensorType(atThreshold, FALSE)) << "100 is above a fifth of 100";
     // Eleven at 500 and nine at 60: the average is 302, a fifth of it 60.
-    CSumBuf edge = Filled(20, 500);
+    CSumBuf edge = FilledSumBuf(20, 500);
     for (int i = 0; i < 9; ++i)
         edge[i] = 60;
     ASSERT_EQ(60u, edge.GetAverage() * 20 / 100);
@@ -90,10 +74,10 @@ TEST(EdgeSensorType, LitPixelAmongTheNineOutermostGivesTypeTwo)
 
 TEST(EdgeSensorType, ShortSideReadsOnlyItsOwnPixels)
 {
-    CSumBuf dark = Buf({0, 0, 0, 0});
+    CSumBuf dark = SumBufOf({0, 0, 0, 0});
     EXPECT_EQ(0, EdgeSensorType(dark, FALSE));
     EXPECT_EQ(0, EdgeSensorType(dark, TRUE));
-    CSumBuf lit = Buf({0, 0, 0, 900});
+    CSumBuf lit = SumBufOf({0, 0, 0, 900});
     EXPECT_EQ(2, EdgeSensorType(lit, FALSE));
     EXPECT_EQ(2, EdgeSensorType(lit, TRUE));
     EXPECT_EQ(0, EdgeSensorType(CSumBuf(), TRUE));
@@ -101,7 +85,7 @@ TEST(EdgeSensorType, ShortSideReadsOnlyItsOwnPixels)
 
 TEST(SplitCheckPlanes, ModeSixteenHalvesEachPlaneModeThirtyTwoSharesTheTriples)
 {
-    CSumBuf line = Buf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    CSumBuf line = SumBufOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     CSumBuf f[3], b[3];
     SplitCheckPlanes(line, 16, f, b);
     const UINT front16[3][2] = {{1, 2}, {5, 6}, {9, 10}};
@@ -143,11 +127,11 @@ TEST(WriteSensorCheckLog, WritesTheMinimaThenOneLinePerPixelWithCrLf)
 {
     const CString path = SensorCheckLogPath();
     DeleteFileA(path);
-    WriteSensorCheckLog(Buf({1, 2}), Buf({3, 4}), Buf({5, 6}), Buf({7, 8}), Buf({9, 10}), Buf({11, 4095}), 1, 7,
+    WriteSensorCheckLog(SumBufOf({1, 2}), SumBufOf({3, 4}), SumBufOf({5, 6}), SumBufOf({7, 8}), SumBufOf({9, 10}), SumBufOf({11, 4095}), 1, 7,
                         300);
     EXPECT_EQ("1, 7, 300\r\n1, 3, 5, 7, 9, 11\r\n2, 4, 6, 8, 10, 4095\r\n", ReadAll(path));
     // Replaced, with as many lines as the longest column.
-    WriteSensorCheckLog(Buf({1}), Buf({2, 3, 4}), Buf({}), Buf({5}), Buf({6}), Buf({7}), 0, 5, 299);
+    WriteSensorCheckLog(SumBufOf({1}), SumBufOf({2, 3, 4}), SumBufOf({}), SumBufOf({5}), SumBufOf({6}), SumBufOf({7}), 0, 5, 299);
     EXPECT_EQ("0, 5, 299\r\n1, 2, 0, 5, 6, 7\r\n0, 3, 0, 0, 0, 0\r\n0, 4, 0, 0, 0, 0\r\n", ReadAll(path));
     DeleteFileA(path);
 }
