@@ -121,7 +121,7 @@ HKEY CWinApp::GetSectionKey(const char* pszSection, BOOL bCreate)
 {
     if (!m_pszRegistryKey || !pszSection)
         return nullptr;
-    // An empty section is the application's key itself.
+    // An empty section names the application's own key.
     CString path = GetAppRegistryPath();
     if (*pszSection) {
         path += "\\";

@@ -468,3 +468,28 @@ inline bool SetEmuSensorType(DWORD side, DWORD type)
           : nullptr;
     return fn && fn(side, type) != FALSE;
 }
+
+// ---- arrival names in lower case ("\\?\usb#vid_1a2b&pid_3c4d#..."), and
+// counter-page writes answered good but not kept (a write that never
+// reached the flash). Need the stand-in loaded (CEmuControl::Load); false
+// without it. EmuReset clears both.
+typedef void(__cdecl* PFN_EmuSetFlag)(BOOL on);
+inline bool SetEmuFlag(const char* pszExport, BOOL on)
+{
+    HMODULE h = GetModuleHandleW(L"sti.dll");
+    PFN_EmuSetFlag fn =
+        h ? reinterpret_cast<PFN_EmuSetFlag>(reinterpret_cast<void*>(GetProcAddress(h, pszExport))) : nullptr;
+    if (!fn)
+        return false;
+    fn(on);
+    return true;
+}
+inline bool SetEmuArrivalNameLowerCase(BOOL on)
+{
+    return SetEmuFlag("EmuSetArrivalNameLowerCase", on);
+}
+inline bool SetEmuCounterWriteDropped(BOOL on)
+{
+    return SetEmuFlag("EmuSetCounterWriteDropped", on);
+}
+// ---- end of arrival names and dropped counter-page writes

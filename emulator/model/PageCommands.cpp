@@ -79,6 +79,8 @@ ScsiResponse WritePage(DeviceState& device, const ScsiCommand& cmd)
     // Pages are written whole.
     if (length != page->size() || cmd.dataOutLength < length)
         return sense::ParameterListLength();
+    if (page == &pages.counter && pages.counterWriteDropped)
+        return ScsiResponse::Good();
     std::memcpy(page->data(), cmd.dataOut, length);
     return ScsiResponse::Good();
 }

@@ -10,7 +10,7 @@ namespace txemu {
 namespace {
 
 const uint32_t StateMagic = 0x53584B54;  // "TKXS"
-const uint32_t StateVersion = 7;
+const uint32_t StateVersion = 8;
 
 void PutSense(ByteWriter& w, const SenseData& s)
 {
@@ -157,6 +157,7 @@ void PutCore(ByteWriter& w, const ScannerState& st, bool withPages)
     w.U8(d.diagnostics.reserved ? 1 : 0);
     w.U8(d.diagnostics.deviceInfoPage ? 1 : 0);
     PutImagingState(w, d.imaging);
+    w.U8(d.pages.counterWriteDropped ? 1 : 0);
 }
 
 bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
@@ -229,6 +230,7 @@ bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
     d.diagnostics.deviceInfoPage = r.U8() != 0;
     if (!GetImagingState(r, &d.imaging))
         return false;
+    d.pages.counterWriteDropped = r.U8() != 0;
     return r.Ok();
 }
 

@@ -38,6 +38,7 @@ struct PageState {
     std::deque<uint8_t> keyEvents;     // event bits of presses not yet read
     uint8_t cardSlot = 0;              // CardSlotStatus
     std::vector<uint8_t> doubleFeed;   // double-feed data page, 16 bytes
+    bool counterWriteDropped = false;  // counter-page writes answered good, not kept
 
     PageState();  // a good unit fresh from the factory
 };

@@ -3,6 +3,7 @@
 // after its restart time, whoever looks.
 #include "DeviceArrival.h"
 #include "EmuScanner.h"
+#include "UsbIds.h"
 
 #include <dbt.h>
 
@@ -26,8 +27,9 @@ std::mutex g_lock;
 std::vector<Registration> g_registrations;
 UINT_PTR g_nextId = 1;
 bool g_watching = false;
-WORD g_vendorId = 0x1A2B;
-WORD g_productId = 0x3C4D;
+WORD g_vendorId = UsbIds::VendorTarvo;
+WORD g_productId = UsbIds::ProductTxK480II;
+bool g_lowerCase = false;  // Windows gives some hubs' names in lower case
 
 void Announce(WPARAM event)
 {
@@ -37,7 +39,9 @@ void Announce(WPARAM event)
         std::lock_guard<std::mutex> hold(g_lock);
         for (const Registration& r : g_registrations)
             windows.push_back(r.hWnd);
-        snprintf(name, sizeof name, "\\\\?\\USB#VID_%04X&PID_%04X#0000#{6bdd1fc6-810f-11d0-bec7-08002be2092f}",
+        snprintf(name, sizeof name,
+                 g_lowerCase ? "\\\\?\\usb#vid_%04x&pid_%04x#0000#{6bdd1fc6-810f-11d0-bec7-08002be2092f}"
+                             : "\\\\?\\USB#VID_%04X&PID_%04X#0000#{6bdd1fc6-810f-11d0-bec7-08002be2092f}",
                  g_vendorId, g_productId);
     }
     // The record carries the name past the end of its declared one-char array.
@@ -85,6 +89,14 @@ void PinThisModule()
 }
 
 }  // namespace
+
+void EmuArrivalReset()
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_vendorId = UsbIds::VendorTarvo;
+    g_productId = UsbIds::ProductTxK480II;
+    g_lowerCase = false;
+}
 
 extern "C" {
 
@@ -139,6 +151,12 @@ void __cdecl EmuSetUsbIds(WORD wVendorId, WORD wProductId)
     std::lock_guard<std::mutex> hold(g_lock);
     g_vendorId = wVendorId;
     g_productId = wProductId;
+}
+
+void __cdecl EmuSetArrivalNameLowerCase(BOOL lowerCase)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_lowerCase = lowerCase != FALSE;
 }
 
 }  // extern "C"

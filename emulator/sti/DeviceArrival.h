@@ -6,6 +6,9 @@
 // the shape of RegisterDeviceNotificationA and UnregisterDeviceNotification.
 #include <windows.h>
 
+// The announced name back to its defaults (EmuReset).
+void EmuArrivalReset();
+
 extern "C" {
 // Window recipients only (DEVICE_NOTIFY_WINDOW_HANDLE) and a device-interface
 // filter of the still-image class (or DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
@@ -16,4 +19,6 @@ BOOL WINAPI EmuUnregisterDeviceNotification(HANDLE hNotify);
 DWORD __cdecl EmuGetDeviceNotificationCount(void);
 // USB ids in the interface name of the announcements.
 void __cdecl EmuSetUsbIds(WORD wVendorId, WORD wProductId);
+// The interface name in lower case ("\\?\usb#vid_1a2b&pid_3c4d#...").
+void __cdecl EmuSetArrivalNameLowerCase(BOOL lowerCase);
 }

@@ -1,4 +1,5 @@
 // Test control of the emulated scanner (see emulator/control/EmuControl.h).
+#include "DeviceArrival.h"
 #include "DeviceListScript.h"
 #include "EmuControl.h"
 #include "EmuScanner.h"
@@ -17,6 +18,7 @@ void __cdecl EmuReset(void)
 {
     EmuScanner().Reset();
     EmuBusReset();
+    EmuArrivalReset();
 }
 
 void __cdecl EmuSetPresent(BOOL present)
@@ -414,5 +416,15 @@ BOOL __cdecl EmuSetFlashStuckBits(DWORD address, BYTE mask)
 }
 
 // ---- end of stuck flash bits ----
+
+// ---- dropped counter-page writes ----
+
+// While set, WRITE(10) of the counter page is answered good and not kept.
+void __cdecl EmuSetCounterWriteDropped(BOOL dropped)
+{
+    EmuScanner().WithState([&](ScannerState& s) { s.device.pages.counterWriteDropped = dropped != FALSE; });
+}
+
+// ---- end of dropped counter-page writes ----
 
 }  // extern "C"

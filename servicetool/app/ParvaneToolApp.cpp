@@ -4,11 +4,13 @@
 #include "CmdError.h"
 #include "Config.h"
 #include "DebugLog.h"
+#include "FactoryVSToolDlg.h"
 #include "Localization.h"
 #include "OvnTrace.h"
 #include "ParvaneToolDlg.h"
 #include "ProfileSettings.h"
 #include "QuikletAccess.h"
+#include "SupplierDlg.h"
 #include "TranslateDialog.h"
 #include "UserCheck.h"
 #include "UserRole.h"
@@ -30,14 +32,6 @@ void QuikletForDevice(const CString& strDeviceName, int nFlag)
     const DeviceModelMutex* pModel = FindDeviceModelMutex(strDeviceName);
     if (pModel)
         AccessToQuiklet(pModel->pszMutexName, pModel->pszModel, nFlag);
-}
-
-// A top dialog that this build does not hold: said in the debug log and
-// answered as a dialog that could not be created.
-int ReportMissingDialog(const char* pszClassName)
-{
-    DebugLog("%s is not part of this build\r\n", pszClassName);
-    return -1;
 }
 
 } // namespace
@@ -150,12 +144,21 @@ int CParvaneToolApp::RunCheckerDlg()
 
 int CParvaneToolApp::RunFactoryDlg()
 {
-    return ReportMissingDialog("CFactoryVSToolDlg");
+    CFactoryVSToolDlg dlg;
+    m_pMainWnd = &dlg;
+    const int result = (int)dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return result;
 }
 
 int CParvaneToolApp::RunSupplierDlg()
 {
-    return ReportMissingDialog("CSupplierDlg");
+    // Its own font, not translated: straight from its template.
+    CSupplierDlg dlg;
+    m_pMainWnd = &dlg;
+    const int result = (int)dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return result;
 }
 
 int CParvaneToolApp::RunMainDlg()

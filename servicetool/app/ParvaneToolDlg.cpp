@@ -11,6 +11,7 @@
 #include "DebugLog.h"
 #include "FirmLoadDialog.h"
 #include "HardwareDlg.h"
+#include "ImageSensorSelector.h"
 #include "ScannerCfgDlg.h"
 #include "ManualRegistAdjustDialog.h"
 #include "MoniSnsDlg.h"
@@ -110,7 +111,6 @@ const char* const kImageSensorItems[] = {
 };
 const int kImageSensorItemCount = (int)(sizeof kImageSensorItems / sizeof kImageSensorItems[0]);
 
-const int kSensorImageSize = 48;
 
 void RefuseCommand(int nID, int nRole)
 {
@@ -339,26 +339,9 @@ void CParvaneToolDlg::InitImageSensorSelector()
     HWND hSelector = ::GetDlgItem(m_hWnd, IDC_MAIN_SENSOR_SELECTOR);
     if (!hSelector)
         return;
-    if (!m_hImageList) {
-        m_hImageList = ImageList_Create(kSensorImageSize, kSensorImageSize, ILC_COLOR8, kImageSensorItemCount, 0);
-        HBITMAP hStrip = (HBITMAP)LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_IMAGE_SENSOR_VERSIONS),
-                                             IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
-        if (m_hImageList && hStrip)
-            ImageList_Add(m_hImageList, hStrip, nullptr);
-        if (hStrip)
-            DeleteObject(hStrip);
-    }
-    ::SendMessageA(hSelector, CBEM_SETIMAGELIST, 0, (LPARAM)m_hImageList);
-    ::SendMessageA(hSelector, CB_RESETCONTENT, 0, 0);
-    for (int i = 0; i < kImageSensorItemCount; ++i) {
-        COMBOBOXEXITEMA item{};
-        item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE;
-        item.iItem = i;
-        item.pszText = const_cast<char*>(kImageSensorItems[i]);
-        item.iImage = i;
-        item.iSelectedImage = i;
-        ::SendMessageA(hSelector, CBEM_INSERTITEMA, 0, (LPARAM)&item);
-    }
+    if (!m_hImageList)
+        m_hImageList = CreateImageSensorImageList(0);
+    FillImageSensorSelector(hSelector, m_hImageList);
 }
 
 int CParvaneToolDlg::GetSelectorItemCount() const

@@ -1,6 +1,8 @@
 #include "UserRole.h"
+#include "UsbIds.h"
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -27,6 +29,13 @@ const char* const kCurrentDeviceNames[] = {
 const char* const kOtherFamilyDeviceNames[] = {
     "STI\\TARVO TX-7720C USB",
 };
+const char* const kReconnectDeviceNames[] = {
+    "STI\\TARVO TX-K480 USB",
+    "STI\\TARVO K-480 USB",
+    "FIO\\TARVO TX-K480 USB",
+    "FIO\\TARVO K-480 USB",
+};
+const WORD kReconnectProductIds[] = {UsbIds::ProductTxK480, UsbIds::ProductK480};
 
 // Searched in order; the first model name found in the device name wins.
 const DeviceModelMutex kModelTable[] = {
@@ -104,4 +113,21 @@ const DeviceModelMutex* FindDeviceModelMutex(const char* pszDeviceName)
             return &m;
     }
     return nullptr;
+}
+
+std::vector<CString> GetReconnectDeviceNames()
+{
+    std::vector<CString> names;
+    AppendNames(names, kReconnectDeviceNames);
+    return names;
+}
+
+std::vector<WORD> GetReconnectProductIds()
+{
+    return std::vector<WORD>(std::begin(kReconnectProductIds), std::end(kReconnectProductIds));
+}
+
+std::vector<WORD> GetArrivalVendorIds()
+{
+    return std::vector<WORD>(std::begin(UsbIds::kVendorIds), std::end(UsbIds::kVendorIds));
 }

@@ -44,3 +44,12 @@ struct DeviceModelMutex {
 // The first model of the table whose name occurs in the device name; null
 // when none does (nothing is suspended or locked then).
 const DeviceModelMutex* FindDeviceModelMutex(const char* pszDeviceName);
+
+// What a supplier's reconnection waits for: the names of the older models
+// the supplier services, in the order they are tried (still-image names
+// first), and their USB product ids. Arrivals are matched by vendor id
+// first (GetArrivalVendorIds).
+std::vector<CString> GetReconnectDeviceNames();
+std::vector<WORD> GetReconnectProductIds();
+// The vendor ids an arriving scanner may carry.
+std::vector<WORD> GetArrivalVendorIds();

@@ -105,22 +105,29 @@ BOOL CWaitDeviceArrival::OnInitDialog()
 
 void CWaitDeviceArrival::RegisterArrival()
 {
+    m_hNotify = RegisterStillImageArrivals(m_hWnd, m_hUser32, m_pfnRegisterDeviceNotification,
+                                           m_pfnUnregisterDeviceNotification);
+}
+
+HDEVNOTIFY RegisterStillImageArrivals(HWND hWnd, HMODULE& hUser32, PFN_REGISTERDEVICENOTIFICATIONA& pfnRegister,
+                                      PFN_UNREGISTERDEVICENOTIFICATION& pfnUnregister)
+{
     if (!IsWindowsNT())
-        return;
-    if (!m_hUser32)
-        m_hUser32 = ::LoadLibraryA("user32.dll");
-    if (!m_hUser32)
-        return;
-    m_pfnRegisterDeviceNotification = reinterpret_cast<PFN_REGISTERDEVICENOTIFICATIONA>(
-        reinterpret_cast<void*>(::GetProcAddress(m_hUser32, "RegisterDeviceNotificationA")));
-    m_pfnUnregisterDeviceNotification = reinterpret_cast<PFN_UNREGISTERDEVICENOTIFICATION>(
-        reinterpret_cast<void*>(::GetProcAddress(m_hUser32, "UnregisterDeviceNotification")));
+        return nullptr;
+    if (!hUser32)
+        hUser32 = ::LoadLibraryA("user32.dll");
+    if (!hUser32)
+        return nullptr;
+    pfnRegister = reinterpret_cast<PFN_REGISTERDEVICENOTIFICATIONA>(
+        reinterpret_cast<void*>(::GetProcAddress(hUser32, "RegisterDeviceNotificationA")));
+    pfnUnregister = reinterpret_cast<PFN_UNREGISTERDEVICENOTIFICATION>(
+        reinterpret_cast<void*>(::GetProcAddress(hUser32, "UnregisterDeviceNotification")));
     if (g_pfnRegisterOverride.load() && g_pfnUnregisterOverride.load()) {
-        m_pfnRegisterDeviceNotification = g_pfnRegisterOverride.load();
-        m_pfnUnregisterDeviceNotification = g_pfnUnregisterOverride.load();
+        pfnRegister = g_pfnRegisterOverride.load();
+        pfnUnregister = g_pfnUnregisterOverride.load();
     }
-    if (!m_pfnRegisterDeviceNotification || !m_pfnUnregisterDeviceNotification)
-        return;
+    if (!pfnRegister || !pfnUnregister)
+        return nullptr;
 
     DEV_BROADCAST_DEVICEINTERFACE_A filter;
     static_assert(sizeof filter == 32, "the filter record is 32 bytes");
@@ -128,7 +135,7 @@ void CWaitDeviceArrival::RegisterArrival()
     filter.dbcc_size = sizeof filter;
     filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     filter.dbcc_classguid = kStillImageClass;
-    m_hNotify = m_pfnRegisterDeviceNotification(m_hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    return pfnRegister(hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
 }
 
 BOOL CWaitDeviceArrival::OnDeviceChange(UINT nEventType, DWORD_PTR /*dwData*/)
@@ -185,8 +192,13 @@ BOOL CWaitDeviceArrival::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LR
 
 void CWaitDeviceArrival::OnDestroy()
 {
-    if (m_hNotify && m_pfnUnregisterDeviceNotification)
-        m_pfnUnregisterDeviceNotification(m_hNotify);
-    m_hNotify = nullptr;
+    UnregisterStillImageArrivals(m_hNotify, m_pfnUnregisterDeviceNotification);
     CDialog::OnDestroy();
+}
+
+void UnregisterStillImageArrivals(HDEVNOTIFY& hNotify, PFN_UNREGISTERDEVICENOTIFICATION pfnUnregister)
+{
+    if (hNotify && pfnUnregister)
+        pfnUnregister(hNotify);
+    hNotify = nullptr;
 }

@@ -60,6 +60,15 @@ protected:
     void OnDestroy() override;
 };
 
+// Registers hWnd for arrivals of still-image device interfaces, on Windows
+// NT only: loads user32 into hUser32 (when not yet loaded), looks up both
+// notification functions (the test seam's when set) and registers the
+// 32-byte still-image filter. Null when nothing was registered.
+HDEVNOTIFY RegisterStillImageArrivals(HWND hWnd, HMODULE& hUser32, PFN_REGISTERDEVICENOTIFICATIONA& pfnRegister,
+                                      PFN_UNREGISTERDEVICENOTIFICATION& pfnUnregister);
+// Removes a registration that was made (hNotify set) and forgets it.
+void UnregisterStillImageArrivals(HDEVNOTIFY& hNotify, PFN_UNREGISTERDEVICENOTIFICATION pfnUnregister);
+
 // "Connecting. Please wait..." after the first failed probe, then one more
 // "." for each further one.
 CString AppendConnectingProgress(const CString& strShown);

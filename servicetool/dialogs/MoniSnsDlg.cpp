@@ -1,7 +1,7 @@
 #include "MoniSnsDlg.h"
 #include "AfxMessageBox.h"
 #include "CmdErrorBox.h"
-#include "FileFilter.h"
+#include "CFileDialog.h"
 #include "LedAdjustmentFile.h"
 #include "ScannerParvane.h"
 #include "SensorMonitorLine.h"
@@ -539,13 +539,11 @@ void CMoniSnsDlg::OnSaveToFile()
             return;
         }
     }
-    int nNameOffset = 0;
-    const CString strPath = ChooseFile(m_hWnd, FALSE, kSaveFilter, "txt",
-                                       OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, nullptr, &nNameOffset);
-    if (strPath.IsEmpty())
+    CFileDialog dlg(FALSE, "txt", nullptr, OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, kSaveFilter, this);
+    if (dlg.DoModal() != IDOK)
         return;
-    const char* pszName = (const char*)strPath + (nNameOffset < strPath.GetLength() ? nNameOffset : 0);
-    if (IsPlaneTripleFileName(pszName))
+    const CString strPath = dlg.GetPathName();
+    if (IsPlaneTripleFileName(dlg.GetFileName()))
         ReorderPlaneTriples(line, line);
     line.Save(strPath, CSumBuf::SaveAsText);
 }

@@ -152,8 +152,9 @@ protected:
         // The box of a device error, owned by the page, keeps the sheet
         // disabled until it is answered.
         m_beforeSheet = [answerBox](UiDriver& ui) {
-            if (answerBox)
+            if (answerBox) {
                 EXPECT_NE(std::string(), ui.AnswerNextMessageBox(IDOK));
+            }
         };
         CPspFirmwareVersionCheckDlg firmware(&results);
         CPspFinalPageDlg final(&results);

@@ -193,11 +193,24 @@ TEST_F(StartupTest, RescanFindsAScannerThatArrived)
     EXPECT_TRUE(HasOpcode(Escapes(), kReserveUnit));
 }
 
-// The factory role writes the trace, its lines in the order of the run.
-TEST_F(StartupTest, FactoryRoleWritesTheTrace)
+// The factory role writes the trace, its lines in the order of the run,
+// around its own dialog: the first show's checksum check (no reference
+// values, so section 1 differs), the serial number box left with Esc, then
+// "9: Close".
+TEST_F(StartupTest, FactoryRoleWritesTheTraceAroundItsDialog)
 {
+    SetProfileLong("General", "WRITELOG", 1);
     WriteKeyFile(CodeOf(RoleFactory));
     Start();
+    HWND hBox = WaitForBoxSaying("Zentap Section1 CheckSum MissMatch");
+    ASSERT_NE(nullptr, hBox) << "no checksum box on the first show";
+    ClickButton(hBox, IDOK);
+    HWND hSerial = WaitForDialog("Dialog");
+    ASSERT_NE(nullptr, hSerial) << "no serial number box";
+    CancelDialog(hSerial);
+    HWND hFactory = WaitForToolWindow([](HWND h) { return GetDlgItem(h, 1321) && IsWindowEnabled(h); });
+    ASSERT_NE(nullptr, hFactory) << "no factory dialog";
+    ClickButton(hFactory, IDCANCEL);
     EXPECT_EQ(0u, WaitForExit());
     const auto lines = LogLines("ParvaneTool.log");
     ASSERT_FALSE(lines.empty()) << "no trace log";
@@ -207,9 +220,12 @@ TEST_F(StartupTest, FactoryRoleWritesTheTrace)
                                 "AfxGetScanner()->CmdClearKeyBuffer calling ...",
                                 "AfxGetScanner()->CmdReleaseUnit calling ...", "TulmoII sequence.",
                                 "ParvaneTool end."}));
-    // The factory dialog is not in this build: no success is claimed for it
-    // (and with WRITELOG 0 there is no debug log at all).
-    EXPECT_FALSE(FileExists(InFolder("K480IITool.log")));
+    EXPECT_TRUE(InOrder(LogLines("K480IITool.log"),
+                        {"CFactoryVSToolDlg::OnBnClickedCheckZentapChecksum start",
+                         "CFactoryVSToolDlg::OnBnClickedMorter2 start", "CFactoryVSToolDlg::OnBnClickedCancel",
+                         "CFactoryVSToolDlg::OnDestroy", "CFactoryVSToolDlg::OnDestroy successfully end",
+                         "CFactoryVSToolDlg DoModal() successfully end"}));
+    EXPECT_FALSE(Contains(LogLines("K480IITool.log"), "CFactoryVSToolDlg is not part of this build"));
 }
 
 // The checker role always writes the debug log, without changing the
@@ -258,17 +274,30 @@ TEST_F(StartupTest, CheckerRunsItsStartDialogAndWizardAndKeepsTheSwitch)
     EXPECT_GE(keyReads, 2u);
 }
 
-// The supplier's top dialog is not in this build either: said plainly, and
-// no success claimed.
-TEST_F(StartupTest, SupplierRoleReportsItsMissingDialog)
+// The supplier's top dialog runs until "&Close"; its polling worker ends
+// first, and the run is logged as a success.
+TEST_F(StartupTest, SupplierRoleRunsItsDialogUntilClosed)
 {
     SetProfileLong("General", "WRITELOG", 1);
     WriteKeyFile(CodeOf(RoleSupplier));
     Start();
+    HWND hDlg = WaitForDialog("Supplier");
+    ASSERT_NE(nullptr, hDlg) << "no supplier dialog";
+    EXPECT_NE(nullptr, GetDlgItem(hDlg, 1379));
+    EXPECT_NE(nullptr, GetDlgItem(hDlg, 1165));
+    // The polling has reached the device before the dialog is closed.
+    bool polled = false;
+    for (DWORD start = GetTickCount(); !polled && GetTickCount() - start < 20000; Sleep(50)) {
+        for (const EmuLogEntry& e : Escapes())
+            polled = polled || (e.cdb[0] == 0xFF && e.cdb[2] == 0x52);
+    }
+    EXPECT_TRUE(polled) << "no sensor status read";
+    CancelDialog(hDlg);
     EXPECT_EQ(0u, WaitForExit());
     const auto lines = LogLines("K480IITool.log");
-    EXPECT_TRUE(Contains(lines, "CSupplierDlg is not part of this build"));
-    EXPECT_FALSE(Contains(lines, "CSupplierDlg DoModal() successfully end"));
+    EXPECT_FALSE(Contains(lines, "CSupplierDlg is not part of this build"));
+    EXPECT_TRUE(InOrder(lines, {"m_bPauseGetKeyStatus == TRUE", "CSupplierDlg DoModal() successfully end"}));
+    EXPECT_TRUE(HasOpcode(Escapes(), kReleaseUnit));
 }
 
 // Shut-down: the key buffer is read empty, then RELEASE UNIT, then the
@@ -276,11 +305,12 @@ TEST_F(StartupTest, SupplierRoleReportsItsMissingDialog)
 TEST_F(StartupTest, ShutDownClearsKeysReleasesAndUnloads)
 {
     SetProfileLong("General", "WRITELOG", 1);
-    // A role whose top dialog this build lacks: the tool shuts down at once.
+    // The supplier's dialog, closed at once.
     WriteKeyFile(CodeOf(RoleSupplier));
     emu.QueueKeyEvent(0x01);
     emu.QueueKeyEvent(0x02);
     Start();
+    CancelDialog(WaitForDialog("Supplier"));
     EXPECT_EQ(0u, WaitForExit());
 
     std::vector<BYTE> order;  // R reserve, K key read, U release unit, D device released
@@ -314,10 +344,11 @@ TEST_F(StartupTest, ShutDownClearsKeysReleasesAndUnloads)
 TEST_F(StartupTest, FailedReleaseSkipsSaveAndUnload)
 {
     SetProfileLong("General", "WRITELOG", 1);
-    // A role whose top dialog this build lacks: the tool shuts down at once.
+    // The supplier's dialog, closed at once.
     WriteKeyFile(CodeOf(RoleSupplier));
     emu.InjectSense(kReleaseUnit, 0x02, 0x04, 0x00, 1);
     Start();
+    CancelDialog(WaitForDialog("Supplier"));
     EXPECT_EQ(0u, WaitForExit());
 
     bool releaseSeen = false, unloadedAfter = false;

@@ -3,6 +3,7 @@
 // adjustment runs, and both test scans with their files read back by
 // tiffinfo and ImageMagick.
 #include "BrenikSettingDlg.h"
+#include "CFileDialog.h"
 #include "FileHelpers.h"
 #include "PrivateTempFolder.h"
 #include "ScanningDlg.h"
@@ -449,4 +450,40 @@ TEST_F(BrenikSettingDialogTest, TestScan2PassesTheHsotOption)
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(folder.Win("page.bmp").c_str()));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("temaeshiro.txt")) << "not the shading-data option";
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("whtie.txt")) << "not the with-shading option";
+}
+
+TEST_F(BrenikSettingDialogTest, ChoosersAskForASaveFileUnderTheStoredName)
+{
+    const struct {
+        int id;
+        const char* defExt;
+        const char* filter;
+    } cases[] = {
+        {IDC_BRENIK_TEST_SCAN, "tif", "Tiff File(*.TIF)|*.tif|All Files(*.*)|*.*||"},
+        {IDC_BRENIK_TEST_SCAN2, "bmp", "Bmp File(*.bmp)|*.bmp|All Files(*.*)|*.*||"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.defExt);
+        PutBrenikFile(folder.Win("stored.name"));
+        int asked = 0;
+        AfxSetFileDialogChooser([&](CFileDialog& dlg) {
+            ++asked;
+            EXPECT_FALSE(dlg.m_bOpenFileDialog);
+            EXPECT_STREQ(c.defExt, dlg.m_strDefExt);
+            EXPECT_STREQ(c.filter, dlg.m_strFilter);
+            EXPECT_STREQ(folder.Win("stored.name").c_str(), dlg.m_strPathName);
+            EXPECT_TRUE(dlg.m_dwFlags & OFN_HIDEREADONLY);
+            EXPECT_FALSE(dlg.m_dwFlags & OFN_ALLOWMULTISELECT);
+            return (INT_PTR)IDCANCEL;
+        });
+        Run([&](UiDriver& ui, HWND h) {
+            ui.SelectComboItem(h, IDC_BRENIK_SIDE, "Simplex");
+            ui.Click(h, c.id);
+            ui.Sync();
+            ui.Click(h, IDCANCEL);
+        });
+        AfxSetFileDialogChooser(nullptr);
+        EXPECT_EQ(1, asked);
+        EXPECT_EQ(0u, Scans());
+    }
 }

@@ -1,0 +1,254 @@
+#include "SupplierDlg.h"
+#include "CmdErrorBox.h"
+#include "Config.h"
+#include "DCONCheckDlg.h"
+#include "DataExchange.h"
+#include "DebugLog.h"
+#include "FactoryWaitDeviceDlg.h"
+#include "ScannerParvane.h"
+#include "UserRole.h"
+
+CSupplierDlg::CSupplierDlg(CWnd* pParentWnd) : CDialog(IDD, pParentWnd) {}
+
+CSupplierDlg::~CSupplierDlg()
+{
+    StopGetKeyStatus();
+}
+
+void CSupplierDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_SUPPLIER_PICTURE, m_picture);
+}
+
+BOOL CSupplierDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_bmpUsb3.LoadBitmap(IDB_SUPPLIER_USB3);
+    m_bmpUsb2.LoadBitmap(IDB_SUPPLIER_USB2);
+    m_bmpNoUsb.LoadBitmap(IDB_SUPPLIER_NO_USB);
+    if (m_nConnectionState == StateTakenUp)
+        StartGetKeyStatus();
+    return TRUE;
+}
+
+BOOL CSupplierDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == IDC_SUPPLIER_DISCONNECT && HIWORD(wParam) == BN_CLICKED) {
+        OnBnClickedDisconnect();
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+void CSupplierDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == TimerPresence)
+        CheckDevicePresence();
+    else if (nIDEvent == TimerKeyStatus)
+        OnKeyStatusTimer();
+    CDialog::OnTimer(nIDEvent);
+}
+
+void CSupplierDlg::OnDestroy()
+{
+    // The worker may be waiting or reading: it ends before the members go.
+    StopGetKeyStatus();
+    StopPresenceTimer();
+    CDialog::OnDestroy();
+}
+
+// ---- polling ----------------------------------------------------------------
+
+void CSupplierDlg::StartGetKeyStatus()
+{
+    if (m_hKeyStatusThread)
+        return;
+    m_hKeyStatusEvent = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!m_hKeyStatusEvent)
+        return;
+    InterlockedExchange(&m_nFreshKeyStatus, 0);
+    HANDLE hThread = ::CreateThread(nullptr, 0, GetKeyStatusProc, this, CREATE_SUSPENDED, nullptr);
+    if (!hThread) {
+        ::CloseHandle(m_hKeyStatusEvent);
+        m_hKeyStatusEvent = nullptr;
+        return;
+    }
+    ::SetThreadPriority(hThread, THREAD_PRIORITY_NORMAL);
+    if (::DuplicateHandle(::GetCurrentProcess(), hThread, ::GetCurrentProcess(), &m_hKeyStatusThread,
+                          THREAD_ALL_ACCESS, FALSE, 0))
+        ::CloseHandle(hThread);
+    else
+        m_hKeyStatusThread = hThread;  // the original handle serves to wait on
+    ::ResumeThread(m_hKeyStatusThread);
+    SetTimer(TimerKeyStatus, KeyStatusPeriodMs);
+}
+
+void CSupplierDlg::StopGetKeyStatus()
+{
+    if (!m_hKeyStatusEvent || !m_hKeyStatusThread)
+        return;
+    InterlockedExchange(&m_bPauseGetKeyStatus, TRUE);
+    ::SetEvent(m_hKeyStatusEvent);
+    ::WaitForSingleObject(m_hKeyStatusThread, INFINITE);
+    if (m_hWnd)
+        KillTimer(TimerKeyStatus);
+    ::ResetEvent(m_hKeyStatusEvent);
+    ::CloseHandle(m_hKeyStatusEvent);
+    ::CloseHandle(m_hKeyStatusThread);
+    m_hKeyStatusEvent = nullptr;
+    m_hKeyStatusThread = nullptr;
+    InterlockedExchange(&m_bPauseGetKeyStatus, FALSE);
+}
+
+DWORD WINAPI CSupplierDlg::GetKeyStatusProc(LPVOID pParam)
+{
+    CSupplierDlg* pDlg = static_cast<CSupplierDlg*>(pParam);
+    ::SetEvent(pDlg->m_hKeyStatusEvent);
+    for (;;) {
+        ::WaitForSingleObject(pDlg->m_hKeyStatusEvent, INFINITE);
+        if (pDlg->m_bPauseGetKeyStatus) {
+            DebugLog("m_bPauseGetKeyStatus == TRUE\r\n");
+            return 0;
+        }
+        CCritSectLock hold(pDlg->m_csKeyStatus);
+        InterlockedExchange(&pDlg->m_dwKeyStatus, (LONG)pDlg->GetKeyStatus());
+        InterlockedIncrement(&pDlg->m_nFreshKeyStatus);
+    }
+}
+
+DWORD CSupplierDlg::GetKeyStatus()
+{
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (!pScanner)
+        return 0;
+    try {
+        CByteArray data;
+        pScanner->CmdReadSensorStatus(data);
+        return SensorStatusWord(data.GetData(), data.GetSize());
+    } catch (CCmdError* e) {
+        CCmdErrorPtr dropped(e);
+        return 0;
+    }
+}
+
+void CSupplierDlg::OnKeyStatusTimer()
+{
+    if (m_nFreshKeyStatus <= 0)
+        return;
+    const DWORD dwStatus = (DWORD)m_dwKeyStatus;
+    ::SetEvent(m_hKeyStatusEvent);
+    SetConnectionPicture(dwStatus);
+    InterlockedDecrement(&m_nFreshKeyStatus);
+}
+
+UINT CSupplierDlg::ConnectionBitmapId(int nConnectionState, DWORD dwStatus)
+{
+    if (nConnectionState != StateTakenUp)
+        return IDB_SUPPLIER_NO_USB;
+    return (dwStatus & StatusUsb3) ? IDB_SUPPLIER_USB3 : IDB_SUPPLIER_USB2;
+}
+
+void CSupplierDlg::SetConnectionPicture(DWORD dwStatus)
+{
+    HBITMAP hBitmap = m_bmpNoUsb;
+    switch (ConnectionBitmapId(m_nConnectionState, dwStatus)) {
+    case IDB_SUPPLIER_USB3:
+        hBitmap = m_bmpUsb3;
+        break;
+    case IDB_SUPPLIER_USB2:
+        hBitmap = m_bmpUsb2;
+        break;
+    }
+    SendDlgItemMessage(IDC_SUPPLIER_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)hBitmap);
+}
+
+// ---- presence check -------------------------------------------------------
+
+void CSupplierDlg::StartPresenceTimer()
+{
+    if (m_bPresenceTimer)
+        return;
+    m_bPresenceTimer = 1;
+    SetTimer(TimerPresence, PresencePeriodMs);
+}
+
+void CSupplierDlg::StopPresenceTimer()
+{
+    if (m_hWnd)
+        KillTimer(TimerPresence);
+    m_bPresenceTimer = 0;
+}
+
+void CSupplierDlg::CheckDevicePresence()
+{
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (m_bInPresenceCheck || !pScanner)
+        return;
+    m_bInPresenceCheck = true;
+    bool bTakenUp = false;
+    CCmdError* pError = nullptr;
+    {
+        CCritSectLock hold(m_csKeyStatus);
+        try {
+            if (!pScanner->SelectInterface(0)) {
+                m_nConnectionState = StateNoScanner;
+            } else {
+                m_nConnectionState = StateReleased;
+                bTakenUp = m_bReconnect && pScanner->SelectInterface(0);
+            }
+        } catch (CCmdError* e) {
+            pError = e;
+        }
+    }
+    if (pError) {
+        ShowCmdErrorBox(pError);
+    } else if (bTakenUp) {
+        StopPresenceTimer();
+        m_nConnectionState = StateTakenUp;
+        m_bReconnect = 0;
+        StartGetKeyStatus();
+    }
+    m_bInPresenceCheck = false;
+}
+
+// ---- reconnection -----------------------------------------------------------
+
+void CSupplierDlg::OnBnClickedDisconnect()
+{
+    StopGetKeyStatus();
+    // A check of an earlier reconnection must not take the scanner up while
+    // this one waits.
+    StopPresenceTimer();
+    m_bReconnect = 0;
+    m_nConnectionState = StateReleased;
+    SetConnectionPicture((DWORD)m_dwKeyStatus);
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (!pScanner)
+        return;
+    pScanner->UnloadDevice();
+
+    const std::vector<WORD> productIds = GetReconnectProductIds();
+    CConfig cfg(std::vector<CString>(), pScanner, nullptr);
+    for (const CString& name : GetReconnectDeviceNames())
+        cfg.m_listAccepted.push_back(name);
+    // The wait's presence test replaces the scanner's accepted names (and
+    // empties them when nothing answers): without a reconnection the
+    // presence check looks for the scanner it had before.
+    const std::vector<CString> previousNames = pScanner->m_listAcceptedNames;
+    CFactoryWaitDeviceDlg wait(nullptr, cfg.m_listAccepted, &productIds);
+    if (wait.DoModal() == IDOK && cfg.Probe()) {
+        try {
+            pScanner->GetSerialNumber();
+        } catch (CCmdError* e) {
+            ShowCmdErrorBox(e);
+            return;
+        }
+        // The polling starts from the presence check, which takes the
+        // scanner up at its next tick.
+    } else {
+        pScanner->m_listAcceptedNames = previousNames;
+    }
+    m_bReconnect = 1;
+    StartPresenceTimer();
+}

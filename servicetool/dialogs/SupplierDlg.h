@@ -1,0 +1,72 @@
+#pragma once
+// The supplier's top dialog: one picture telling whether the scanner runs
+// at USB 3.0 (bit 21 of its sensor status word) or USB 2.0, or is not taken
+// up. A worker reads the status word once per 100 ms tick. "&Disconnect"
+// lets the scanner go and waits for an older-model scanner to arrive; a
+// one-second presence check then takes a scanner up again and restarts the
+// polling, so at most one worker ever runs and no device selection
+// overlaps its reads.
+#include "CDialog.h"
+#include "CritSect.h"
+#include "GdiObjects.h"
+#include "StdCtrls.h"
+#include "TulmoToolIIResource.h"
+
+class CSupplierDlg : public CDialog {
+public:
+    enum { IDD = IDD_SUPPLIER };
+    enum { TimerPresence = 0, TimerKeyStatus = 1 };
+    enum { PresencePeriodMs = 1000, KeyStatusPeriodMs = 100 };
+    // Connection states.
+    enum { StateNoScanner = 0, StateReleased = 1, StateTakenUp = 2 };
+    enum : DWORD { StatusUsb3 = 0x200000 };
+
+    explicit CSupplierDlg(CWnd* pParentWnd = nullptr);
+    ~CSupplierDlg() override;
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    void OnBnClickedDisconnect();
+
+    // The polling worker and its 100 ms timer.
+    void StartGetKeyStatus();
+    void StopGetKeyStatus();
+    static DWORD WINAPI GetKeyStatusProc(LPVOID pParam);
+    // One read of the sensor status word; 0 after a device error.
+    DWORD GetKeyStatus();
+    void OnKeyStatusTimer();
+    // Bitmap 285, 286 or 287 for the connection state and the word.
+    void SetConnectionPicture(DWORD dwStatus);
+    // The bitmap SetConnectionPicture chooses.
+    static UINT ConnectionBitmapId(int nConnectionState, DWORD dwStatus);
+
+    void StartPresenceTimer();
+    void StopPresenceTimer();
+    void CheckDevicePresence();
+
+    int m_nConnectionState = StateTakenUp;
+    int m_bReconnect = 0;
+    int m_bPresenceTimer = 0;
+
+    HANDLE m_hKeyStatusEvent = nullptr;
+    volatile LONG m_bPauseGetKeyStatus = 0;
+    HANDLE m_hKeyStatusThread = nullptr;
+    CCritSect m_csKeyStatus;           // held around each device read and selection
+    volatile LONG m_dwKeyStatus = 0;   // the last status word
+    volatile LONG m_nFreshKeyStatus = 0;
+
+    CBitmap m_bmpUsb3;
+    CBitmap m_bmpUsb2;
+    CBitmap m_bmpNoUsb;
+    CStatic m_picture;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+    void OnDestroy() override;
+
+private:
+    // Set while a presence check runs: its error box pumps timer ticks.
+    bool m_bInPresenceCheck = false;
+};

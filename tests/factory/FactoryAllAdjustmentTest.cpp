@@ -1,0 +1,180 @@
+// All Adjustment in the factory tool on the emulated scanner: the numbered
+// steps in order, the registration adjustment on a good unit, the wait for
+// the reselected scanner, the counter clearing and the marks; a failing
+// step; and the serial sequence around it when the written serial number
+// does not read back.
+#include "FactoryDialogFixture.h"
+#include "WaitDeviceArrival.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::mutex g_textsLock;
+std::vector<std::string> g_texts;  // the wait box's text as each worker saw it
+std::atomic<int> g_lightArgument{-1};
+std::atomic<DWORD> g_uiThread{0};
+
+// The text of the wait box of the user-interface thread, once it shows.
+std::string WaitBoxText()
+{
+    for (int i = 0; i < 200; ++i) {
+        std::string text;
+        EnumThreadWindows(
+            g_uiThread,
+            [](HWND h, LPARAM p) {
+                HWND hText = GetDlgItem(h, IDC_WAIT_TEXT);
+                if (!hText || !IsWindowVisible(h))
+                    return TRUE;
+                char buffer[256] = "";
+                GetWindowTextA(hText, buffer, sizeof buffer);
+                *reinterpret_cast<std::string*>(p) = buffer;
+                return FALSE;
+            },
+            (LPARAM)&text);
+        if (!text.empty())
+            return text;
+        Sleep(25);
+    }
+    return "";
+}
+
+int RegistSensorWorker(void*)
+{
+    std::lock_guard<std::mutex> hold(g_textsLock);
+    g_texts.push_back(WaitBoxText());
+    return 0;
+}
+
+int LightWorker(void* pArg)
+{
+    g_lightArgument = pArg ? *static_cast<int*>(pArg) : -2;
+    std::lock_guard<std::mutex> hold(g_textsLock);
+    g_texts.push_back(WaitBoxText());
+    return 0;
+}
+
+} // namespace
+
+class FactoryAllAdjustmentTest : public FactoryDialogTest {
+protected:
+    void SetUp() override
+    {
+        FactoryDialogTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_texts.clear();
+        g_lightArgument = -1;
+        g_uiThread = ::GetCurrentThreadId();
+        CFactoryVSToolDlg::SetAdjustmentWorkers(RegistSensorWorker, LightWorker);
+        // A good unit for the registration adjustment.
+        scanner->m_Settings.Load("Scanner");
+        EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
+        ASSERT_TRUE(emu.SetSheets(&chart, 1));
+        const BYTE resist[4] = {0, 20, 0xFF, 0xF6};
+        ASSERT_TRUE(emu.SetVendorItem("resist", resist, sizeof resist));
+        ASSERT_TRUE(emu.SetRegistErrors(0, 0));
+        emu.SetRestartTime(100);
+        ASSERT_NE(nullptr, emu.RegisterArrivalWindow) << "the stand-in announces no arrivals";
+        CWaitDeviceArrival::SetDeviceNotificationFunctions(
+            reinterpret_cast<PFN_REGISTERDEVICENOTIFICATIONA>(emu.RegisterArrivalWindow),
+            reinterpret_cast<PFN_UNREGISTERDEVICENOTIFICATION>(emu.UnregisterArrivalWindow));
+        emu.ClearLog();
+    }
+    void TearDown() override
+    {
+        CWaitDeviceArrival::SetDeviceNotificationFunctions(nullptr, nullptr);
+        SetEmuCounterWriteDropped(FALSE);
+        FactoryDialogTest::TearDown();
+    }
+};
+
+TEST_F(FactoryAllAdjustmentTest, TheStepsRunNumberedAndTheMarkShowsWhenAllSucceeded)
+{
+    emu.FeedDocuments(6, FALSE);
+    Run(
+        [&](UiDriver& ui) {
+            HWND h = PassFirstShow(ui);
+            ui.Click(h, IDC_FACTORY_ALL_ADJUST);
+            ASSERT_TRUE(ui.WaitFor([&] { return Shown(h, IDC_FACTORY_OK_ADJUST); }, 90000));
+            EXPECT_EQ(0, dlg.m_nBusy);
+            EXPECT_EQ(3, dlg.m_nStep);
+            // Polling again: the indicators follow the word.
+            SetWord(0x80000000u);
+            EXPECT_TRUE(ui.WaitFor(
+                [&] { return dlg.GetShownIndicatorBitmap(IDC_FACTORY_BIT31) == IDB_FACTORY_BIT31_ON; }, 5000));
+            ui.SetCheck(h, IDC_FACTORY_COUNTER_CLEAR, false);
+            ui.Click(h, IDCANCEL);
+        },
+        120000);
+    ASSERT_EQ(2u, g_texts.size());
+    EXPECT_EQ("No.1\n\nRegistSensorAdjustment", g_texts[0]);
+    EXPECT_EQ("No.3\n\nWait!\nA minute to complete for Light Adjustment.", g_texts[1]);
+    EXPECT_EQ(0, g_lightArgument.load());
+    EXPECT_TRUE(CountersAreZero()) << "the last step clears the counters";
+    // RESERVE UNIT follows the reselect that the arrival wait sends.
+    bool reselected = false, reservedAfter = false;
+    for (const ScannerCommand& c : Commands()) {
+        if (c.Opcode() == 0xFF && c.entry.cdb[2] == 0xC7)
+            reselected = true;
+        else if (reselected && c.Opcode() == 0x16)
+            reservedAfter = true;
+    }
+    EXPECT_TRUE(reselected);
+    EXPECT_TRUE(reservedAfter);
+}
+
+TEST_F(FactoryAllAdjustmentTest, AFailedRegistrationStopsTheRunWithoutTheMarkAndPollingResumes)
+{
+    Run(
+        [&](UiDriver& ui) {
+            HWND h = PassFirstShow(ui);
+            // The registration runner's first block fails.
+            emu.InjectSense(0x31, 4, 0x44, 0, 1);
+            ui.PressKey(h, VK_NUMPAD2);
+            ui.AnswerMessageBox(ui.WaitForMessageBox(), IDOK);  // the runner's device error
+            EXPECT_EQ("Regist Adjustment : Error", ui.AnswerNextMessageBox(IDOK));
+            ui.WaitForDialog("K480IITool");
+            EXPECT_FALSE(Shown(h, IDC_FACTORY_OK_ADJUST));
+            EXPECT_EQ(0, dlg.m_nBusy);
+            SetWord(0x40000000u);
+            EXPECT_TRUE(ui.WaitFor(
+                [&] { return dlg.GetShownIndicatorBitmap(IDC_FACTORY_BIT30) == IDB_FACTORY_BIT30_ON; }, 5000));
+            ui.SetCheck(h, IDC_FACTORY_COUNTER_CLEAR, false);
+            ui.Click(h, IDCANCEL);
+        },
+        60000);
+    EXPECT_EQ(1u, g_texts.size());
+    EXPECT_EQ(-1, g_lightArgument.load()) << "the light step never ran";
+}
+
+TEST_F(FactoryAllAdjustmentTest, ASerialNumberThatDoesNotReadBackIsReportedAndItsMarkHidden)
+{
+    ASSERT_TRUE(SetEmuCounterWriteDropped(TRUE));
+    const std::vector<BYTE> before = CounterPageBytes();
+    Run(
+        [&](UiDriver& ui) {
+            HWND hSerial = ui.WaitForDialog("Dialog");
+            ui.Type(hSerial, IDC_SERIAL_INPUT_EDIT, "UNIT0042");
+            ui.Click(hSerial, IDOK);
+            ui.SetTimeout(90000);
+            HWND hBox = ui.WaitForMessageBox();
+            ui.SetTimeout(20000);
+            EXPECT_EQ("Error Write Serial Number.", ui.MessageBoxText(hBox));
+            EXPECT_EQ("Error", ui.Caption(hBox));
+            ui.AnswerMessageBox(hBox, IDOK);
+            HWND h = ui.WaitForDialog("K480IITool");
+            EXPECT_FALSE(Shown(h, IDC_FACTORY_OK_SERIAL));
+            EXPECT_TRUE(Shown(h, IDC_FACTORY_OK_ADJUST));
+            EXPECT_FALSE(Shown(h, IDC_FACTORY_OK_MOTOR)) << "no motor check after the error";
+            EXPECT_EQ("UNIT0042", ui.Text(h, IDC_FACTORY_SERIAL_ENTERED));
+            ui.SetCheck(h, IDC_FACTORY_COUNTER_CLEAR, false);
+            ui.Click(h, IDCANCEL);
+        },
+        120000);
+    // The sheet the registration fed counts; the serial number stays.
+    const std::vector<BYTE> after = CounterPageBytes();
+    EXPECT_TRUE(std::equal(before.begin() + CounterPage::SerialNumber, before.begin() + CounterPage::SerialNumber + 16,
+                           after.begin() + CounterPage::SerialNumber));
+}
