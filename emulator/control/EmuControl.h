@@ -287,7 +287,8 @@ public:
     // "cardMovement", "dummyResolution", "dummyScan", "adjustData" (E0/E1),
     // "lightAdjust" (FF 1E/1F), "status", "shadingBusy", "imprinterStatus",
     // "imprinterFlush", "paperOut" (u32 count), "scanMode30/32/34/36"
-    // (header and page). GetVendorItem answers the item's size (0 for an
+    // (header and page), "delay" (FF B0/B1, one count per scan mode),
+    // "dfdWave" (kind 0x80 code 0xFF, 1024 bytes). GetVendorItem answers the item's size (0 for an
     // unknown name) and copies up to size bytes; SetVendorItem takes the
     // whole item.
     PFN_EmuGetVendorItem GetVendorItem = nullptr;
@@ -468,3 +469,17 @@ inline bool SetEmuSensorType(DWORD side, DWORD type)
           : nullptr;
     return fn && fn(side, type) != FALSE;
 }
+
+// ---- window exposure: the lit special window FD or FE reads `percent`
+// percent as bright (100: as the lamps light it), capped at full scale.
+// Needs the stand-in loaded; false without it or for another window.
+typedef BOOL(__cdecl* PFN_EmuSetWindowExposure)(BYTE window, DWORD percent);
+inline bool SetEmuWindowExposure(BYTE window, DWORD percent)
+{
+    HMODULE h = GetModuleHandleW(L"sti.dll");
+    PFN_EmuSetWindowExposure fn =
+        h ? reinterpret_cast<PFN_EmuSetWindowExposure>(reinterpret_cast<void*>(GetProcAddress(h, "EmuSetWindowExposure")))
+          : nullptr;
+    return fn && fn(window, percent) != FALSE;
+}
+// ---- end of window exposure

@@ -20,7 +20,12 @@ struct ImagingState {
     // masked from the light, type 2 none.
     uint8_t sensorType[2] = {2, 2};
     uint32_t badPixels[2][3] = {};      // per side and colour: the first this many readout pixels give no light
+    // Exposure of the lit special windows FD and FE in percent: above 100
+    // a window reads that much brighter (a lamp driven too hard).
+    uint32_t windowExposure[2] = {100, 100};
 };
+// Index into windowExposure of a special window byte, or -1.
+int ExposureIndex(uint8_t window);
 // The readout pixels a type-0 sensor keeps dark.
 const uint32_t MaskedEdgePixels = 9;
 void PutImagingState(ByteWriter& w, const ImagingState& s);

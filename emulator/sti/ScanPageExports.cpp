@@ -100,3 +100,16 @@ BOOL __cdecl EmuSetBadPixels(DWORD side, DWORD colour, DWORD count)
 }
 
 }  // extern "C"
+
+extern "C" {
+
+BOOL __cdecl EmuSetWindowExposure(BYTE window, DWORD percent)
+{
+    const int index = ExposureIndex(window);
+    if (index < 0)
+        return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) { s.device.imaging.windowExposure[index] = percent; });
+    return TRUE;
+}
+
+}

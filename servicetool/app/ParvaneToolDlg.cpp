@@ -13,6 +13,7 @@
 #include "ScannerCfgDlg.h"
 #include "ManualRegistAdjustDialog.h"
 #include "ScallingControlDlg.h"
+#include "TestDlg.h"
 #include "Localization.h"
 #include "ScannerParvane.h"
 #include "TranslateDialog.h"
@@ -59,7 +60,7 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_CMOS_MONITOR, ForAdmin, false},
     {IDC_MAIN_ADCON, ForAdmin, true},
     {IDC_MAIN_FIRM_LOAD, ForMainRoles, true},
-    {IDC_MAIN_TEST, ForAdmin, false},
+    {IDC_MAIN_TEST, ForAdmin, true},
     {IDC_MAIN_TEST_SCAN, ForAdmin, false},
     {IDC_MAIN_HARDWARE, ForAdmin, true},
     {IDC_MAIN_SCANNER_CFG, ForAdmin, true},
@@ -499,6 +500,9 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     case IDC_MAIN_SCALE_CONTROL:
         RunTranslated<CScallingControlDlg>(this);
+        break;
+    case IDC_MAIN_TEST:
+        RunTranslated<CTestDlg>(this);
         break;
     default:
         break;
