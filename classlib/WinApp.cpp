@@ -121,7 +121,12 @@ HKEY CWinApp::GetSectionKey(const char* pszSection, BOOL bCreate)
 {
     if (!m_pszRegistryKey || !pszSection)
         return nullptr;
-    CString path = GetAppRegistryPath() + "\\" + pszSection;
+    // An empty section is the application's key itself.
+    CString path = GetAppRegistryPath();
+    if (*pszSection) {
+        path += "\\";
+        path += pszSection;
+    }
     HKEY hKey = nullptr;
     LONG rc;
     if (bCreate)

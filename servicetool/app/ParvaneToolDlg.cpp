@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "AfxCore.h"
 #include "AfxMessageBox.h"
+#include "BrenikSettingDlg.h"
 #include "CheckDeviceDlg.h"
 #include "CmdError.h"
 #include "CountersDlg.h"
@@ -61,7 +62,7 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_ADCON, ForAdmin, true},
     {IDC_MAIN_FIRM_LOAD, ForMainRoles, true},
     {IDC_MAIN_TEST, ForAdmin, true},
-    {IDC_MAIN_TEST_SCAN, ForAdmin, false},
+    {IDC_MAIN_TEST_SCAN, ForAdmin, true},
     {IDC_MAIN_HARDWARE, ForAdmin, true},
     {IDC_MAIN_SCANNER_CFG, ForAdmin, true},
     // Kept off the screen for every role; the administrator may still send
@@ -504,6 +505,9 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_MAIN_TEST:
         RunTranslated<CTestDlg>(this);
         break;
+    case IDC_MAIN_TEST_SCAN:
+        OnTestScan();
+        break;
     default:
         break;
     }
@@ -571,6 +575,12 @@ void CParvaneToolDlg::OnCheckDevice()
     CDialogTemplate dlgTemplate;
     InitTranslatedTemplate(dlg, dlgTemplate, CCheckDeviceDlg::IDD, this);
     dlg.DoModal();
+    UpdateStatus();
+}
+
+void CParvaneToolDlg::OnTestScan()
+{
+    RunTranslated<CBrenikSettingDlg>(this);
     UpdateStatus();
 }
 

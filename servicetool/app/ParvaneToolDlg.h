@@ -48,6 +48,7 @@ private:
     void OnADCon();
     void OnDconCheck();
     void OnCheckDevice();
+    void OnTestScan();
     void OnInitialize();
     void OnSelchangeImageSensor();
     // Shows and enables the controls of the role.

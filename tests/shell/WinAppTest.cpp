@@ -69,6 +69,26 @@ TEST_F(WinAppProfile, NullValueDeletesTheEntry)
     EXPECT_STREQ("gone", m_app->GetProfileString("General", "Key", "gone"));
 }
 
+TEST_F(WinAppProfile, EmptySectionIsTheApplicationKeyItself)
+{
+    ASSERT_TRUE(m_app->WriteProfileString("", "LastFile", "C:\\scan.tif"));
+    ASSERT_TRUE(m_app->WriteProfileInt("", "Count", 3));
+    const CString appKey = CString("Software\\") + m_key + "\\K480IITool";
+    char text[64] = {};
+    DWORD size = sizeof text;
+    ASSERT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, appKey, "LastFile", RRF_RT_REG_SZ, nullptr, text, &size));
+    EXPECT_STREQ("C:\\scan.tif", text);
+    HKEY h = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, appKey, 0, KEY_READ, &h));
+    DWORD subKeys = 99;
+    RegQueryInfoKeyA(h, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(h);
+    EXPECT_EQ(0u, subKeys) << "no key of its own";
+    EXPECT_STREQ("C:\\scan.tif", m_app->GetProfileString("", "LastFile", ""));
+    EXPECT_EQ(3u, m_app->GetProfileInt("", "Count", 0));
+}
+
 namespace {
 
 class RecordingApp : public CWinApp {
