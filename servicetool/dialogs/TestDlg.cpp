@@ -8,12 +8,13 @@
 #include "CheckDeviceDlg.h"
 #include "DebugLog.h"
 #include "DevicePages.h"
+#include "DummyScanSettingDlg.h"
 #include "FeedSpeedScan.h"
-#include "FileFilter.h"
 #include "FolderChooser.h"
 #include "ImageSensorAdjustment.h"
 #include "Localization.h"
 #include "RegistDataDlg.h"
+#include "SaveFileChooser.h"
 #include "ScannerCfgDlg.h"
 #include "ScannerParvane.h"
 #include "SleepTimeTestDlg.h"
@@ -199,6 +200,11 @@ void CTestDlg::RunSubDialog(int nID)
         break;
     case IDC_TEST_SLEEP: {
         CSleepTimeTestDlg dlg(this);
+        dlg.DoModal();
+        break;
+    }
+    case IDC_TEST_DUMMY_SCAN: {
+        CDummyScanSettingDlg dlg(this);
         dlg.DoModal();
         break;
     }
@@ -564,24 +570,6 @@ void CTestDlg::OnCaptureWhiteBlack()
     }
 }
 
-CString CTestDlg::AskWaveFile()
-{
-    char path[MAX_PATH * 4] = "";
-    std::vector<char> filter = MakeFileFilter("Dat File(*.dat)|*.dat|All Files(*.*)|*.*||");
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = m_hWnd;
-    ofn.lpstrFilter = filter.data();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = (DWORD)sizeof path;
-    ofn.lpstrDefExt = "dat";
-    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameA(&ofn))
-        return CString();
-    return CString(path);
-}
-
 void CTestDlg::OnDfdWave()
 {
     CScannerParvane* pScanner = AfxGetScanner();
@@ -594,7 +582,7 @@ void CTestDlg::OnDfdWave()
         ShowCmdErrorBox(e);
         return;
     }
-    const CString path = AskWaveFile();
+    const CString path = ChooseSaveFile(m_hWnd, "dat", "", "Dat File(*.dat)|*.dat|All Files(*.*)|*.*||");
     if (path.IsEmpty())
         return;
     // An existing file keeps what lies beyond the wave.

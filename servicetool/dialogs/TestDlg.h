@@ -4,8 +4,8 @@
 // UNIT READY and INQUIRY, a memory-read speed test, two feed-speed scans,
 // a white and black data capture, the double-feed wave, the serial number,
 // the delay record, flash checksums, and the sub-dialogs for registration
-// data, the temporary descriptor, the configuration editor and the
-// sleep-timer test. Its texts are not translated.
+// data, the temporary descriptor, dummy-scan settings, the configuration
+// editor and the sleep-timer test. Its texts are not translated.
 #include "CDialog.h"
 #include "TulmoToolIIResource.h"
 
@@ -49,8 +49,6 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    // The file the double-feed wave goes into, or an empty text.
-    CString AskWaveFile();
     // The capture folder, or an empty text (after its own message when the
     // chosen item has no path).
     CString AskCaptureFolder();

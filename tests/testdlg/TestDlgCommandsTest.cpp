@@ -371,3 +371,35 @@ TEST_F(TestDlgTest, ReconnectTestShowsAFailedReselect)
         EXPECT_EQ("", Text(ui, h, IDC_TEST_TRIES));
     });
 }
+
+TEST_F(TestDlgTest, SubDialogButtonsOpenTheirDialogs)
+{
+    const struct {
+        int button;
+        const char* caption;
+        int close;
+    } cases[] = {
+        {IDC_TEST_TEMP_DESCRIPTOR, "Temp Descriptor ID", IDCANCEL},
+        {IDC_TEST_REGIST_DATA, "K480IITool", IDCANCEL},
+        {IDC_TEST_SCANNER_CFG, "Scanner Configration", IDC_CFG_CLOSE},
+        {IDC_TEST_SLEEP, "Dialog", IDCANCEL},
+        {IDC_TEST_DUMMY_SCAN, "Dialog", IDOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        RunBench([&](UiDriver& ui, HWND h) {
+            ui.Click(h, c.button);
+            HWND hSub = ui.WaitForDialog(c.caption);
+            EXPECT_NE(h, hSub);
+            EXPECT_FALSE(IsWindowEnabled(h));
+            if (c.button == IDC_TEST_DUMMY_SCAN) {
+                EXPECT_NE(nullptr, GetDlgItem(hSub, IDC_DUMMY_SCAN_MODE));
+            }
+            if (c.button == IDC_TEST_SLEEP) {
+                EXPECT_NE(nullptr, GetDlgItem(hSub, IDC_SLEEP_TIME_EDIT));
+            }
+            ui.Click(hSub, c.close);
+            ASSERT_TRUE(ui.WaitFor([&] { return IsWindowEnabled(h) != FALSE; }, ui.Timeout()));
+        });
+    }
+}
