@@ -7,6 +7,7 @@
 #include "DevicePages.h"
 #include "FlashChecksum.h"
 #include "TulmoToolIIResource.h"
+#include "WaitDeviceArrival.h"
 
 #include <commctrl.h>
 
@@ -402,4 +403,30 @@ TEST_F(TestDlgTest, SubDialogButtonsOpenTheirDialogs)
             ASSERT_TRUE(ui.WaitFor([&] { return IsWindowEnabled(h) != FALSE; }, ui.Timeout()));
         });
     }
+}
+
+TEST_F(TestDlgTest, ResetAndProbeWaitsForTheScannerAndFindsItAgain)
+{
+    ASSERT_NE(nullptr, emu.RegisterArrivalWindow) << "the stand-in announces no arrivals";
+    CWaitDeviceArrival::SetDeviceNotificationFunctions(
+        reinterpret_cast<PFN_REGISTERDEVICENOTIFICATIONA>(emu.RegisterArrivalWindow),
+        reinterpret_cast<PFN_UNREGISTERDEVICENOTIFICATION>(emu.UnregisterArrivalWindow));
+    emu.SetRestartTime(200);
+    RunBench(
+        [&](UiDriver& ui, HWND h) {
+            ui.Click(h, IDC_TEST_RESET_PROBE);
+            HWND hWait = ui.WaitForWindow(
+                [](HWND w) { return !UiDriver::IsMessageBox(w) && ::GetDlgItem(w, IDC_WAIT_TEXT); },
+                "the arrival box");
+            // Back after 0.2 s, probed 4 s after its arrival.
+            ui.WaitUntilClosed(hWait);
+            ASSERT_TRUE(ui.WaitFor([&] { return ui.IsEnabled(h); }, ui.Timeout()));
+            ui.Sync();
+            EXPECT_EQ(1u, CountVendor(0xC7));
+            EXPECT_GE(CountOpcode(0x12), 2u) << "the box's probe and the new selection";
+            ui.Click(h, IDC_TEST_UNIT_READY);
+            EXPECT_EQ("OK", Text(ui, h, IDC_TEST_UNIT_READY_TEXT));
+        },
+        60000);
+    CWaitDeviceArrival::SetDeviceNotificationFunctions(nullptr, nullptr);
 }
