@@ -2,6 +2,7 @@
 
 #include "ScanSetup.h"
 #include "Scanner.h"
+#include "TestScan.h"
 
 #include <memory>
 
@@ -17,12 +18,7 @@ void RunFeedSpeedScan(CScanner& scanner, const std::function<void()>& onStarted,
     s.nScanCode = 0;
     s.bDuplex = 1;
     s.wBitsPerSample = 8;
-    scanner.SetPixelsPerLine(scanner.GetMaxPixels());
-    scanner.SetLines(scanner.GetMaxLines());
-    s.nBytesPerLine = scanner.GetBytesPerLine(s.nPixelsPerLine);
-    s.byFilter = 3;
-    s.bWindowOption = 0;
-    s.bCallerStarted = 1;
+    SetFullPageWindow(scanner);
     s.bKarayomi = 1;
     try {
         SendScanSetup(scanner);

@@ -122,17 +122,6 @@ void ShowCmdError(CCmdErrorPtr error)
     AfxMessageBox(error->GetErrorMessage(), MB_OK);
 }
 
-// A dialog of the main dialog's buttons from its template with the
-// translated font.
-template <class TDialog>
-void RunTranslated(CWnd* pParent)
-{
-    TDialog dlg(pParent);
-    CDialogTemplate dlgTemplate;
-    InitTranslatedTemplate(dlg, dlgTemplate, TDialog::IDD, pParent);
-    dlg.DoModal();
-}
-
 } // namespace
 
 // ---- What each role may do ------------------------------------------------
@@ -488,10 +477,10 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OnCheckDevice();
         break;
     case IDC_MAIN_HARDWARE:
-        RunTranslated<CHardwareDlg>(this);
+        RunDialogTranslated<CHardwareDlg>(this);
         break;
     case IDC_MAIN_SCANNER_CFG:
-        RunTranslated<CScannerCfgDlg>(this);
+        RunDialogTranslated<CScannerCfgDlg>(this);
         break;
     case IDC_MAIN_MANUAL_REGIST: {
         // From its template with its own font.
@@ -500,10 +489,10 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     }
     case IDC_MAIN_SCALE_CONTROL:
-        RunTranslated<CScallingControlDlg>(this);
+        RunDialogTranslated<CScallingControlDlg>(this);
         break;
     case IDC_MAIN_TEST:
-        RunTranslated<CTestDlg>(this);
+        RunDialogTranslated<CTestDlg>(this);
         break;
     case IDC_MAIN_TEST_SCAN:
         OnTestScan();
@@ -580,7 +569,7 @@ void CParvaneToolDlg::OnCheckDevice()
 
 void CParvaneToolDlg::OnTestScan()
 {
-    RunTranslated<CBrenikSettingDlg>(this);
+    RunDialogTranslated<CBrenikSettingDlg>(this);
     UpdateStatus();
 }
 

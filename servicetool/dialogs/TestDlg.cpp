@@ -2,10 +2,8 @@
 
 #include "AfxMessageBox.h"
 #include "CByteArray.h"
-#include "CDialogTemplate.h"
 #include "CmdErrorBox.h"
 #include "CounterPageRead.h"
-#include "CheckDeviceDlg.h"
 #include "DebugLog.h"
 #include "DevicePages.h"
 #include "DummyScanSettingDlg.h"
@@ -58,16 +56,6 @@ const struct {
 };
 
 const DWORD kReadBufferAddress = 0x10000000;
-
-// A sub-dialog from its template with the translated font.
-template <class TDialog>
-void RunTranslated(CWnd* pParent)
-{
-    TDialog dlg(pParent);
-    CDialogTemplate dlgTemplate;
-    InitTranslatedTemplate(dlg, dlgTemplate, TDialog::IDD, pParent);
-    dlg.DoModal();
-}
 
 } // namespace
 
@@ -190,13 +178,13 @@ void CTestDlg::RunSubDialog(int nID)
 {
     switch (nID) {
     case IDC_TEST_TEMP_DESCRIPTOR:
-        RunTranslated<CTempDescriptorIDDlg>(this);
+        RunDialogTranslated<CTempDescriptorIDDlg>(this);
         break;
     case IDC_TEST_REGIST_DATA:
-        RunTranslated<CRegistDataDlg>(this);
+        RunDialogTranslated<CRegistDataDlg>(this);
         break;
     case IDC_TEST_SCANNER_CFG:
-        RunTranslated<CScannerCfgDlg>(this);
+        RunDialogTranslated<CScannerCfgDlg>(this);
         break;
     case IDC_TEST_SLEEP: {
         CSleepTimeTestDlg dlg(this);
@@ -419,12 +407,9 @@ void CTestDlg::OnSetSerialNumber()
     if (!pScanner)
         return;
     try {
-        CByteArray page;
-        ReadCounterPage(*pScanner, page);
         CString text;
         GetDlgItemText(IDC_TEST_SERIAL, text);
-        MakeSerialNumberField(text, page.GetData() + CounterPage::SerialNumber);
-        pScanner->CmdWriteServiceData(page);
+        WriteSerialNumberText(*pScanner, text);
     } catch (CCmdError* e) {
         ShowCmdErrorBox(e);
     }

@@ -19,25 +19,6 @@ namespace {
 const BYTE kReadDelay = 0xB0;
 const BYTE kWriteDelay = 0xB1;
 
-HWND FindOwnedMessageBox(HWND hOwner)
-{
-    struct Search {
-        HWND owner;
-        HWND found;
-    } s = {hOwner, nullptr};
-    ::EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            Search* s = reinterpret_cast<Search*>(p);
-            if (::GetWindow(h, GW_OWNER) == s->owner && ::IsWindowVisible(h) && UiDriver::IsMessageBox(h)) {
-                s->found = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
 std::string Text(UiDriver& ui, HWND h, int id)
 {
     return ui.Text(h, id);
