@@ -2,15 +2,13 @@
 #include "AfxMessageBox.h"
 #include "CByteArray.h"
 #include "CmdErrorBox.h"
-#include "FileFilter.h"
 #include "Localization.h"
 #include "MemoryText.h"
 #include "ProfileSettings.h"
+#include "SaveFileChooser.h"
 #include "ScannerParvane.h"
 
 #include <cstdio>
-#include <string>
-#include <vector>
 
 
 CString FolderOfPath(const char* pszPath)
@@ -92,21 +90,8 @@ CString CDumpSaveDlg::AskFile(DWORD dwStart, DWORD dwEnd)
     snprintf(name, sizeof name, "%08lX_%08lX.dat", (unsigned long)dwStart, (unsigned long)dwEnd);
     CString strSuggested = m_InitialDir.value;
     strSuggested += name;
-    char path[MAX_PATH * 4] = "";
-    lstrcpynA(path, strSuggested, (int)sizeof path);
-    std::vector<char> filter = MakeFileFilter(TranslateString("Dat File(*.DAT)|*.Dat|All Files(*.*)|*.*||"));
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = m_hWnd;
-    ofn.lpstrFilter = filter.data();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = (DWORD)sizeof path;
-    ofn.lpstrDefExt = "DAT";
-    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameA(&ofn))
-        return CString();
-    return CString(path);
+    return ChooseSaveFile(m_hWnd, "DAT", strSuggested,
+                          TranslateString("Dat File(*.DAT)|*.Dat|All Files(*.*)|*.*||"));
 }
 
 void CDumpSaveDlg::SaveRange(const char* pszPath, DWORD dwStart, DWORD dwLength)

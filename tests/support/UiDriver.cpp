@@ -274,6 +274,20 @@ std::string UiDriver::ComboSelectionText(HWND hDlg, int id)
     return buf.data();
 }
 
+std::vector<std::string> UiDriver::ComboItems(HWND hDlg, int id)
+{
+    HWND h = Control(hDlg, id);
+    std::vector<std::string> items;
+    const int n = (int)Send(h, CB_GETCOUNT, 0, 0, "reading a combo box");
+    for (int i = 0; i < n; ++i) {
+        LRESULT length = Send(h, CB_GETLBTEXTLEN, (WPARAM)i, 0, "reading a combo box");
+        std::vector<char> buf((size_t)(length > 0 ? length : 0) + 1, '\0');
+        Send(h, CB_GETLBTEXT, (WPARAM)i, (LPARAM)buf.data(), "reading a combo box");
+        items.push_back(buf.data());
+    }
+    return items;
+}
+
 std::string UiDriver::ListItemText(HWND hDlg, int id, int item, int subItem)
 {
     char buf[1024] = "";

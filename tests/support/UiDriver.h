@@ -26,6 +26,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 struct UiStepFailed : std::runtime_error {
     explicit UiStepFailed(const std::string& what) : std::runtime_error(what) {}
@@ -71,6 +72,8 @@ public:
     // Selected item of a combo box, -1 for none, and its text.
     int ComboSelection(HWND hDlg, int id);
     std::string ComboSelectionText(HWND hDlg, int id);
+    // The texts of a combo box's entries, in the list's order.
+    std::vector<std::string> ComboItems(HWND hDlg, int id);
     // Text of a list view cell, and the number of rows.
     std::string ListItemText(HWND hDlg, int id, int item, int subItem);
     int ListItemCount(HWND hDlg, int id);

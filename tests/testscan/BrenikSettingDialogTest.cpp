@@ -62,17 +62,6 @@ protected:
         return Run(dlg, script, timeoutMs);
     }
 
-    static std::vector<std::string> Items(HWND h, int id)
-    {
-        std::vector<std::string> out;
-        const int n = (int)SendDlgItemMessageA(h, id, CB_GETCOUNT, 0, 0);
-        for (int i = 0; i < n; ++i) {
-            char text[64] = {};
-            SendDlgItemMessageA(h, id, CB_GETLBTEXT, (WPARAM)i, (LPARAM)text);
-            out.push_back(text);
-        }
-        return out;
-    }
     // Leaves a list without a selection.
     static void ClearSelection(UiDriver& ui, HWND h, int id)
     {
@@ -157,8 +146,9 @@ TEST_F(BrenikSettingDialogTest, ShowsTheSettingBlock)
         const INT_PTR r = Run(dlg, [&](UiDriver& ui, HWND h) {
             EXPECT_EQ(c.colour, ui.IsChecked(h, IDC_BRENIK_COLOR));
             EXPECT_EQ(!c.colour, ui.IsChecked(h, IDC_BRENIK_GRAY));
-            EXPECT_EQ((std::vector<std::string>{"100", "200", "300", "600"}), Items(h, IDC_BRENIK_RESOLUTION));
-            EXPECT_EQ((std::vector<std::string>{"Duplex", "Simplex"}), Items(h, IDC_BRENIK_SIDE));
+            EXPECT_EQ((std::vector<std::string>{"100", "200", "300", "600"}),
+                      ui.ComboItems(h, IDC_BRENIK_RESOLUTION));
+            EXPECT_EQ((std::vector<std::string>{"Duplex", "Simplex"}), ui.ComboItems(h, IDC_BRENIK_SIDE));
             EXPECT_EQ(c.resolution, ui.ComboSelectionText(h, IDC_BRENIK_RESOLUTION));
             EXPECT_EQ(c.side, ui.ComboSelectionText(h, IDC_BRENIK_SIDE));
             EXPECT_EQ(c.sideEnabled, ui.IsEnabled(ui.Control(h, IDC_BRENIK_SIDE)));

@@ -42,6 +42,14 @@ protected:
         return {page[DummyScanPage::Mode], res[0] << 8 | res[1], page[DummyScanPage::Colour],
                 page[DummyScanPage::Medium]};
     }
+    void ExpectDeviceSetting(const DummySetting& want) const
+    {
+        const DummySetting now = DeviceSetting();
+        EXPECT_EQ(want.mode, now.mode);
+        EXPECT_EQ(want.resolution, now.resolution);
+        EXPECT_EQ(want.colour, now.colour);
+        EXPECT_EQ(want.medium, now.medium);
+    }
     // Blocks that write the setting: the resolution and the parameter page.
     size_t SettingWrites() const
     {
@@ -62,17 +70,6 @@ protected:
         CDummyScanSettingDlg dlg;
         return RunModalScript([&] { return dlg.DoModal(); },
                               [&](UiDriver& ui) { script(ui, ui.WaitForDialog("Dialog")); });
-    }
-    static std::vector<std::string> Items(HWND h, int id)
-    {
-        std::vector<std::string> out;
-        const int n = (int)SendDlgItemMessageA(h, id, CB_GETCOUNT, 0, 0);
-        for (int i = 0; i < n; ++i) {
-            char text[64] = {};
-            SendDlgItemMessageA(h, id, CB_GETLBTEXT, (WPARAM)i, (LPARAM)text);
-            out.push_back(text);
-        }
-        return out;
     }
     static void ExpectShown(UiDriver& ui, HWND h, const char* mode, const char* res, const char* colour,
                             const char* medium)
@@ -119,11 +116,7 @@ TEST_F(DummyScanSettingDialogTest, ListsShowTheSettingReadAndSetSendsItBackUncha
             ui.Click(h, IDOK);
         });
         EXPECT_EQ(IDOK, r);
-        const DummySetting now = DeviceSetting();
-        EXPECT_EQ(c.device.mode, now.mode);
-        EXPECT_EQ(c.device.resolution, now.resolution);
-        EXPECT_EQ(c.device.colour, now.colour);
-        EXPECT_EQ(c.device.medium, now.medium);
+        ExpectDeviceSetting(c.device);
     }
 }
 
@@ -131,11 +124,11 @@ TEST_F(DummyScanSettingDialogTest, ListsHoldTheirEntriesSortedInTheTemplatesOwnF
 {
     PutSetting({0, 200, 1, 0});
     Run([&](UiDriver& ui, HWND h) {
-        EXPECT_EQ(Items(h, IDC_DUMMY_SCAN_MODE), (std::vector<std::string>{"Mecha", "Usual"}));
-        EXPECT_EQ(Items(h, IDC_DUMMY_SCAN_RESOLUTION),
+        EXPECT_EQ(ui.ComboItems(h, IDC_DUMMY_SCAN_MODE), (std::vector<std::string>{"Mecha", "Usual"}));
+        EXPECT_EQ(ui.ComboItems(h, IDC_DUMMY_SCAN_RESOLUTION),
                   (std::vector<std::string>{"150", "200", "300", "400", "600"}));
-        EXPECT_EQ(Items(h, IDC_DUMMY_SCAN_COLOR), (std::vector<std::string>{"Color", "Gray"}));
-        EXPECT_EQ(Items(h, IDC_DUMMY_SCAN_MEDIUM), (std::vector<std::string>{"Card", "Document"}));
+        EXPECT_EQ(ui.ComboItems(h, IDC_DUMMY_SCAN_COLOR), (std::vector<std::string>{"Color", "Gray"}));
+        EXPECT_EQ(ui.ComboItems(h, IDC_DUMMY_SCAN_MEDIUM), (std::vector<std::string>{"Card", "Document"}));
         EXPECT_EQ("MS Shell Dlg", WindowFontFace(h));
         EXPECT_EQ(9, WindowFontPointSize(h));
         ui.Click(h, IDOK);
@@ -152,11 +145,7 @@ TEST_F(DummyScanSettingDialogTest, SetWritesTheNewSelectionAndOKWritesNothing)
         ui.SelectComboItem(h, IDC_DUMMY_SCAN_MEDIUM, "Card");
         ui.Click(h, IDC_DUMMY_SCAN_SET);
         ui.Sync();
-        const DummySetting set = DeviceSetting();
-        EXPECT_EQ(1, set.mode);
-        EXPECT_EQ(300, set.resolution);
-        EXPECT_EQ(0, set.colour);
-        EXPECT_EQ(1, set.medium);
+        ExpectDeviceSetting({1, 300, 0, 1});
         ui.SelectComboItem(h, IDC_DUMMY_SCAN_RESOLUTION, "600");
         emu.ClearLog();
         ui.Click(h, IDOK);
@@ -205,10 +194,6 @@ TEST_F(DummyScanSettingDialogTest, WithoutASettingReadSetWritesNothing)
         });
         scanner->m_bBootMode = 0;
         emu.ClearFaults();
-        const DummySetting now = DeviceSetting();
-        EXPECT_EQ(1, now.mode);
-        EXPECT_EQ(400, now.resolution);
-        EXPECT_EQ(0, now.colour);
-        EXPECT_EQ(1, now.medium);
+        ExpectDeviceSetting({1, 400, 0, 1});
     }
 }
