@@ -461,12 +461,18 @@ private:
 // get no light) or 2 (none masked, the default). Needs the stand-in loaded
 // (CEmuControl::Load); false without it or for a side above 1.
 typedef BOOL(__cdecl* PFN_EmuSetSensorType)(DWORD side, DWORD type);
-inline bool SetEmuSensorType(DWORD side, DWORD type)
+
+// An export of the loaded stand-in, or null.
+template <class F>
+inline F FindEmuExport(const char* name)
 {
     HMODULE h = GetModuleHandleW(L"sti.dll");
-    PFN_EmuSetSensorType fn =
-        h ? reinterpret_cast<PFN_EmuSetSensorType>(reinterpret_cast<void*>(GetProcAddress(h, "EmuSetSensorType")))
-          : nullptr;
+    return h ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(h, name))) : nullptr;
+}
+
+inline bool SetEmuSensorType(DWORD side, DWORD type)
+{
+    PFN_EmuSetSensorType fn = FindEmuExport<PFN_EmuSetSensorType>("EmuSetSensorType");
     return fn && fn(side, type) != FALSE;
 }
 
@@ -476,10 +482,7 @@ inline bool SetEmuSensorType(DWORD side, DWORD type)
 typedef BOOL(__cdecl* PFN_EmuSetWindowExposure)(BYTE window, DWORD percent);
 inline bool SetEmuWindowExposure(BYTE window, DWORD percent)
 {
-    HMODULE h = GetModuleHandleW(L"sti.dll");
-    PFN_EmuSetWindowExposure fn =
-        h ? reinterpret_cast<PFN_EmuSetWindowExposure>(reinterpret_cast<void*>(GetProcAddress(h, "EmuSetWindowExposure")))
-          : nullptr;
+    PFN_EmuSetWindowExposure fn = FindEmuExport<PFN_EmuSetWindowExposure>("EmuSetWindowExposure");
     return fn && fn(window, percent) != FALSE;
 }
 // ---- end of window exposure
