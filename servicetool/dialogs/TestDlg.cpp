@@ -27,7 +27,6 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
