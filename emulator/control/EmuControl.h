@@ -287,7 +287,8 @@ public:
     // "cardMovement", "dummyResolution", "dummyScan", "adjustData" (E0/E1),
     // "lightAdjust" (FF 1E/1F), "status", "shadingBusy", "imprinterStatus",
     // "imprinterFlush", "paperOut" (u32 count), "scanMode30/32/34/36"
-    // (header and page). GetVendorItem answers the item's size (0 for an
+    // (header and page), "delay" (FF B0/B1, one count per scan mode),
+    // "dfdWave" (kind 0x80 code 0xFF, 1024 bytes). GetVendorItem answers the item's size (0 for an
     // unknown name) and copies up to size bytes; SetVendorItem takes the
     // whole item.
     PFN_EmuGetVendorItem GetVendorItem = nullptr;
@@ -460,12 +461,18 @@ private:
 // get no light) or 2 (none masked, the default). Needs the stand-in loaded
 // (CEmuControl::Load); false without it or for a side above 1.
 typedef BOOL(__cdecl* PFN_EmuSetSensorType)(DWORD side, DWORD type);
-inline bool SetEmuSensorType(DWORD side, DWORD type)
+
+// An export of the loaded stand-in, or null.
+template <class F>
+inline F FindEmuExport(const char* name)
 {
     HMODULE h = GetModuleHandleW(L"sti.dll");
-    PFN_EmuSetSensorType fn =
-        h ? reinterpret_cast<PFN_EmuSetSensorType>(reinterpret_cast<void*>(GetProcAddress(h, "EmuSetSensorType")))
-          : nullptr;
+    return h ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(h, name))) : nullptr;
+}
+
+inline bool SetEmuSensorType(DWORD side, DWORD type)
+{
+    PFN_EmuSetSensorType fn = FindEmuExport<PFN_EmuSetSensorType>("EmuSetSensorType");
     return fn && fn(side, type) != FALSE;
 }
 
@@ -505,3 +512,13 @@ inline bool SetEmuBrightWindow(DWORD factor)
           : nullptr;
     return fn && fn(factor) != FALSE;
 }
+// ---- window exposure: the lit special window FD or FE reads `percent`
+// percent as bright (100: as the lamps light it), capped at full scale.
+// Needs the stand-in loaded; false without it or for another window.
+typedef BOOL(__cdecl* PFN_EmuSetWindowExposure)(BYTE window, DWORD percent);
+inline bool SetEmuWindowExposure(BYTE window, DWORD percent)
+{
+    PFN_EmuSetWindowExposure fn = FindEmuExport<PFN_EmuSetWindowExposure>("EmuSetWindowExposure");
+    return fn && fn(window, percent) != FALSE;
+}
+// ---- end of window exposure

@@ -46,6 +46,13 @@ void PutImagingState(ByteWriter& w, const ImagingState& s)
         for (int c = 0; c < 3; ++c)
             w.U32(s.badPixels[k][c]);
     w.U32(s.brightWindowFactor);
+    w.U32(s.windowExposure[0]);
+    w.U32(s.windowExposure[1]);
+}
+
+int ExposureIndex(uint8_t window)
+{
+    return window == 0xFD ? 0 : window == 0xFE ? 1 : -1;
 }
 
 bool GetImagingState(ByteReader& r, ImagingState* s)
@@ -63,6 +70,8 @@ bool GetImagingState(ByteReader& r, ImagingState* s)
         for (int c = 0; c < 3; ++c)
             t.badPixels[k][c] = r.U32();
     t.brightWindowFactor = r.U32();
+    t.windowExposure[0] = r.U32();
+    t.windowExposure[1] = r.U32();
     if (!r.Ok())
         return false;
     *s = t;

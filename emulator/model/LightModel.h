@@ -20,8 +20,16 @@ struct ImagingState {
     // masked from the light, type 2 none.
     uint8_t sensorType[2] = {2, 2};
     uint32_t badPixels[2][3] = {};      // per side and colour: the first this many readout pixels give no light
-    uint32_t brightWindowFactor = 1;    // window FD (the adjustment line) exposes this many times longer; 0 as 1
+    // Two faults of the special windows. The adjustment line's window FD
+    // exposing this many times longer: more light on the sensor, the dark
+    // pedestal as it was (0 as 1).
+    uint32_t brightWindowFactor = 1;
+    // FD or FE read in percent of their samples, capped at full scale: the
+    // whole reading brighter (a lamp driven too hard).
+    uint32_t windowExposure[2] = {100, 100};
 };
+// Index into windowExposure of a special window byte, or -1.
+int ExposureIndex(uint8_t window);
 // The readout pixels a type-0 sensor keeps dark.
 const uint32_t MaskedEdgePixels = 9;
 void PutImagingState(ByteWriter& w, const ImagingState& s);

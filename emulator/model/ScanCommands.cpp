@@ -47,6 +47,9 @@ PageLayout CurrentLayout(const DeviceState& device)
     const std::vector<uint8_t>& window = sc.windows[sc.special ? 0 : (sc.page.window & 1)];
     PageLayout layout = MakePageLayout(window, sc.sides, sc.page.window, sc.page.held, sc.page.shortPage,
                                        sc.page.readoutPattern);
+    const int exposure = ExposureIndex(sc.page.window);
+    if (exposure >= 0)
+        layout.exposure = device.imaging.windowExposure[exposure];
     if (window.size() == WindowListSize && layout.bits == 12) {
         layout.light = MakeLightModel(device.vendor.Item(VendorItem::AdjustData), device.imaging,
                                           DevicePage::GetWord(window.data(), TxCdb::SwXResolution), layout.pixels,

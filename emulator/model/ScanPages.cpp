@@ -39,9 +39,22 @@ void Pack12(uint8_t* out, uint32_t i, uint16_t v)
     }
 }
 
+uint16_t SampleValueAsLit(const PageLayout& L, uint32_t side, uint32_t plane, uint32_t column, uint32_t readout,
+                          uint32_t line);
+
 // Value of one sample of the page: side, plane, page column, line and the
 // readout pixel that sees that column.
 uint16_t SampleValue(const PageLayout& L, uint32_t side, uint32_t plane, uint32_t column, uint32_t readout,
+                     uint32_t line)
+{
+    const uint16_t v = SampleValueAsLit(L, side, plane, column, readout, line);
+    if (L.exposure == 100 || L.window < TxCdb::ScanWindowSpecialFirst)
+        return v;
+    const uint32_t full = L.bits == 12 ? 4095 : 255;
+    return (uint16_t)std::min<uint64_t>(full, (uint64_t)v * L.exposure / 100);
+}
+
+uint16_t SampleValueAsLit(const PageLayout& L, uint32_t side, uint32_t plane, uint32_t column, uint32_t readout,
                      uint32_t line)
 {
     const bool twelve = L.bits == 12;

@@ -73,6 +73,7 @@ struct PageLayout {
     uint8_t window = 0;        // FD, FE, FF, or 0 for the sheet
     Sheet sheet;
     bool readoutPattern = false;
+    uint32_t exposure = 100;   // percent: a special window's samples scaled, capped at full scale
     // 12-bit special windows and sheets come from the light model
     // while it is active; a sheet held at the scan position is what the
     // special windows see then.

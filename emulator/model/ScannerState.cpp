@@ -10,7 +10,7 @@ namespace txemu {
 namespace {
 
 const uint32_t StateMagic = 0x53584B54;  // "TKXS"
-const uint32_t StateVersion = 9;
+const uint32_t StateVersion = 10;
 
 void PutSense(ByteWriter& w, const SenseData& s)
 {

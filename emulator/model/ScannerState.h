@@ -111,6 +111,7 @@ enum class VendorItem : uint8_t {
     AnalogData, DfdParameters, DfdMode, Resist, ImprinterResist, FeedSensorLevel, Scaling, ControlPage,
     InfraredDfd, CardMovement, DummyResolution, DummyScan, AdjustData, LightAdjust, Status, ShadingBusy,
     ImprinterStatus, ImprinterFlush, PaperOut, ScanMode30, ScanMode32, ScanMode34, ScanMode36,
+    DelayData, DfdWave,
     Count
 };
 const size_t VendorItemCount = (size_t)VendorItem::Count;

@@ -56,6 +56,8 @@ const VendorItemDef Items[] = {
     {VI::ScanMode32, "scanMode32", sizeof TxCdb::DefineScanModeData},
     {VI::ScanMode34, "scanMode34", sizeof TxCdb::DefineImprinterScanModeData},
     {VI::ScanMode36, "scanMode36", sizeof TxCdb::DefineFilterScanModeData},
+    {VI::DelayData, "delay", TxCdb::DelayDataSize},  // one count per scan mode
+    {VI::DfdWave, "dfdWave", TxCdb::DfdWaveSize},     // the last double-feed sensor wave
 };
 static_assert(sizeof Items / sizeof Items[0] == VendorItemCount, "one definition per vendor item");
 
@@ -294,6 +296,7 @@ const Parameter Parameters[] = {
     {TxCdb::ParamGetCardMovement, DataDirection::In, VI::CardMovement},
     {TxCdb::ParamSetCardMovement, DataDirection::Out, VI::CardMovement},
     {TxCdb::ParamGetMotorSpeed, DataDirection::In, VI::Count},
+    {TxCdb::ParamGetDfdWave, DataDirection::In, VI::DfdWave},
 };
 
 ScsiResponse KindAndCode(DeviceState& device, const ScsiCommand& cmd)
@@ -517,6 +520,18 @@ VendorState::VendorState()
                               std::end(TxCdb::DefineImprinterScanModeData));
     Item(VI::ScanMode36).assign(std::begin(TxCdb::DefineFilterScanModeData),
                               std::end(TxCdb::DefineFilterScanModeData));
+
+    // Colour 150, 200, 300, 600 dpi, gray 300, 600 dpi.
+    const uint8_t delays[TxCdb::DelayDataSize] = {16, 12, 8, 4, 6, 3};
+    Item(VI::DelayData).assign(std::begin(delays), std::end(delays));
+    // A sheet's echo: a burst that rings down around the sensor's rest level.
+    ItemBytes& wave = Item(VI::DfdWave);
+    for (size_t i = 0; i < wave.size(); ++i) {
+        const int swing = (int)(96 * (1024 - i) / 1024);
+        const int phase = (int)(i % 32);
+        const int tri = phase < 16 ? phase - 8 : 24 - phase;  // -8..8
+        wave[i] = (uint8_t)(128 + swing * tri / 8);
+    }
 }
 
 const VendorItemDef* VendorItems(size_t* count)
@@ -638,6 +653,8 @@ void AddVendorCommands(CommandTable& table)
     Vendor(table, SubCode(TxCdb::SaveLightAdjustData), MainFirmwareOnly<WriteItem<VI::LightAdjust>>, Out);
     Vendor(table, SubCode(TxCdb::ReadImprinterStatus), MainFirmwareOnly<ReadItem<VI::ImprinterStatus>>, In);
     Vendor(table, SubCode(TxCdb::ImprinterFlush), MainFirmwareOnly<ImprinterFlush>, Out);
+    Vendor(table, SubCode(TxCdb::ReadDelayData), MainFirmwareOnly<ReadItem<VI::DelayData>>, In);
+    Vendor(table, SubCode(TxCdb::WriteDelayData), MainFirmwareOnly<WriteItem<VI::DelayData>>, Out);
     for (const Parameter& p : Parameters)
         table.AddVendorCode(TxCdb::VendorFamily, TxCdb::ParameterKind, p.code,
                             {MainFirmwareOnly<KindAndCode>, 10, p.direction});

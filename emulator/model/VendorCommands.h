@@ -5,7 +5,8 @@
 // sensor level (FF 4D, 4E), scaling (FF 43, 44), control page (FF AE, AF),
 // the kind-and-code parameters (FF 80), dummy scan (FF 4B, 4C), light data
 // (FF 1E, 1F; E0, E1), imprinter (FF D6, CC), shading and status (C2, C5),
-// paper out (E9) and the scan-mode pages (D5 sense, D6 select). The boot
+// paper out (E9), the scan-mode pages (D5 sense, D6 select), the delay
+// record (FF B0, B1) and the double-feed wave (FF 80, code FF). The boot
 // program knows none of them.
 #include "CommandTable.h"
 

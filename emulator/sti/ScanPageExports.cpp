@@ -108,3 +108,16 @@ BOOL __cdecl EmuSetBrightWindow(DWORD factor)
 }
 
 }  // extern "C"
+
+extern "C" {
+
+BOOL __cdecl EmuSetWindowExposure(BYTE window, DWORD percent)
+{
+    const int index = ExposureIndex(window);
+    if (index < 0)
+        return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) { s.device.imaging.windowExposure[index] = percent; });
+    return TRUE;
+}
+
+}

@@ -468,6 +468,13 @@ public:
     void RegistAdjustment();
     // One threaded 8-bit grey scan of a whole page; FALSE without a page.
     BOOL ReadRegistImage(CImage& image);
+
+    // ---- delay record: see ScannerDelayCommands.cpp ---------------------
+    // The six delay counts of the scan modes (colour 150, 200, 300, 600 dpi,
+    // gray 300, 600 dpi), one byte each.
+    enum { DelayDataSize = 6 };
+    void CmdReadDelayData(BYTE (&data)[DelayDataSize]);
+    void CmdWriteDelayData(const BYTE (&data)[DelayDataSize]);
 };
 
 // Holds a scanner's device lock for its lifetime.

@@ -17,13 +17,19 @@ BOOL SetTestScanMode(CScanner& scanner, int nDpi, BOOL bSimplex, int nGray)
         s.wImageType = 1;
     else
         return FALSE;
+    SetFullPageWindow(scanner);
+    return TRUE;
+}
+
+void SetFullPageWindow(CScanner& scanner)
+{
+    tagSETTING& s = scanner.m_Setting;
     scanner.SetPixelsPerLine(scanner.GetMaxPixels());
     scanner.SetLines(scanner.GetMaxLines());
     s.nBytesPerLine = scanner.GetBytesPerLine(s.nPixelsPerLine);
     s.byFilter = 3;
     s.bWindowOption = 0;
     s.bCallerStarted = 1;
-    return TRUE;
 }
 
 void StartTestScan(CScanner& scanner)

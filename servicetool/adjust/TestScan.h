@@ -14,6 +14,9 @@ struct tagSETTING;
 // both, grey (nGray 1) or colour (0), started by its caller. FALSE, with
 // the setting changed only up to the colour mode, for another nGray.
 BOOL SetTestScanMode(CScanner& scanner, int nDpi, BOOL bSimplex, int nGray);
+// Full width and length at the setting's resolution, filter byte 3, no
+// window option, started by its caller.
+void SetFullPageWindow(CScanner& scanner);
 // The scan-mode pages, both windows and SCAN.
 void StartTestScan(CScanner& scanner);
 // The page's blocks into the queue, then the page information read, whose

@@ -16,6 +16,7 @@
 #include "ManualRegistAdjustDialog.h"
 #include "MoniSnsDlg.h"
 #include "ScallingControlDlg.h"
+#include "TestDlg.h"
 #include "Localization.h"
 #include "ScannerParvane.h"
 #include "TranslateDialog.h"
@@ -62,7 +63,7 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_CMOS_MONITOR, ForAdmin, true},
     {IDC_MAIN_ADCON, ForAdmin, true},
     {IDC_MAIN_FIRM_LOAD, ForMainRoles, true},
-    {IDC_MAIN_TEST, ForAdmin, false},
+    {IDC_MAIN_TEST, ForAdmin, true},
     {IDC_MAIN_TEST_SCAN, ForAdmin, true},
     {IDC_MAIN_HARDWARE, ForAdmin, true},
     {IDC_MAIN_SCANNER_CFG, ForAdmin, true},
@@ -120,17 +121,6 @@ void RefuseCommand(int nID, int nRole)
 void ShowCmdError(CCmdErrorPtr error)
 {
     AfxMessageBox(error->GetErrorMessage(), MB_OK);
-}
-
-// A dialog of the main dialog's buttons from its template with the
-// translated font.
-template <class TDialog>
-void RunTranslated(CWnd* pParent)
-{
-    TDialog dlg(pParent);
-    CDialogTemplate dlgTemplate;
-    InitTranslatedTemplate(dlg, dlgTemplate, TDialog::IDD, pParent);
-    dlg.DoModal();
 }
 
 } // namespace
@@ -471,10 +461,10 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OnCheckDevice();
         break;
     case IDC_MAIN_HARDWARE:
-        RunTranslated<CHardwareDlg>(this);
+        RunDialogTranslated<CHardwareDlg>(this);
         break;
     case IDC_MAIN_SCANNER_CFG:
-        RunTranslated<CScannerCfgDlg>(this);
+        RunDialogTranslated<CScannerCfgDlg>(this);
         break;
     case IDC_MAIN_MANUAL_REGIST: {
         // From its template with its own font.
@@ -483,7 +473,10 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     }
     case IDC_MAIN_SCALE_CONTROL:
-        RunTranslated<CScallingControlDlg>(this);
+        RunDialogTranslated<CScallingControlDlg>(this);
+        break;
+    case IDC_MAIN_TEST:
+        RunDialogTranslated<CTestDlg>(this);
         break;
     case IDC_MAIN_TEST_SCAN:
         OnTestScan();
@@ -563,7 +556,7 @@ void CParvaneToolDlg::OnCheckDevice()
 
 void CParvaneToolDlg::OnTestScan()
 {
-    RunTranslated<CBrenikSettingDlg>(this);
+    RunDialogTranslated<CBrenikSettingDlg>(this);
     UpdateStatus();
 }
 

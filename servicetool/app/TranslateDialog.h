@@ -2,11 +2,12 @@
 // Translation of whole dialogs: the caption and the texts of the direct
 // children of a live window, and the font of a dialog template before the
 // dialog is created from it.
+#include "CDialog.h"
+#include "CDialogTemplate.h"
+
 #include <windows.h>
 
 class CWnd;
-class CDialog;
-class CDialogTemplate;
 
 // Caption, then every direct child whose text is not empty, in window
 // order. Controls inside a child dialog are left to that dialog.
@@ -20,3 +21,14 @@ BOOL SetTranslatedFont(CDialogTemplate& dlgTemplate);
 // both on the caller's stack). FALSE when the template cannot be loaded.
 BOOL InitTranslatedTemplate(CDialog& dlg, CDialogTemplate& dlgTemplate, UINT nIDTemplate,
                             CWnd* pParentWnd = nullptr);
+
+// A dialog class (with IDD and a constructor taking the parent) run
+// modally from its template with the translated font; its DoModal result.
+template <class TDialog>
+INT_PTR RunDialogTranslated(CWnd* pParent)
+{
+    TDialog dlg(pParent);
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, TDialog::IDD, pParent);
+    return dlg.DoModal();
+}

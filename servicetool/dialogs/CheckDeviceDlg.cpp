@@ -12,14 +12,6 @@
 
 #include <cstring>
 
-void MakeSerialNumberField(const char* pszText, BYTE field[16])
-{
-    memset(field, 0, CounterPage::SerialNumberLength);
-    const char* text = pszText ? pszText : "";
-    // The last byte stays zero: the field always ends the text.
-    memcpy(field, text, strnlen(text, CounterPage::SerialNumberLength - 1));
-}
-
 CCheckDeviceDlg::CCheckDeviceDlg() : CDialog(IDD) {}
 
 BOOL CCheckDeviceDlg::OnInitDialog()
@@ -98,12 +90,9 @@ void CCheckDeviceDlg::OnSetSerialNumber()
     if (!pScanner)
         return;
     try {
-        CByteArray page;
-        ReadCounterPage(*pScanner, page);
         CString text;
         GetDlgItemText(IDC_CHECK_DEVICE_SERIAL, text);
-        MakeSerialNumberField(text, page.GetData() + CounterPage::SerialNumber);
-        pScanner->CmdWriteServiceData(page);
+        WriteSerialNumberText(*pScanner, text);
     } catch (CCmdError* e) {
         ShowCmdErrorBox(e);
         return;

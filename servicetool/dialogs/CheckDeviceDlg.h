@@ -4,6 +4,7 @@
 // overwrites and reads back.
 #include "CDialog.h"
 #include "CString.h"
+#include "CounterPageRead.h"
 #include "TulmoToolIIResource.h"
 
 #include <vector>
@@ -35,6 +36,3 @@ private:
     void InitColumns();
     void ReadComponents();
 };
-
-// The 16-byte serial field for text: at most 15 characters, the rest zero.
-void MakeSerialNumberField(const char* pszText, BYTE field[16]);

@@ -11,3 +11,19 @@ void ReadCounterPage(CScanner& scanner, CByteArray& page)
     memset(page.GetData(), 0, CounterPage::Size);
     scanner.CmdReadServiceData(page);
 }
+
+void MakeSerialNumberField(const char* pszText, BYTE field[16])
+{
+    memset(field, 0, CounterPage::SerialNumberLength);
+    const char* text = pszText ? pszText : "";
+    // The last byte stays zero: the field always ends the text.
+    memcpy(field, text, strnlen(text, CounterPage::SerialNumberLength - 1));
+}
+
+void WriteSerialNumberText(CScanner& scanner, const char* pszText)
+{
+    CByteArray page;
+    ReadCounterPage(scanner, page);
+    MakeSerialNumberField(pszText, page.GetData() + CounterPage::SerialNumber);
+    scanner.CmdWriteServiceData(page);
+}

@@ -12,20 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-void ShowSystemError(DWORD dwError, const char* pszPath)
-{
-    char text[512] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0, text,
-                   (DWORD)sizeof text, nullptr);
-    CString message(pszPath);
-    message += "\r\n";
-    message += text[0] ? text : "Error";
-    AfxMessageBox(message, MB_OK);
-}
-
-} // namespace
 
 CString FolderOfPath(const char* pszPath)
 {
@@ -117,7 +103,7 @@ void CDumpSaveDlg::SaveRange(const char* pszPath, DWORD dwStart, DWORD dwLength)
         return;
     HANDLE hFile = CreateFileA(pszPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
-        ShowSystemError(GetLastError(), pszPath);
+        ShowSystemErrorBox(GetLastError(), pszPath);
         return;
     }
     CByteArray chunk;
@@ -135,7 +121,7 @@ void CDumpSaveDlg::SaveRange(const char* pszPath, DWORD dwStart, DWORD dwLength)
         }
         DWORD dwWritten = 0;
         if (!WriteFile(hFile, chunk.GetData(), dwWrite, &dwWritten, nullptr) || dwWritten != dwWrite) {
-            ShowSystemError(GetLastError(), pszPath);
+            ShowSystemErrorBox(GetLastError(), pszPath);
             break;
         }
         dwAddress += dwChunk;

@@ -183,4 +183,14 @@ inline constexpr unsigned char AreaChecksumRange[10] = {0xFF, 0, 0xB2, 0, 0, 0, 
 inline constexpr unsigned char AreaChecksumResult[10] = {0xFF, 0, 0xB3, 0, 0, 0, 0, 0, 0x0C, 0};
 // ---- end of flash, memory, checksum, device versions, restarts ----
 
+// ---- engineering bench: delay record, double-feed wave ----
+// The six delay counts of the scan modes: B0 reads, B1 writes them.
+inline constexpr unsigned char ReadDelayData[10] = {0xFF, 0, 0xB0, 0, 0, 0, 0, 0, 0x06, 0};
+inline constexpr unsigned char WriteDelayData[10] = {0xFF, 0, 0xB1, 0, 0, 0, 0, 0, 0x06, 0};
+inline constexpr size_t DelayDataSize = ReadDelayData[8];
+// Kind-and-code parameter: the last double-feed sensor wave, 1024 bytes in.
+inline constexpr unsigned ParamGetDfdWave = 0xFF;
+inline constexpr size_t DfdWaveSize = 1024;
+// ---- end of engineering bench ----
+
 } // namespace TxCdb

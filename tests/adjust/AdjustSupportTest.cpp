@@ -309,3 +309,32 @@ TEST_F(AdjustTest, TwelveBitSheetReadsFollowTheSheetThroughTheFrontEnd)
 }
 
 } // namespace
+
+TEST_F(AdjustTest, AnOverexposedWindowReadsBrighterUpToFullScaleAndOnlyItself)
+{
+    emu.SetImagingNoise(FALSE);
+    tagSETTING& s = scanner->m_Setting;
+    // Window FE (scan code 254) and window FD (the adjustment line).
+    auto read = [&](bool calibration) {
+        CSumBuf line;
+        if (calibration) {
+            s.nScanCode = 254;
+            scanner->ReadCalibrationLine(line);
+        } else {
+            scanner->ReadAdjustScanLine(line);
+        }
+        return line;
+    };
+    const CSumBuf fe = read(true), fd = read(false);
+    ASSERT_TRUE(SetEmuWindowExposure(0xFE, 150));
+    const CSumBuf brightFe = read(true), sameFd = read(false);
+    ASSERT_EQ(fe.GetSize(), brightFe.GetSize());
+    for (int i = 0; i < fe.GetSize(); i += 97)
+        EXPECT_EQ(std::min<UINT>(4095, fe[i] * 150 / 100), brightFe[i]) << i;
+    for (int i = 0; i < fd.GetSize(); i += 97)
+        EXPECT_EQ(fd[i], sameFd[i]) << i;
+    ASSERT_TRUE(SetEmuWindowExposure(0xFD, 2000));
+    EXPECT_EQ(4095u, read(false).GetMax()) << "capped at full scale";
+    EXPECT_FALSE(SetEmuWindowExposure(0xFF, 200));
+    EXPECT_FALSE(SetEmuWindowExposure(0x00, 200));
+}

@@ -136,6 +136,22 @@ TEST(LightModel, StateRoundTrips)
     EXPECT_EQ(77u, back.device.imaging.pageSerial);
 }
 
+TEST(LightModel, WindowExposureRoundTripsAndNamesOnlyTheLitSpecialWindows)
+{
+    EXPECT_EQ(0, ExposureIndex(0xFD));
+    EXPECT_EQ(1, ExposureIndex(0xFE));
+    for (int w : {0x00, 0x01, 0xFC, 0xFF})
+        EXPECT_EQ(-1, ExposureIndex((uint8_t)w)) << w;
+    ScannerState st;
+    EXPECT_EQ(100u, st.device.imaging.windowExposure[0]);
+    EXPECT_EQ(100u, st.device.imaging.windowExposure[1]);
+    st.device.imaging.windowExposure[1] = 175;
+    ScannerState back;
+    ASSERT_TRUE(DeserializeState(SerializeState(st), &back));
+    EXPECT_EQ(100u, back.device.imaging.windowExposure[0]);
+    EXPECT_EQ(175u, back.device.imaging.windowExposure[1]);
+}
+
 TEST(LightModel, BadPixelsGiveNoLightInTheirSideAndColourOnly)
 {
     ImagingState s;

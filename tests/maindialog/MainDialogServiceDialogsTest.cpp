@@ -15,6 +15,7 @@ const ServiceButton kButtons[] = {
     {IDC_MAIN_SCANNER_CFG, "Scanner Configration", IDC_CFG_CLOSE},
     {IDC_MAIN_MANUAL_REGIST, "Manual Registration Adjustment", IDOK},
     {IDC_MAIN_SCALE_CONTROL, "Scaling Control", IDCANCEL},
+    {IDC_MAIN_TEST, "Test", IDC_TEST_CLOSE},
 };
 
 } // namespace

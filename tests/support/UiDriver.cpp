@@ -552,3 +552,22 @@ std::string WindowFontFace(HWND hWnd)
         return std::string();
     return lf.lfFaceName;
 }
+
+HWND FindOwnedMessageBox(HWND hOwner)
+{
+    struct Search {
+        HWND owner;
+        HWND found;
+    } s = {hOwner, nullptr};
+    ::EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+            Search* s = reinterpret_cast<Search*>(p);
+            if (::GetWindow(h, GW_OWNER) == s->owner && ::IsWindowVisible(h) && UiDriver::IsMessageBox(h)) {
+                s->found = h;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}

@@ -142,6 +142,10 @@ private:
 INT_PTR RunModalScript(const std::function<INT_PTR()>& ui,
                        const std::function<void(UiDriver&)>& script, DWORD timeoutMs = 20000);
 
+// A visible message box owned by hOwner, of any thread (a worker's box over
+// the window it works for), or null.
+HWND FindOwnedMessageBox(HWND hOwner);
+
 // The point size of a window's font as the dialog shows it, and its face.
 int WindowFontPointSize(HWND hWnd);
 std::string WindowFontFace(HWND hWnd);

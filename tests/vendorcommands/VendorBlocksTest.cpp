@@ -133,6 +133,12 @@ const SendCase SendCases[] = {
      Bytes({0, 0, 0, 0})},
     {"PaperOut", [](CScanner& s) { EXPECT_EQ(TRUE, s.PaperOut()); },
      {Ff(0xCF, 0x18), Bytes({0xE9, 0, 0, 0, 0, 3, 0, 0, 4, 0})}, Bytes({0, 0, 0, 0})},
+    {"WriteDelayData",
+     [](CScanner& s) {
+         const BYTE d[CScanner::DelayDataSize] = {9, 8, 7, 6, 5, 255};
+         s.CmdWriteDelayData(d);
+     },
+     {Ff(0xB1, 6)}, Bytes({9, 8, 7, 6, 5, 255})},
 };
 
 class VendorSendTest : public VendorTest, public testing::WithParamInterface<SendCase> {};
@@ -252,6 +258,20 @@ const ReadCase ReadCases[] = {
          return Results{b};
      },
      {1}},
+    {"DelayData", "delay", Bytes({16, 12, 8, 4, 6, 3}), {Ff(0xB0, 6)},
+     [](CScanner& s) {
+         BYTE d[CScanner::DelayDataSize] = {};
+         s.CmdReadDelayData(d);
+         return Results(d, d + CScanner::DelayDataSize);
+     },
+     {16, 12, 8, 4, 6, 3}},
+    {"DfdWave", "dfdWave", Pattern(1024, 0x40), {Bytes({0xFF, 0, 0x80, 0, 0, 0xFF, 0, 0x04, 0x00, 0})},
+     [](CScanner& s) {
+         Bytes_ wave(1024, 0xEE);
+         s.CmdGetParameter(0x80, 0xFF, wave.data(), (DWORD)wave.size());
+         return BytesResult(wave);
+     },
+     BytesResult(Pattern(1024, 0x40))},
     {"DummyScanResolution", "dummyResolution", Bytes({0x01, 0x90}), {Ff(0x4B, 2)},
      [](CScanner& s) { return Results{s.GetDummyScanResolution()}; }, {400}},
     {"DummyScanSetting", "dummyScan", Padded(Bytes({1, 1, 0, 9}), 32), {Ff(0x4B, 2), Param(0x8C, 0x20)},
