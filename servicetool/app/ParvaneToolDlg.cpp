@@ -482,7 +482,7 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OnTestScan();
         break;
     case IDC_MAIN_CMOS_MONITOR:
-        RunTranslated<CMoniSnsDlg>(this);
+        RunDialogTranslated<CMoniSnsDlg>(this);
         break;
     default:
         break;

@@ -12,7 +12,7 @@
 #include "ImageSensorAdjustment.h"
 #include "Localization.h"
 #include "RegistDataDlg.h"
-#include "SaveFileChooser.h"
+#include "FileFilter.h"
 #include "ScannerCfgDlg.h"
 #include "ScannerParvane.h"
 #include "SleepTimeTestDlg.h"
@@ -566,7 +566,8 @@ void CTestDlg::OnDfdWave()
         ShowCmdErrorBox(e);
         return;
     }
-    const CString path = ChooseSaveFile(m_hWnd, "dat", "", "Dat File(*.dat)|*.dat|All Files(*.*)|*.*||");
+    const CString path = ChooseFile(m_hWnd, FALSE, "Dat File(*.dat)|*.dat|All Files(*.*)|*.*||", "dat",
+                                   OFN_EXPLORER | OFN_HIDEREADONLY);
     if (path.IsEmpty())
         return;
     // An existing file keeps what lies beyond the wave.
