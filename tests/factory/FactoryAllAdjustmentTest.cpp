@@ -98,7 +98,8 @@ TEST_F(FactoryAllAdjustmentTest, TheStepsRunNumberedAndTheMarkShowsWhenAllSuccee
             HWND h = PassFirstShow(ui);
             ui.Click(h, IDC_FACTORY_ALL_ADJUST);
             ASSERT_TRUE(ui.WaitFor([&] { return Shown(h, IDC_FACTORY_OK_ADJUST); }, 90000));
-            EXPECT_EQ(0, dlg.m_nBusy);
+            // The mark shows while the step ends; the step then lets go.
+            EXPECT_TRUE(ui.WaitFor([&] { return dlg.m_nBusy == 0; }, 10000));
             EXPECT_EQ(3, dlg.m_nStep);
             // Polling again: the indicators follow the word.
             SetWord(0x80000000u);
@@ -137,7 +138,7 @@ TEST_F(FactoryAllAdjustmentTest, AFailedRegistrationStopsTheRunWithoutTheMarkAnd
             EXPECT_EQ("Regist Adjustment : Error", ui.AnswerNextMessageBox(IDOK));
             ui.WaitForDialog("K480IITool");
             EXPECT_FALSE(Shown(h, IDC_FACTORY_OK_ADJUST));
-            EXPECT_EQ(0, dlg.m_nBusy);
+            EXPECT_TRUE(ui.WaitFor([&] { return dlg.m_nBusy == 0; }, 10000));
             SetWord(0x40000000u);
             EXPECT_TRUE(ui.WaitFor(
                 [&] { return dlg.GetShownIndicatorBitmap(IDC_FACTORY_BIT30) == IDB_FACTORY_BIT30_ON; }, 5000));
