@@ -1,0 +1,160 @@
+// The main dialog's adjustment and check commands: each step runs in the
+// adjustment runner or a wait box, and a failed step ends its command (and a
+// running All Adjustment) after a fixed text.
+#include "ParvaneToolDlg.h"
+
+#include "AdjustmentDlg.h"
+#include "AdjustmentProgress.h"
+#include "AfxException.h"
+#include "AfxMessageBox.h"
+#include "CDialogTemplate.h"
+#include "CheckerPropSheet.h"
+#include "CmdErrorBox.h"
+#include "MainAdjustCommands.h"
+#include "PspCmosCheckDlg.h"
+#include "PspFinalPageDlg.h"
+#include "PspFirmwareVersionCheckDlg.h"
+#include "PspMotorCheckDlg.h"
+#include "PspSensorCheckDlg.h"
+#include "PspUssCheckDlg.h"
+#include "ResultSet.h"
+#include "ScannerParvane.h"
+#include "TranslateDialog.h"
+#include "UserRole.h"
+#include "WaitDialog.h"
+
+namespace {
+
+// The user has been told; the command ends here.
+[[noreturn]] void FailStep(const char* pszText)
+{
+    AfxMessageBox(pszText, MB_OK);
+    AfxThrowUserException();
+}
+
+// The runner from its template with the translated font; its result.
+INT_PTR RunAdjustment(CAdjustmentDlg& dlg, CWnd* pParent)
+{
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, CAdjustmentDlg::IDD, pParent);
+    return dlg.DoModal();
+}
+
+int AdjustDocumentSensor(void*)
+{
+    AfxGetScanner()->AdjustDocumentSensor();
+    return 0;
+}
+
+// Lowers the running count however All Adjustment ends.
+class CAllAdjustmentRun {
+public:
+    explicit CAllAdjustmentRun(volatile LONG& nRunning) : m_nRunning(nRunning) { ::InterlockedIncrement(&m_nRunning); }
+    ~CAllAdjustmentRun() { ::InterlockedDecrement(&m_nRunning); }
+    CAllAdjustmentRun(const CAllAdjustmentRun&) = delete;
+    CAllAdjustmentRun& operator=(const CAllAdjustmentRun&) = delete;
+
+private:
+    volatile LONG& m_nRunning;
+};
+
+} // namespace
+
+int CParvaneToolDlg::NextRunNumber()
+{
+    ++m_nRunNumber;
+    return m_nAllAdjustRunning ? m_nRunNumber : 0;
+}
+
+void CParvaneToolDlg::OnAllAdjustment()
+{
+    CAllAdjustmentRun run(m_nAllAdjustRunning);
+    m_nRunNumber = 0;
+    OnRegistSensorAdjustment();
+    OnRegistAdjustment();
+    OnLightAdjustment();
+    if (CScannerParvane* pScanner = AfxGetScanner())
+        pScanner->CmdReserveUnit();
+    UpdateStatus();
+    if (AfxGetUserRole() == RoleService)
+        AfxMessageBox("Completed", MB_OK);
+}
+
+void CParvaneToolDlg::OnRegistSensorAdjustment()
+{
+    CWaitDialog dlg(this);
+    dlg.SetMessage(NumberedText(NextRunNumber(), "RegistSensorAdjustment"), TRUE);
+    if (dlg.Run(RunRegistSensorAdjustment, this) != 0)
+        FailStep("Regist Sensor Adjustment : Error");
+}
+
+void CParvaneToolDlg::OnRegistAdjustment()
+{
+    CAdjustmentDlg dlg(this);
+    dlg.m_pOperationParam = this;
+    dlg.m_bCheckSensorConnection = 1;
+    dlg.m_bRegistAdjustment = 1;
+    dlg.m_bClearCounters = 0;
+    dlg.m_nNumber = NextRunNumber();
+    if (RunAdjustment(dlg, this) != IDOK)
+        FailStep("Regist Adjustment : Error");
+    UpdateStatus();
+}
+
+void CParvaneToolDlg::OnLightAdjustment()
+{
+    {
+        CAdjustmentDlg dlg(this);
+        dlg.m_pOperationParam = this;
+        dlg.m_bCheckSensorConnection = 1;
+        if (RunAdjustment(dlg, this) != IDOK)
+            FailStep("CIS Sensor Connected : Error");
+    }
+    UpdateStatus();
+}
+
+void CParvaneToolDlg::OnLightAdjustmentByPlate()
+{
+}
+
+void CParvaneToolDlg::OnDocumentSensorAdjustment()
+{
+    CAdjustmentDlg dlg(this);
+    dlg.m_pfnOperation = AdjustDocumentSensor;
+    dlg.m_pOperationParam = this;
+    RunAdjustment(dlg, this);
+}
+
+void CParvaneToolDlg::OnBoardCheck()
+{
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (!pScanner)
+        return;
+    BOOL bUltrasonic = FALSE;
+    try {
+        InquireBoardCheckInfo(*pScanner);
+        bUltrasonic = HasUltrasonicSensor(pScanner->m_strProduct);
+    } catch (CCmdError* e) {
+        ShowCmdErrorBox(e);
+    }
+    {
+        CResultSet results;
+        CPspSensorCheckDlg sensor(&results);
+        CPspUssCheckDlg ultrasonic(&results);
+        CPspMotorCheckDlg motor(&results);
+        CPspCmosCheckDlg cmos(&results);
+        CPspFirmwareVersionCheckDlg firmware(&results);
+        CPspFinalPageDlg final(&results);
+        CCheckerPropSheet sheet(nullptr, this);
+        sheet.m_psh.dwFlags |= PSH_WIZARD;
+        sheet.AddPage(&sensor);
+        if (bUltrasonic)
+            sheet.AddPage(&ultrasonic);
+        sheet.AddPage(&motor);
+        sheet.AddPage(&cmos);
+        sheet.AddPage(&firmware);
+        sheet.AddPage(&final);
+        sheet.DoModal();
+    }
+    pScanner->CmdClearKeyBuffer();
+}
