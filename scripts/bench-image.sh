@@ -7,6 +7,8 @@
 #     memcpy of the packed bytes;
 #   - WriteTiffFile type 48 and SaveBitmapFile type 24 of a 100 MB image
 #     against tiffcp copying an uncompressed TIFF of the same pixels;
+#   - the light-guide output stage (ratio, sides, smoothing of all twelve
+#     entries), its time alone;
 #   - the test scan's save (sides split, planes interleaved, BMP) of a
 #     full-length 600 dpi colour duplex page, and the raw capture's 16-bit
 #     TIFF of such a page, each against tiffcp copying an uncompressed TIFF
@@ -56,3 +58,4 @@ line "WriteTiffFile type 48, 100 MB" "$(value tiff48_ms)" "$tiff48_ref" "tiffcp"
 line "SaveBitmapFile type 24, 100 MB" "$(value bmp24_ms)" "$bmp24_ref" "tiffcp" 2
 line "test-scan save, 600 dpi colour duplex page" "$(value scansave_ms)" "$scansave_ref" "tiffcp" 2.5
 line "raw capture TIFF, 600 dpi colour duplex page" "$(value rawtiff_ms)" "$rawtiff_ref" "tiffcp" 2
+printf "%-44s %9.2f ms\n" "light-guide output stage, 12 entries" "$(value lightguide_ms)"

@@ -468,3 +468,16 @@ inline bool SetEmuSensorType(DWORD side, DWORD type)
           : nullptr;
     return fn && fn(side, type) != FALSE;
 }
+
+// ---- bright adjustment line: window FD (the adjustment line, scan code 509)
+// exposes `factor` times longer (1: normal). Needs the stand-in loaded; false
+// without it or for a factor above 64.
+typedef BOOL(__cdecl* PFN_EmuSetBrightWindow)(DWORD factor);
+inline bool SetEmuBrightWindow(DWORD factor)
+{
+    HMODULE h = GetModuleHandleW(L"sti.dll");
+    PFN_EmuSetBrightWindow fn =
+        h ? reinterpret_cast<PFN_EmuSetBrightWindow>(reinterpret_cast<void*>(GetProcAddress(h, "EmuSetBrightWindow")))
+          : nullptr;
+    return fn && fn(factor) != FALSE;
+}

@@ -45,6 +45,7 @@ void PutImagingState(ByteWriter& w, const ImagingState& s)
     for (int k = 0; k < 2; ++k)
         for (int c = 0; c < 3; ++c)
             w.U32(s.badPixels[k][c]);
+    w.U32(s.brightWindowFactor);
 }
 
 bool GetImagingState(ByteReader& r, ImagingState* s)
@@ -61,6 +62,7 @@ bool GetImagingState(ByteReader& r, ImagingState* s)
     for (int k = 0; k < 2; ++k)
         for (int c = 0; c < 3; ++c)
             t.badPixels[k][c] = r.U32();
+    t.brightWindowFactor = r.U32();
     if (!r.Ok())
         return false;
     *s = t;
@@ -125,7 +127,8 @@ uint16_t LightSample(const LightModel& m, uint32_t side, uint32_t plane, uint32_
         } else if (k >= m.imaging.badPixels[side][plane]) {
             light = Efficiency[plane] * scale * m.led[side][plane];
         }
-        signal = std::min(SignalMax, (1.0 + 0.04 * r) * intensity * light);
+        // A longer exposure collects more than the pixel's normal limit.
+        signal = std::min(SignalMax, (1.0 + 0.04 * r) * intensity * light) * m.exposure;
     }
     const uint32_t para = m.gray ? 0 : plane;
     const double pedestal = 40.0 + std::round(3.0 * rDark);

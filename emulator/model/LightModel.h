@@ -20,6 +20,7 @@ struct ImagingState {
     // masked from the light, type 2 none.
     uint8_t sensorType[2] = {2, 2};
     uint32_t badPixels[2][3] = {};      // per side and colour: the first this many readout pixels give no light
+    uint32_t brightWindowFactor = 1;    // window FD (the adjustment line) exposes this many times longer; 0 as 1
 };
 // The readout pixels a type-0 sensor keeps dark.
 const uint32_t MaskedEdgePixels = 9;
@@ -36,6 +37,7 @@ struct LightModel {
     uint32_t pixels = 0;                // readout pixels per side
     bool gray = false;
     bool lit = true;                    // false: window FF, LEDs off
+    double exposure = 1.0;              // the sensor's signal times this (a faulty exposure)
     ImagingState imaging;
 };
 

@@ -37,6 +37,8 @@ const uint8_t MediumError = 3;
 // Flag byte of scan-mode page 0x32 (byte 10 of the list as DEFINE sends it).
 const size_t ScanModeFlagsByte = 10;
 const uint8_t ShortPageFlag = 0x20;
+// The adjustment line's window (scan code 509).
+const uint8_t AdjustLineWindow = 0xFD;
 
 // Layout of the page the scan reads now.
 PageLayout CurrentLayout(const DeviceState& device)
@@ -50,6 +52,8 @@ PageLayout CurrentLayout(const DeviceState& device)
                                           DevicePage::GetWord(window.data(), TxCdb::SwXResolution), layout.pixels,
                                           layout.samples == 1, sc.page.window != 0xFF);
         layout.sheetHeld = sc.sheetInPath;
+        if (sc.page.window == AdjustLineWindow && device.imaging.brightWindowFactor > 1)
+            layout.light.exposure = device.imaging.brightWindowFactor;
     }
     if (window.size() == WindowListSize) {
         const std::vector<uint8_t>& resist = device.vendor.Item(VendorItem::Resist);
@@ -152,12 +156,7 @@ ScsiResponse ObjectPosition(DeviceState& device, const ScsiCommand& cmd)
     if (type > TxCdb::ObjectPositionFeed)
         return sense::InvalidCdbField();
     if (type == TxCdb::ObjectPositionEject) {
-        // A sheet taken out mid-page ends the scan.
-        if (sc.sheetInPath && sc.pageOpen && !sc.special) {
-            sc.active = false;
-            sc.pageOpen = false;
-        }
-        sc.sheetInPath = false;
+        EjectHeldSheet(device);
     } else if (type == TxCdb::ObjectPositionFeed && !sc.sheetInPath) {
         if (sc.feederSheets == 0)
             return FeederEmpty(MediumError);
@@ -167,6 +166,17 @@ ScsiResponse ObjectPosition(DeviceState& device, const ScsiCommand& cmd)
 }
 
 }  // namespace
+
+void EjectHeldSheet(DeviceState& device)
+{
+    ScanState& sc = device.scan;
+    // A sheet taken out mid-page ends the scan.
+    if (sc.sheetInPath && sc.pageOpen && !sc.special) {
+        sc.active = false;
+        sc.pageOpen = false;
+    }
+    sc.sheetInPath = false;
+}
 
 void WindowGeometry(const std::vector<uint8_t>& window, unsigned sides, uint32_t* lineBytes, uint32_t* lines)
 {

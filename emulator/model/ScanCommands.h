@@ -26,4 +26,7 @@ void WindowGeometry(const std::vector<uint8_t>& window, unsigned sides, uint32_t
 // without a document (bDocument false) sees the white reference instead.
 uint8_t ScanImageByte(uint32_t lineBytes, uint32_t lines, bool bDocument, uint64_t offset);
 
+// The held sheet goes out (OBJECT POSITION 4, paper out E9).
+void EjectHeldSheet(DeviceState& device);
+
 }  // namespace txemu

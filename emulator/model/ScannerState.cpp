@@ -10,7 +10,7 @@ namespace txemu {
 namespace {
 
 const uint32_t StateMagic = 0x53584B54;  // "TKXS"
-const uint32_t StateVersion = 7;
+const uint32_t StateVersion = 8;
 
 void PutSense(ByteWriter& w, const SenseData& s)
 {

@@ -2,6 +2,7 @@
 
 #include "ByteStream.h"
 #include "DevicePages.h"
+#include "ScanCommands.h"
 
 #include <algorithm>
 #include <cstring>
@@ -377,6 +378,7 @@ ScsiResponse VendorE9(DeviceState& device, const ScsiCommand& cmd)
     if (length != count.size() || cmd.dataOutLength < length)
         return sense::ParameterListLength();
     DevicePage::SetDword(count.data(), 0, DevicePage::GetDword(count.data(), 0) + 1);
+    EjectHeldSheet(device);
     return ScsiResponse::Good();
 }
 

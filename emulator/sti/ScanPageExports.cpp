@@ -99,4 +99,12 @@ BOOL __cdecl EmuSetBadPixels(DWORD side, DWORD colour, DWORD count)
     return TRUE;
 }
 
+BOOL __cdecl EmuSetBrightWindow(DWORD factor)
+{
+    if (factor > 64)
+        return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) { s.device.imaging.brightWindowFactor = factor ? factor : 1; });
+    return TRUE;
+}
+
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include "EmuControl.h"
 #include "Image.h"
 #include "ImageWriters.h"
+#include "LightGuideData.h"
 #include "PixelConvert.h"
 #include "ScanSaving.h"
 #include "ScannerParvane.h"
@@ -196,6 +197,31 @@ void TestScanPage(const std::string& folder)
     }
 }
 
+// The light-guide output stage of a whole run: ratio, sides and smoothing
+// of the six entries at 300 dpi and the six at 600 dpi (full A4 width),
+// with one filter as the routine keeps it.
+void LightGuideOutput()
+{
+    Report("lightguide_ms", Best(2, [] {
+        CGaussianFilter filter;
+        for (int dpi : {300, 600}) {
+            const int w = dpi * 2480 / 300;
+            for (int m = 0; m < DokotaiModeCount; ++m) {
+                const DokotaiMode& mode = GetDokotaiMode(m);
+                const int n = 2 * w * (mode.wImageType == 3 ? 3 : 1);
+                CSumBuf nearLine(n), farLine(n);
+                for (int i = 0; i < n; ++i) {
+                    nearLine[i] = 2600 + (UINT)(i % 97);
+                    farLine[i] = 1500 + (UINT)(i % 89);
+                }
+                DokotaiEntryLines entry;
+                MakeDokotaiEntry(filter, nearLine, farLine, MakeEntryHead(mode.wImageType, w, dpi, 0, 0), entry);
+                g_sink = (BYTE)entry.backSmoothed[0];
+            }
+        }
+    }));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -209,5 +235,6 @@ int main(int argc, char** argv)
     UnpackAndAverage();
     Writers(argv[1]);
     TestScanPage(argv[1]);
+    LightGuideOutput();
     return 0;
 }
