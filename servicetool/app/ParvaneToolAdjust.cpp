@@ -17,13 +17,18 @@
 #include "PspMotorCheckDlg.h"
 #include "PspSensorCheckDlg.h"
 #include "PspUssCheckDlg.h"
+#include "LightGuideCorrection.h"
 #include "ResultSet.h"
 #include "ScannerParvane.h"
 #include "TranslateDialog.h"
 #include "UserRole.h"
+#include "WaitDeviceArrival.h"
 #include "WaitDialog.h"
 
 namespace {
+
+// Selectors of the light-guide measurement.
+enum { LightBySheet = 0, LightByPlate = 1 };
 
 // The user has been told; the command ends here.
 [[noreturn]] void FailStep(const char* pszText)
@@ -110,11 +115,30 @@ void CParvaneToolDlg::OnLightAdjustment()
         if (RunAdjustment(dlg, this) != IDOK)
             FailStep("CIS Sensor Connected : Error");
     }
+    {
+        CWaitDialog dlg(this);
+        dlg.SetMessage(NumberedText(NextRunNumber(), "Wait!\nA minute to complete for Light Adjustment."), TRUE);
+        int nSelector = LightBySheet;
+        if (dlg.Run(WriteDokotaiData, &nSelector) != 0)
+            FailStep("Light Adjustment : Error");
+    }
+    {
+        // The new data take effect once the scanner has restarted.
+        CWaitDeviceArrival dlg(this);
+        dlg.m_nMode = CWaitDeviceArrival::ModeReselect;
+        dlg.m_strText = "Wait!\nA little more.";
+        dlg.DoModal();
+    }
     UpdateStatus();
 }
 
 void CParvaneToolDlg::OnLightAdjustmentByPlate()
 {
+    CWaitDialog dlg(this);
+    int nSelector = LightByPlate;
+    // The wait box has shown what went wrong.
+    if (dlg.Run(WriteDokotaiData, &nSelector) != 0)
+        AfxThrowUserException();
 }
 
 void CParvaneToolDlg::OnDocumentSensorAdjustment()

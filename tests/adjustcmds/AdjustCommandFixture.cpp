@@ -106,6 +106,8 @@ void AdjustCommandTest::SetUp()
     if (HasFatalFailure())
         return;
     recorder = new ShownTextRecorder;
+    // The scanner restarts after the light-guide data are written.
+    emu.SetRestartTime(0);
 }
 
 void AdjustCommandTest::TearDown()
@@ -115,6 +117,32 @@ void AdjustCommandTest::TearDown()
     if (emu.Load())
         emu.ClearFaults();
     MainDialogTest::TearDown();
+    WIN32_FIND_DATAA fd;
+    HANDLE h = ::FindFirstFileA((m_temp.Path() + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                ::DeleteFileA((m_temp.Path() + "\\" + fd.cFileName).c_str());
+        } while (::FindNextFileA(h, &fd));
+        ::FindClose(h);
+    }
+}
+
+int AdjustCommandTest::LastIndexOf(BYTE opcode, int vendorCode) const
+{
+    const std::vector<ScannerCommand> cmds = Commands();
+    for (size_t i = cmds.size(); i-- > 0;)
+        if (cmds[i].Opcode() == opcode && (vendorCode < 0 || cmds[i].entry.cdb[2] == vendorCode))
+            return (int)i;
+    return -1;
+}
+
+size_t AdjustCommandTest::FlashCommands() const
+{
+    size_t n = 0;
+    for (const ScannerCommand& c : Commands())
+        n += c.Opcode() == 0x2C || c.Opcode() == 0x2D;
+    return n;
 }
 
 void AdjustCommandTest::RunWithRole(int nRole, const std::function<void(UiDriver&, HWND)>& script)

@@ -3,6 +3,7 @@
 // message box answered with OK until the command has ended, while the texts
 // that the wait boxes and the adjustment runner show are recorded.
 #include "MainDialogFixture.h"
+#include "PrivateTempFolder.h"
 
 #include <mutex>
 #include <string>
@@ -57,5 +58,13 @@ protected:
     // no registration errors.
     void LoadRegistChart();
 
+    // Index of the last command block with this operation code (and vendor
+    // code, for 0xFF), or -1.
+    int LastIndexOf(BYTE opcode, int vendorCode = -1) const;
+    // Blocks that write or erase flash.
+    size_t FlashCommands() const;
+
     ShownTextRecorder* recorder = nullptr;
+    // The light-guide files and the adjustments' dumps land here.
+    PrivateTempFolder m_temp{"TxAdjustCmds"};
 };
