@@ -8,17 +8,10 @@
 #include "AfxException.h"
 #include "AfxMessageBox.h"
 #include "CDialogTemplate.h"
-#include "CheckerPropSheet.h"
+#include "CheckerWizard.h"
 #include "CmdErrorBox.h"
 #include "MainAdjustCommands.h"
-#include "PspCmosCheckDlg.h"
-#include "PspFinalPageDlg.h"
-#include "PspFirmwareVersionCheckDlg.h"
-#include "PspMotorCheckDlg.h"
-#include "PspSensorCheckDlg.h"
-#include "PspUssCheckDlg.h"
 #include "LightGuideCorrection.h"
-#include "ResultSet.h"
 #include "ScannerParvane.h"
 #include "TranslateDialog.h"
 #include "UserRole.h"
@@ -161,24 +154,7 @@ void CParvaneToolDlg::OnBoardCheck()
     } catch (CCmdError* e) {
         ShowCmdErrorBox(e);
     }
-    {
-        CResultSet results;
-        CPspSensorCheckDlg sensor(&results);
-        CPspUssCheckDlg ultrasonic(&results);
-        CPspMotorCheckDlg motor(&results);
-        CPspCmosCheckDlg cmos(&results);
-        CPspFirmwareVersionCheckDlg firmware(&results);
-        CPspFinalPageDlg final(&results);
-        CCheckerPropSheet sheet(nullptr, this);
-        sheet.m_psh.dwFlags |= PSH_WIZARD;
-        sheet.AddPage(&sensor);
-        if (bUltrasonic)
-            sheet.AddPage(&ultrasonic);
-        sheet.AddPage(&motor);
-        sheet.AddPage(&cmos);
-        sheet.AddPage(&firmware);
-        sheet.AddPage(&final);
-        sheet.DoModal();
-    }
-    pScanner->CmdClearKeyBuffer();
+    RunCheckerWizard(this, nullptr,
+                     CheckerSensorPage | (bUltrasonic ? CheckerUltrasonicPage : 0u) | CheckerMotorPage | CheckerCmosPage |
+                         CheckerFirmwarePage);
 }
