@@ -10,8 +10,8 @@
 #include "CDialogTemplate.h"
 #include "CheckerWizard.h"
 #include "CmdErrorBox.h"
-#include "MainAdjustCommands.h"
 #include "LightGuideCorrection.h"
+#include "MainAdjustCommands.h"
 #include "ScannerParvane.h"
 #include "TranslateDialog.h"
 #include "UserRole.h"
@@ -129,9 +129,8 @@ void CParvaneToolDlg::OnLightAdjustmentByPlate()
 {
     CWaitDialog dlg(this);
     int nSelector = LightByPlate;
-    // The wait box has shown what went wrong.
-    if (dlg.Run(WriteDokotaiData, &nSelector) != 0)
-        AfxThrowUserException();
+    // Its only failure is a device error, which the wait box has shown.
+    dlg.Run(WriteDokotaiData, &nSelector);
 }
 
 void CParvaneToolDlg::OnDocumentSensorAdjustment()
