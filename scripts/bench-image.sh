@@ -58,4 +58,4 @@ line "WriteTiffFile type 48, 100 MB" "$(value tiff48_ms)" "$tiff48_ref" "tiffcp"
 line "SaveBitmapFile type 24, 100 MB" "$(value bmp24_ms)" "$bmp24_ref" "tiffcp" 2
 line "test-scan save, 600 dpi colour duplex page" "$(value scansave_ms)" "$scansave_ref" "tiffcp" 2.5
 line "raw capture TIFF, 600 dpi colour duplex page" "$(value rawtiff_ms)" "$rawtiff_ref" "tiffcp" 2
-printf "%-44s %9.2f ms\n" "light-guide output stage, 12 entries" "$(value lightguide_ms)"
+awk -v m="$(value lightguide_ms)" 'BEGIN { printf "%-44s %9.2f ms\n", "light-guide output stage, 12 entries", m }'

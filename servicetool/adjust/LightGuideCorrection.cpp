@@ -58,39 +58,44 @@ void SaveLog(const CSumBuf& line, const CString& path)
     line.Save((const char*)path, CSumBuf::SaveAsText);
 }
 
-// The near white line of one mode: a calibration read to settle, then an
-// adjustment line, twice; saturation stops the run.
-void MeasureNearWhite(CScanner& scanner, const DokotaiMode& mode, BOOL bLog, const CString& folder, CSumBuf& white)
+// The white lines of one mode added into white: each a settling
+// calibration read, then the line itself (near the held sheet the adjustment
+// line, across the empty path a calibration line); saturation near the
+// sheet stops the run.
+void ReadWhiteLines(CScanner& scanner, BOOL bNear, const DokotaiMode& mode, BOOL bLog, const CString& folder,
+                    CSumBuf& white)
 {
     const int x = scanner.m_Setting.wXResolution;
-    for (int r = 0; r < NearReads; ++r) {
+    const int reads = bNear ? NearReads : FarReads;
+    for (int r = 0; r < reads; ++r) {
         CSumBuf scratch, line;
         scanner.ReadCalibrationLine(scratch);
-        scanner.ReadAdjustScanLine(line);
+        if (bNear)
+            scanner.ReadAdjustScanLine(line);
+        else
+            scanner.ReadCalibrationLine(line);
         if (bLog) {
             CString path;
-            path.Format("%sShadNear_%s_%ddpi_%d.log", (const char*)folder, mode.pszLogName, x, r);
+            path.Format("%sShad%s_%s_%ddpi_%d.log", (const char*)folder, bNear ? "Near" : "Far", mode.pszLogName, x,
+                        r);
             SaveLog(line, path);
         }
-        if (HasSaturatedValue(line))
+        if (bNear && HasSaturatedValue(line))
             throw new CCmdError("Saturation error! Call voska");
         white.Add(line);
     }
 }
 
-void MeasureFarWhite(CScanner& scanner, const DokotaiMode& mode, BOOL bLog, const CString& folder, CSumBuf& white)
+// The mean of the white lines above the black line, logged when asked.
+void FinishWhite(CSumBuf& white, const CSumBuf& black, BOOL bNear, const DokotaiMode& mode, BOOL bLog,
+                 const CString& folder, int nResolution)
 {
-    const int x = scanner.m_Setting.wXResolution;
-    for (int r = 0; r < FarReads; ++r) {
-        CSumBuf scratch, line;
-        scanner.ReadCalibrationLine(scratch);
-        scanner.ReadCalibrationLine(line);
-        white.Add(line);
-        if (bLog) {
-            CString path;
-            path.Format("%sShadFar_%s_%ddpi_%d.log", (const char*)folder, mode.pszLogName, x, r);
-            SaveLog(line, path);
-        }
+    white.Normalize();
+    white.SubtractFloor(black, 0);
+    if (bLog) {
+        CString path;
+        path.Format("%sShad%s_%s_%ddpi.log", (const char*)folder, bNear ? "Near" : "Far", mode.pszLogName, nResolution);
+        SaveLog(white, path);
     }
 }
 
@@ -130,14 +135,8 @@ void MeasureHeldSheet(CScanner& scanner, CLCAInfoHeaderList& nearList, CLCAInfoH
         for (int r = 0; r < DarkReads; ++r)
             scanner.ReadCalibrationLine(L.black);
         s.nScanCode = CalibrationScanCode;
-        MeasureNearWhite(scanner, mode, bLog, folder, L.nearWhite);
-        L.nearWhite.Normalize();
-        L.nearWhite.SubtractFloor(L.black, 0);
-        if (bLog) {
-            CString path;
-            path.Format("%sShadNear_%s_%ddpi.log", (const char*)folder, mode.pszLogName, (int)s.wXResolution);
-            SaveLog(L.nearWhite, path);
-        }
+        ReadWhiteLines(scanner, TRUE, mode, bLog, folder, L.nearWhite);
+        FinishWhite(L.nearWhite, L.black, TRUE, mode, bLog, folder, s.wXResolution);
     }
 
     // The eject's own error ends the run: the far pass must not read a
@@ -153,14 +152,8 @@ void MeasureHeldSheet(CScanner& scanner, CLCAInfoHeaderList& nearList, CLCAInfoH
         SetMode(scanner, 300, mode);
         scanner.SetAnalogSet(L.analog);
         s.nScanCode = CalibrationScanCode;
-        MeasureFarWhite(scanner, mode, bLog, folder, L.farWhite);
-        L.farWhite.Normalize();
-        L.farWhite.SubtractFloor(L.black, 0);
-        if (bLog) {
-            CString path;
-            path.Format("%sShadFar_%s_%ddpi.log", (const char*)folder, mode.pszLogName, (int)s.wXResolution);
-            SaveLog(L.farWhite, path);
-        }
+        ReadWhiteLines(scanner, FALSE, mode, bLog, folder, L.farWhite);
+        FinishWhite(L.farWhite, L.black, FALSE, mode, bLog, folder, s.wXResolution);
     }
 
     for (int d = 0; d < DokotaiResolutionCount; ++d) {

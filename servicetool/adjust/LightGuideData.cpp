@@ -23,6 +23,24 @@ void WriteAll(HANDLE hFile, const void* pData, DWORD nLength)
         ThrowFileError(GetLastError());
 }
 
+// The planes of a line: its thirds in colour, else the line itself.
+int SplitPlanes(const CSumBuf& line, BOOL bColour, CSumBuf planes[3])
+{
+    if (!bColour) {
+        planes[0] = line;
+        return 1;
+    }
+    line.SplitThirds(planes[0], planes[1], planes[2]);
+    return 3;
+}
+
+void Append(CSumBuf& line, const CSumBuf& tail)
+{
+    CSumBuf joined;
+    joined.Concat(line, tail);
+    line = joined;
+}
+
 } // namespace
 
 const DokotaiMode& GetDokotaiMode(int nMode)
@@ -38,13 +56,7 @@ int GetDokotaiResolution(int nIndex)
 CSumBuf BuildEntryLine(const CSumBuf& line, BOOL bColour, int nWidth)
 {
     CSumBuf planes[3];
-    int nPlanes = 1;
-    if (bColour) {
-        line.SplitThirds(planes[0], planes[1], planes[2]);
-        nPlanes = 3;
-    } else {
-        planes[0] = line;
-    }
+    const int nPlanes = SplitPlanes(line, bColour, planes);
     CSumBuf out;
     for (int p = 0; p < nPlanes; ++p) {
         CSumBuf front, back;
@@ -54,9 +66,8 @@ CSumBuf BuildEntryLine(const CSumBuf& line, BOOL bColour, int nWidth)
             back.Resize(nWidth, CSumBuf::ResizeMean);
         }
         back.Reverse();
-        CSumBuf joined;
-        joined.Concat(out, front);
-        out.Concat(joined, back);
+        Append(out, front);
+        Append(out, back);
     }
     out.m_nLines = line.m_nLines;
     return out;
@@ -96,24 +107,15 @@ CSumBuf MakeRatioLine(const CSumBuf& nearLine, const CSumBuf& farLine)
 void SplitEntrySides(const CSumBuf& line, BOOL bColour, CSumBuf& front, CSumBuf& back)
 {
     CSumBuf planes[3];
-    int nPlanes = 1;
-    if (bColour) {
-        line.SplitThirds(planes[0], planes[1], planes[2]);
-        nPlanes = 3;
-    } else {
-        planes[0] = line;
-    }
+    const int nPlanes = SplitPlanes(line, bColour, planes);
     front.RemoveAll();
     back.RemoveAll();
     for (int p = 0; p < nPlanes; ++p) {
         CSumBuf f, b;
         planes[p].SplitHalves(f, b);
         b.Reverse();
-        CSumBuf joined;
-        joined.Concat(front, f);
-        front = joined;
-        joined.Concat(back, b);
-        back = joined;
+        Append(front, f);
+        Append(back, b);
     }
 }
 
@@ -127,10 +129,9 @@ CSumBuf SmoothSide(CGaussianFilter& filter, const CSumBuf& side, BOOL bColour, i
     CSumBuf planes[3];
     side.SplitThirds(planes[0], planes[1], planes[2]);
     for (const CSumBuf& plane : planes) {
-        CSumBuf smoothed, joined;
+        CSumBuf smoothed;
         SmoothLine(filter, smoothed, plane, nResolution);
-        joined.Concat(out, smoothed);
-        out = joined;
+        Append(out, smoothed);
     }
     return out;
 }

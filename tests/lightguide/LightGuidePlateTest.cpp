@@ -6,6 +6,7 @@
 #include "LightGuideFixture.h"
 
 #include "LightGuideData.h"
+#include "OwnedMessageBox.h"
 #include "UiDriver.h"
 #include "WaitDialog.h"
 
@@ -46,7 +47,7 @@ protected:
     {
         CWaitDialog dlg;
         dlg.SetMessage("Wait!", TRUE);
-        return (int)RunModalScript([&] { return (INT_PTR)dlg.Run(WriteDokotaiData, &nSelector); }, script, 300000);
+        return (int)RunModalScript([&] { return (INT_PTR)dlg.Run(WriteDokotaiData, &nSelector); }, script, 60000);
     }
 };
 
@@ -130,7 +131,17 @@ TEST_F(LightGuidePlateTest, AnEmptyFeederEndsTheSheetMethodInTheBoxWithNoPaper)
 {
     emu.SetFeederSheets(0);
     std::string text;
-    const int r = RunInWaitBox(0, [&](UiDriver& ui) { text = ui.AnswerNextMessageBox(IDOK); });
+    const int r = RunInWaitBox(0, [&](UiDriver& ui) {
+        // The box shows the error from its worker, owned by itself.
+        HWND wait = ui.WaitForWindow(
+            [](HWND w) { return !UiDriver::IsMessageBox(w) && ::GetDlgItem(w, IDC_WAIT_TEXT); }, "the wait box");
+        HWND box = nullptr;
+        ASSERT_TRUE(ui.WaitFor([&] { return (box = FindOwnedMessageBox(wait)) != nullptr; }, ui.Timeout()))
+            << "no message box owned by the wait box";
+        text = ui.MessageBoxText(box);
+        ui.AnswerMessageBox(box, IDOK);
+        ui.WaitUntilClosed(wait);
+    });
     EXPECT_EQ(-1, r);
     EXPECT_EQ("No paper", text);
     EXPECT_FALSE(Exists("Dokotai.dat"));

@@ -2,6 +2,7 @@
 // and the blinking text.
 #include "AfxMessageBox.h"
 #include "CmdError.h"
+#include "OwnedMessageBox.h"
 #include "UiDriver.h"
 #include "WaitDialog.h"
 #include "WinThread.h"
@@ -43,27 +44,6 @@ public:
 int ThrowDeviceError(void*)
 {
     throw static_cast<CCmdError*>(new CountedError("Paper jam at the pick roller"));
-}
-
-// Message boxes owned by hOwner (the worker's box belongs to the worker's
-// thread, so the driver's thread search does not see it).
-HWND FindOwnedMessageBox(HWND hOwner)
-{
-    struct Search {
-        HWND owner;
-        HWND found;
-    } s = {hOwner, nullptr};
-    ::EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            Search* s = reinterpret_cast<Search*>(p);
-            if (::GetWindow(h, GW_OWNER) == s->owner && ::IsWindowVisible(h) && UiDriver::IsMessageBox(h)) {
-                s->found = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    return s.found;
 }
 
 } // namespace
