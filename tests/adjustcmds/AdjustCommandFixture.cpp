@@ -79,27 +79,6 @@ bool ShownTextRecorder::Showed(const std::string& text) const
     return r;
 }
 
-HWND FindProcessMessageBox()
-{
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } s = {::GetCurrentProcessId(), nullptr};
-    ::EnumWindows(
-        [](HWND h, LPARAM p) -> BOOL {
-            Search* s = reinterpret_cast<Search*>(p);
-            DWORD pid = 0;
-            ::GetWindowThreadProcessId(h, &pid);
-            if (pid == s->pid && ::IsWindowVisible(h) && ::IsWindowEnabled(h) && UiDriver::IsMessageBox(h)) {
-                s->found = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
 void AdjustCommandTest::SetUp()
 {
     MainDialogTest::SetUp();

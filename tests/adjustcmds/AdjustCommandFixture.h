@@ -3,6 +3,7 @@
 // message box answered with OK until the command has ended, while the texts
 // that the wait boxes and the adjustment runner show are recorded.
 #include "MainDialogFixture.h"
+#include "OwnedMessageBox.h"
 #include "PrivateTempFolder.h"
 
 #include <mutex>
@@ -33,9 +34,6 @@ private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_texts;
 };
-
-// A visible message box of this process, of whichever thread.
-HWND FindProcessMessageBox();
 
 class AdjustCommandTest : public MainDialogTest {
 protected:
