@@ -255,9 +255,12 @@ ScsiResponse SetResist(DeviceState& device, const ScsiCommand& cmd)
 
 // ---- control page ----------------------------------------------------------
 
-// A write names one item; the page answers every item as a u16.
+// A write names one item; the page answers every item as a u16. The
+// firmware's own sensor levelling leaves the stored values as they are.
 ScsiResponse WriteControl(DeviceState& device, const ScsiCommand& cmd)
 {
+    if (Length24(cmd) == ControlPage::StartLevelling && cmd.dataOutLength >= 1)
+        return cmd.dataOut[0] == 0 ? ScsiResponse::Good() : InvalidParameterField();
     if (Length24(cmd) != ControlPage::Size || cmd.dataOutLength < ControlPage::Size)
         return sense::ParameterListLength();
     static const struct {

@@ -48,17 +48,17 @@ const MainControl kMainControls[] = {
     {IDC_MAIN_TOTAL_COUNT, ForMainRoles, true},
     {IDC_MAIN_FRAME, ForMainRoles, true},
     {IDC_MAIN_SENSOR_SELECTOR, ForMainRoles, true},
-    {IDC_MAIN_ALL_ADJUSTMENT, ForService | ForAdmin, false},
-    {IDC_MAIN_REGIST_ADJUSTMENT, ForService | ForAdmin, false},
-    {IDC_MAIN_LIGHT_ADJUSTMENT, ForService | ForAdmin, false},
-    {IDC_MAIN_REGIST_SENSOR, ForService | ForAdmin, false},
-    {IDC_MAIN_DOCUMENT_SENSOR, ForAdmin, false},
-    {IDC_MAIN_LIGHT_BY_PLATE, ForAdmin, false},
+    {IDC_MAIN_ALL_ADJUSTMENT, ForService | ForAdmin, true},
+    {IDC_MAIN_REGIST_ADJUSTMENT, ForService | ForAdmin, true},
+    {IDC_MAIN_LIGHT_ADJUSTMENT, ForService | ForAdmin, true},
+    {IDC_MAIN_REGIST_SENSOR, ForService | ForAdmin, true},
+    {IDC_MAIN_DOCUMENT_SENSOR, ForAdmin, true},
+    {IDC_MAIN_LIGHT_BY_PLATE, ForAdmin, true},
     {IDC_MAIN_MANUAL_REGIST, ForAdmin, true},
     {IDC_MAIN_DCON_CHECK, ForService | ForAdmin, true},
     {IDC_MAIN_CHECK_DEVICE, ForService | ForAdmin, true},
     {IDC_MAIN_COUNTER, ForService | ForAdmin, true},
-    {IDC_MAIN_BOARD_CHECK, ForAdmin, false},
+    {IDC_MAIN_BOARD_CHECK, ForAdmin, true},
     {IDC_MAIN_SCALE_CONTROL, ForAdmin, true},
     {IDC_MAIN_CMOS_MONITOR, ForAdmin, true},
     {IDC_MAIN_ADCON, ForAdmin, true},
@@ -483,6 +483,27 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     case IDC_MAIN_CMOS_MONITOR:
         RunDialogTranslated<CMoniSnsDlg>(this);
+        break;
+    case IDC_MAIN_ALL_ADJUSTMENT:
+        OnAllAdjustment();
+        break;
+    case IDC_MAIN_REGIST_ADJUSTMENT:
+        OnRegistAdjustment();
+        break;
+    case IDC_MAIN_LIGHT_ADJUSTMENT:
+        OnLightAdjustment();
+        break;
+    case IDC_MAIN_REGIST_SENSOR:
+        OnRegistSensorAdjustment();
+        break;
+    case IDC_MAIN_LIGHT_BY_PLATE:
+        OnLightAdjustmentByPlate();
+        break;
+    case IDC_MAIN_DOCUMENT_SENSOR:
+        OnDocumentSensorAdjustment();
+        break;
+    case IDC_MAIN_BOARD_CHECK:
+        OnBoardCheck();
         break;
     default:
         break;

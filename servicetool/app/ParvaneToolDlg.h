@@ -51,6 +51,19 @@ private:
     void OnTestScan();
     void OnInitialize();
     void OnSelchangeImageSensor();
+    // Adjustment and check commands (ParvaneToolAdjust.cpp). A failed step
+    // has told the user and ends its command with a silent exception, which
+    // also ends a running All Adjustment.
+    void OnAllAdjustment();
+    void OnRegistAdjustment();
+    void OnLightAdjustment();
+    void OnRegistSensorAdjustment();
+    void OnLightAdjustmentByPlate();
+    void OnDocumentSensorAdjustment();
+    void OnBoardCheck();
+    // Counts one more step; its number for the texts while All Adjustment
+    // runs, else 0 (no number shown).
+    int NextRunNumber();
     // Shows and enables the controls of the role.
     void ApplyRole(int nRole);
     void AddAboutToSystemMenu();

@@ -1,12 +1,5 @@
 #include "CheckerDlg.h"
-#include "CheckerPropSheet.h"
-#include "CmdError.h"
-#include "PspCmosCheckDlg.h"
-#include "PspFinalPageDlg.h"
-#include "PspFirmwareVersionCheckDlg.h"
-#include "PspMotorCheckDlg.h"
-#include "PspSensorCheckDlg.h"
-#include "ResultSet.h"
+#include "CheckerWizard.h"
 #include "ScannerParvane.h"
 #include "TranslateDialog.h"
 
@@ -33,27 +26,19 @@ CString CCheckerDlg::MakeSheetTitle()
 
 void CCheckerDlg::OnOK()
 {
-    {
-        CResultSet results;
-        CPspSensorCheckDlg sensor(&results);
-        CPspMotorCheckDlg motor(&results);
-        CPspCmosCheckDlg cmos(&results);
-        CPspFirmwareVersionCheckDlg firmware(&results);
-        CPspFinalPageDlg final(&results);
-        CCheckerPropSheet sheet(nullptr, this);
-        sheet.m_psh.dwFlags |= PSH_WIZARD;
-        sheet.SetTitle(MakeSheetTitle(), PSH_PROPTITLE);
-        if (IsDlgButtonChecked(IDC_CHECKER_SENSOR))
-            sheet.AddPage(&sensor);
-        if (IsDlgButtonChecked(IDC_CHECKER_MOTOR))
-            sheet.AddPage(&motor);
-        if (IsDlgButtonChecked(IDC_CHECKER_CMOS))
-            sheet.AddPage(&cmos);
-        if (IsDlgButtonChecked(IDC_CHECKER_FIRMWARE))
-            sheet.AddPage(&firmware);
-        sheet.AddPage(&final);
-        sheet.DoModal();
-    }
-    AfxGetScanner()->CmdClearKeyBuffer();
+    const struct {
+        int nID;
+        unsigned page;
+    } boxes[] = {
+        {IDC_CHECKER_SENSOR, CheckerSensorPage},
+        {IDC_CHECKER_MOTOR, CheckerMotorPage},
+        {IDC_CHECKER_CMOS, CheckerCmosPage},
+        {IDC_CHECKER_FIRMWARE, CheckerFirmwarePage},
+    };
+    unsigned nPages = 0;
+    for (const auto& b : boxes)
+        if (IsDlgButtonChecked(b.nID))
+            nPages |= b.page;
+    RunCheckerWizard(this, MakeSheetTitle(), nPages);
     EndDialog(IDOK);
 }

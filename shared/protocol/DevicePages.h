@@ -294,9 +294,12 @@ struct DeviceInfoPage {
 };
 
 // Control page (FF AE read / FF AF write). A write carries one item code
-// at byte 0 and its value at byte 1; a read answers all values as u16.
+// at byte 0 and its value at byte 1; a read answers all values as u16. A
+// write of the single byte 0 (StartLevelling) makes the firmware level its
+// registration sensors itself.
 struct ControlPage {
     static constexpr size_t Size = 64;
+    static constexpr size_t StartLevelling = 1;
     static constexpr size_t ItemCode = 0;
     static constexpr size_t ItemValue = 1;
 

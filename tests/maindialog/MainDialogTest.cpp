@@ -235,8 +235,10 @@ TEST_F(MainDialogTest, CommandsOfOtherRolesAreRefusedEvenWhenSent)
             SendCommand(ui, h, IDC_MAIN_INITIALIZE);
             SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_MAIN_SENSOR_SELECTOR, CBN_SELCHANGE),
                          (LPARAM)GetDlgItem(h, IDC_MAIN_SENSOR_SELECTOR));
-            // A button the role does not have, as its accelerator would send it.
-            SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_MAIN_ALL_ADJUSTMENT, 1), 0);
+            // A button the role does not have, as its accelerator would send
+            // it (the service role has this one).
+            if (role != RoleService)
+                SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_MAIN_ALL_ADJUSTMENT, 1), 0);
             ui.Sync();
             EXPECT_TRUE(Cdbs().empty()) << "a refused command reached the device";
             // Without a role the dialog shows no button at all.

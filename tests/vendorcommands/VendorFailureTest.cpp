@@ -131,6 +131,8 @@ const BadBlock BadBlocks[] = {
     {"SwitchBeyondItsBits", Bytes({0xFF, 0, 0x5F, 0, 0, 0, 0, 0, 1, 0}), Bytes({0x08}), 0, 0x26},
     {"ControlItemUnknown", Bytes({0xFF, 0, 0xAF, 0, 0, 0, 0, 0, 0x40, 0}), Padded(Bytes({0x99, 1}), 64),
      0, 0x26},
+    {"ControlStartWithAnItem", Bytes({0xFF, 0, 0xAF, 0, 0, 0, 0, 0, 1, 0}), Bytes({0x41}), 0, 0x26},
+    {"ControlPageShort", Bytes({0xFF, 0, 0xAF, 0, 0, 0, 0, 0, 2, 0}), Bytes({0x41, 1}), 0, 0x1A},
     {"ResistQualifierUnknown", Bytes({0xFF, 0, 0x47, 0, 0, 2, 0, 0, 4, 0}), {}, 4, 0x24},
     {"AnalogPageWrongQualifier", Bytes({0xE0, 0, 0, 0, 0, 1, 0, 0, 0x28, 0}), {}, 0x28, 0x24},
     {"E9UnknownQualifier", Bytes({0xE9, 0, 0, 0, 0, 7, 0, 0, 4, 0}), Bytes({0, 0, 0, 0}), 0, 0x24},

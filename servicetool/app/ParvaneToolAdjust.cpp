@@ -1,0 +1,159 @@
+// The main dialog's adjustment and check commands: each step runs in the
+// adjustment runner or a wait box, and a failed step ends its command (and a
+// running All Adjustment) after a fixed text.
+#include "ParvaneToolDlg.h"
+
+#include "AdjustmentDlg.h"
+#include "AdjustmentProgress.h"
+#include "AfxException.h"
+#include "AfxMessageBox.h"
+#include "CDialogTemplate.h"
+#include "CheckerWizard.h"
+#include "CmdErrorBox.h"
+#include "LightGuideCorrection.h"
+#include "MainAdjustCommands.h"
+#include "ScannerParvane.h"
+#include "TranslateDialog.h"
+#include "UserRole.h"
+#include "WaitDeviceArrival.h"
+#include "WaitDialog.h"
+
+namespace {
+
+// Selectors of the light-guide measurement.
+enum { LightBySheet = 0, LightByPlate = 1 };
+
+// The user has been told; the command ends here.
+[[noreturn]] void FailStep(const char* pszText)
+{
+    AfxMessageBox(pszText, MB_OK);
+    AfxThrowUserException();
+}
+
+// The runner from its template with the translated font; its result.
+INT_PTR RunAdjustment(CAdjustmentDlg& dlg, CWnd* pParent)
+{
+    CDialogTemplate dlgTemplate;
+    InitTranslatedTemplate(dlg, dlgTemplate, CAdjustmentDlg::IDD, pParent);
+    return dlg.DoModal();
+}
+
+int AdjustDocumentSensor(void*)
+{
+    AfxGetScanner()->AdjustDocumentSensor();
+    return 0;
+}
+
+// Lowers the running count however All Adjustment ends.
+class CAllAdjustmentRun {
+public:
+    explicit CAllAdjustmentRun(volatile LONG& nRunning) : m_nRunning(nRunning) { ::InterlockedIncrement(&m_nRunning); }
+    ~CAllAdjustmentRun() { ::InterlockedDecrement(&m_nRunning); }
+    CAllAdjustmentRun(const CAllAdjustmentRun&) = delete;
+    CAllAdjustmentRun& operator=(const CAllAdjustmentRun&) = delete;
+
+private:
+    volatile LONG& m_nRunning;
+};
+
+} // namespace
+
+int CParvaneToolDlg::NextRunNumber()
+{
+    ++m_nRunNumber;
+    return m_nAllAdjustRunning ? m_nRunNumber : 0;
+}
+
+void CParvaneToolDlg::OnAllAdjustment()
+{
+    CAllAdjustmentRun run(m_nAllAdjustRunning);
+    m_nRunNumber = 0;
+    OnRegistSensorAdjustment();
+    OnRegistAdjustment();
+    OnLightAdjustment();
+    if (CScannerParvane* pScanner = AfxGetScanner())
+        pScanner->CmdReserveUnit();
+    UpdateStatus();
+    if (AfxGetUserRole() == RoleService)
+        AfxMessageBox("Completed", MB_OK);
+}
+
+void CParvaneToolDlg::OnRegistSensorAdjustment()
+{
+    CWaitDialog dlg(this);
+    dlg.SetMessage(NumberedText(NextRunNumber(), "RegistSensorAdjustment"), TRUE);
+    if (dlg.Run(RunRegistSensorAdjustment, this) != 0)
+        FailStep("Regist Sensor Adjustment : Error");
+}
+
+void CParvaneToolDlg::OnRegistAdjustment()
+{
+    CAdjustmentDlg dlg(this);
+    dlg.m_pOperationParam = this;
+    dlg.m_bCheckSensorConnection = 1;
+    dlg.m_bRegistAdjustment = 1;
+    dlg.m_bClearCounters = 0;
+    dlg.m_nNumber = NextRunNumber();
+    if (RunAdjustment(dlg, this) != IDOK)
+        FailStep("Regist Adjustment : Error");
+    UpdateStatus();
+}
+
+void CParvaneToolDlg::OnLightAdjustment()
+{
+    {
+        CAdjustmentDlg dlg(this);
+        dlg.m_pOperationParam = this;
+        dlg.m_bCheckSensorConnection = 1;
+        if (RunAdjustment(dlg, this) != IDOK)
+            FailStep("CIS Sensor Connected : Error");
+    }
+    {
+        CWaitDialog dlg(this);
+        dlg.SetMessage(NumberedText(NextRunNumber(), "Wait!\nA minute to complete for Light Adjustment."), TRUE);
+        int nSelector = LightBySheet;
+        if (dlg.Run(WriteDokotaiData, &nSelector) != 0)
+            FailStep("Light Adjustment : Error");
+    }
+    {
+        // The new data take effect once the scanner has restarted.
+        CWaitDeviceArrival dlg(this);
+        dlg.m_nMode = CWaitDeviceArrival::ModeReselect;
+        dlg.m_strText = "Wait!\nA little more.";
+        dlg.DoModal();
+    }
+    UpdateStatus();
+}
+
+void CParvaneToolDlg::OnLightAdjustmentByPlate()
+{
+    CWaitDialog dlg(this);
+    int nSelector = LightByPlate;
+    // Its only failure is a device error, which the wait box has shown.
+    dlg.Run(WriteDokotaiData, &nSelector);
+}
+
+void CParvaneToolDlg::OnDocumentSensorAdjustment()
+{
+    CAdjustmentDlg dlg(this);
+    dlg.m_pfnOperation = AdjustDocumentSensor;
+    dlg.m_pOperationParam = this;
+    RunAdjustment(dlg, this);
+}
+
+void CParvaneToolDlg::OnBoardCheck()
+{
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (!pScanner)
+        return;
+    BOOL bUltrasonic = FALSE;
+    try {
+        InquireBoardCheckInfo(*pScanner);
+        bUltrasonic = HasUltrasonicSensor(pScanner->m_strProduct);
+    } catch (CCmdError* e) {
+        ShowCmdErrorBox(e);
+    }
+    RunCheckerWizard(this, nullptr,
+                     CheckerSensorPage | (bUltrasonic ? CheckerUltrasonicPage : 0u) | CheckerMotorPage | CheckerCmosPage |
+                         CheckerFirmwarePage);
+}
