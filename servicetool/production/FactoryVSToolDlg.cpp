@@ -14,6 +14,8 @@
 #include "FactoryKeys.h"
 #include "FactorySerialNumber.h"
 #include "ImageSensorSelector.h"
+#include "LightGuideCorrection.h"
+#include "MainAdjustCommands.h"
 #include "ParvaneToolDlg.h"
 #include "ProfileSettings.h"
 #include "ScannerParvane.h"
@@ -44,8 +46,13 @@ const int kSerialOffset = 108;
 const int kCounterPageSize = 128;
 const int kImageSensorItems = 3;
 
-WAITDIALOG_WORKER g_pfnRegistSensorWorker = nullptr;
-WAITDIALOG_WORKER g_pfnLightWorker = nullptr;
+int LightGuideWorker(void* pSelector)
+{
+    return WriteDokotaiData(pSelector);
+}
+
+WAITDIALOG_WORKER g_pfnRegistSensorWorker = RunRegistSensorAdjustment;
+WAITDIALOG_WORKER g_pfnLightWorker = LightGuideWorker;
 
 const int kZentapEdits[ZentapSectionCount] = {IDC_FACTORY_SUM1, IDC_FACTORY_SUM2, IDC_FACTORY_SUM3};
 
@@ -119,8 +126,8 @@ private:
 
 void CFactoryVSToolDlg::SetAdjustmentWorkers(WAITDIALOG_WORKER pfnRegistSensor, WAITDIALOG_WORKER pfnLight)
 {
-    g_pfnRegistSensorWorker = pfnRegistSensor;
-    g_pfnLightWorker = pfnLight;
+    g_pfnRegistSensorWorker = pfnRegistSensor ? pfnRegistSensor : RunRegistSensorAdjustment;
+    g_pfnLightWorker = pfnLight ? pfnLight : LightGuideWorker;
 }
 
 CFactoryVSToolDlg::CFactoryVSToolDlg(CWnd* pParentWnd) : CDialog(IDD, pParentWnd) {}
@@ -641,9 +648,7 @@ void CFactoryVSToolDlg::RunAllAdjustment()
     {
         CWaitDialog wait(this);
         wait.SetMessage(NextStepPrefix() + "RegistSensorAdjustment", TRUE);
-        if (!g_pfnRegistSensorWorker)
-            DebugLog("CFactoryVSToolDlg : the registration-sensor adjustment is not part of this build\r\n");
-        if ((g_pfnRegistSensorWorker ? wait.Run(RegistSensorStep, nullptr) : -1) != 0)
+        if (wait.Run(RegistSensorStep, nullptr) != 0)
             FailStep("Regist Sensor Adjustment : Error");
     }
     {
@@ -662,9 +667,7 @@ void CFactoryVSToolDlg::RunAllAdjustment()
         static int s_nLightSelector = 0;
         CWaitDialog wait(this);
         wait.SetMessage(NextStepPrefix() + "Wait!\nA minute to complete for Light Adjustment.", TRUE);
-        if (!g_pfnLightWorker)
-            DebugLog("CFactoryVSToolDlg : the light adjustment is not part of this build\r\n");
-        if ((g_pfnLightWorker ? wait.Run(g_pfnLightWorker, &s_nLightSelector) : -1) != 0)
+        if (wait.Run(g_pfnLightWorker, &s_nLightSelector) != 0)
             FailStep("Light Adjustment : Error");
     }
     {

@@ -56,8 +56,8 @@ public:
     static int ReadZentapChecksums(void* pDlg);
 
     // The workers of All Adjustment's registration-sensor and light steps
-    // (the light worker gets a pointer to the int 0). A step whose worker
-    // is not set fails with its error message.
+    // (the light worker gets a pointer to the int 0), for tests; null puts
+    // back the tool's own (RunRegistSensorAdjustment, WriteDokotaiData).
     static void SetAdjustmentWorkers(WAITDIALOG_WORKER pfnRegistSensor, WAITDIALOG_WORKER pfnLight);
 
     // The indicator picture (bitmap id) last set into a status control; 0
