@@ -12,7 +12,7 @@ void SendLed(BOOL fr, BOOL fg, BOOL fb, BOOL br, BOOL bg, BOOL bb, BOOL extra)
     try {
         pScanner->CmdSetLED(fr, fg, fb, br, bg, bb, extra);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 

@@ -14,7 +14,7 @@ void SendQuietly(F command)
     try {
         command(*pScanner);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 

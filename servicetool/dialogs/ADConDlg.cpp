@@ -181,7 +181,7 @@ void CADConDlg::Tick()
             return;
         AppendAdReading(m_History, reading, m_Count);
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
         return;
     }
     ShowAverages();
@@ -210,7 +210,7 @@ void CADConDlg::OnDfdAdjust()
             pScanner->CmdSetDfdMode(bNew);
             m_bDfdMode = bNew;
         } catch (CCmdError* e) {
-            delete e;
+            CCmdErrorPtr dropped(e);
         }
     }
     CheckDlgButton(IDC_ADCON_DFD, m_bDfdMode ? BST_CHECKED : BST_UNCHECKED);
@@ -225,7 +225,7 @@ void CADConDlg::OnDestroy()
             try {
                 pScanner->CmdSetDfdMode(FALSE);
             } catch (CCmdError* e) {
-                delete e;
+                CCmdErrorPtr dropped(e);
             }
         }
         m_bDfdMode = 0;

@@ -52,7 +52,7 @@ BOOL UpdateCounterPage(Patch patch)
         pScanner->CmdWriteServiceData(page);
         return TRUE;
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
         return FALSE;
     }
 }
@@ -96,7 +96,7 @@ BOOL CCountersDlg::OnInitDialog()
             bRead = TRUE;
         }
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
     m_bCountsRead = bRead;
     if (!bRead) {

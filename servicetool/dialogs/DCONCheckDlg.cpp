@@ -312,7 +312,7 @@ DWORD CDCONCheckDlg::ReadSensorStatus()
         pScanner->CmdReadSensorStatus(data);
         return SensorStatusWord(data.GetData(), data.GetSize());
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
         InterlockedExchange(&m_bConnectionLost, 1);
         return 0;
     }

@@ -23,7 +23,7 @@ void CFeedSensorAdjustmentDlg::ShowValue()
         try {
             nValue = pScanner->CmdGetFeedSensorLevel();
         } catch (CCmdError* e) {
-            delete e;
+            CCmdErrorPtr dropped(e);
             nValue = 0;
         }
     }
@@ -38,7 +38,7 @@ void CFeedSensorAdjustmentDlg::OnCancel()
         try {
             pScanner->CmdSetFeedSensorLevel(nValue);
         } catch (CCmdError* e) {
-            delete e;
+            CCmdErrorPtr dropped(e);
         }
     }
     ShowValue();

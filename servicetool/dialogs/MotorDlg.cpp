@@ -120,7 +120,7 @@ void CMotorDlg::StartJog()
         pScanner->CmdPickMotorRun(m_JogBar.GetSafeHwnd() ? m_JogBar.GetScrollPos() : kJogMin, 0, 0);
         m_bJogRunning = 1;
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 
@@ -135,7 +135,7 @@ void CMotorDlg::StopJog()
         pScanner->CmdPickMotorHalt(0, 0, 0);
         m_bJogRunning = 0;
     } catch (CCmdError* e) {
-        delete e;
+        CCmdErrorPtr dropped(e);
     }
 }
 
