@@ -331,6 +331,9 @@ TEST_F(FactoryDialogTest, SerialEntries)
         {"seven characters", "ABCDEFG", "Length of serial number is invalid!", nullptr, "ABCDEFG"},
         {"Esc", nullptr, nullptr, nullptr, ""},
     };
+    // A good serial number goes on into All Adjustment: its first step fails
+    // here, so the run ends at its box.
+    CFactoryVSToolDlg::SetAdjustmentWorkers([](void*) { return 1; }, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         emu.ClearLog();
