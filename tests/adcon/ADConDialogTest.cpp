@@ -201,8 +201,9 @@ TEST_F(ADConDialogTest, FailedReadingsKeepTheDisplay)
     PlanReadings({MakeReading({0x10})});
     Run([&](UiDriver& ui, HWND h) {
         EXPECT_TRUE(WaitForChannel(ui, h, 0, "10h", "016"));
-        PlanReadings({MakeReading({0x20})});
+        // Reads fail before the new value is there: the timer goes on reading.
         emu.InjectSense(EMU_VENDOR_COMMAND(0x55), 4, 0x44, 0, 100000);
+        PlanReadings({MakeReading({0x20})});
         ASSERT_TRUE(ui.WaitFor([&] { return FailedReads(Commands()) >= 3; }, 10000));
         ui.Sync();
         EXPECT_EQ("10h", ui.Text(h, IDC_ADCON_HEX_FIRST));
