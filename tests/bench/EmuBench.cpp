@@ -7,6 +7,7 @@
 //   emubench [rounds]
 //   emubench persist write|read   the state across a restart of every wine
 //                                 process: write marks, then read them back
+#include "BenchClock.h"
 #include "AddressData.h"
 #include "CmdError.h"
 #include "EmuControl.h"
@@ -32,14 +33,7 @@ namespace {
 
 double Now()
 {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart / (double)freq.QuadPart;
+    return BenchSeconds();
 }
 
 double Seconds(const std::function<void()>& fn)

@@ -2,6 +2,7 @@
 //   image_bench <folder>   (a wine path of a folder the host can read)
 // prints "name value" lines in milliseconds for scripts/bench-image.sh,
 // which adds the host's tiffcp and prints the ratios.
+#include "BenchClock.h"
 #include "EmuControl.h"
 #include "Image.h"
 #include "ImageWriters.h"
@@ -20,16 +21,10 @@
 
 namespace {
 
+// Milliseconds.
 double Now()
 {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart * 1000.0 / (double)freq.QuadPart;
+    return BenchSeconds() * 1000.0;
 }
 
 // Best of a few runs, in milliseconds.
