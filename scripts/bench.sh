@@ -40,4 +40,11 @@ fi
 
 # The image figures (images, writers, scan reading) in the same prefix.
 bash "$root/scripts/bench-image.sh" || status=1
+
+# --- job pipes (tests/plugin/PipeBench.cpp): 64 clients at once against one
+# client served alone, in turns in one process ---
+cmake --build "$build" --target pipebench -j "${JOBS:-4}" >/dev/null
+wine "$build/tests/plugin/pipebench.exe" "${1:-7}" || status=1
+# --- end of the job pipes block ---
+
 exit $status

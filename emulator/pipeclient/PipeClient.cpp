@@ -7,6 +7,13 @@
 //   stay       wait until standard input ends (the test closes it or kills us)
 //   die        end at once, without closing the pipe ourselves
 //   close      close the connection (also done at the end)
+// and, as a process that wants the pipe's name for itself:
+//   own        create the first instance of the name: "owned" or "own failed <error>"
+//   squat      until standard input ends, create instances of the name over
+//              and over (first instance or any): "squatting", then
+//              "squatted <got> of <tries>"
+// Any other step connects first when not connected, unless the process owns
+// the name.
 // Every step prints one line, flushed at once, so a test can follow along.
 #include <windows.h>
 
@@ -100,6 +107,43 @@ void WaitForStdinEnd()
         ;
 }
 
+volatile LONG g_stdinEnded = 0;
+
+DWORD WINAPI StdinWatch(LPVOID)
+{
+    WaitForStdinEnd();
+    InterlockedExchange(&g_stdinEnded, 1);
+    return 0;
+}
+
+HANDLE CreateInstance(const char* name, bool first)
+{
+    return CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+                            PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 0, 0, 0, NULL);
+}
+
+// Tries to take the name until standard input ends; what was got is given
+// back at once, so the pipe's owner never notices.
+void Squat(const char* name)
+{
+    HANDLE watch = CreateThread(NULL, 0, StdinWatch, NULL, 0, NULL);
+    Say("squatting");
+    unsigned long tries = 0, got = 0;
+    while (watch && !g_stdinEnded) {
+        HANDLE h = CreateInstance(name, tries % 2 == 0);
+        ++tries;
+        if (h != INVALID_HANDLE_VALUE) {
+            ++got;
+            CloseHandle(h);
+        }
+    }
+    if (watch) {
+        WaitForSingleObject(watch, INFINITE);
+        CloseHandle(watch);
+    }
+    Say("squatted %lu of %lu", got, tries);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -108,12 +152,28 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: pipeclient <pipe name> <step>...\n");
         return 2;
     }
-    HANDLE h = Connect(argv[1]);
-    if (h == INVALID_HANDLE_VALUE)
-        return 1;
-    Say("connected");
+    HANDLE h = INVALID_HANDLE_VALUE;
+    HANDLE owned = INVALID_HANDLE_VALUE;
     for (int i = 2; i < argc; ++i) {
         const char* step = argv[i];
+        if (strcmp(step, "own") == 0) {
+            owned = CreateInstance(argv[1], true);
+            if (owned == INVALID_HANDLE_VALUE)
+                Say("own failed %lu", GetLastError());
+            else
+                Say("owned");
+            continue;
+        }
+        if (strcmp(step, "squat") == 0) {
+            Squat(argv[1]);
+            continue;
+        }
+        if (h == INVALID_HANDLE_VALUE && owned == INVALID_HANDLE_VALUE) {
+            h = Connect(argv[1]);
+            if (h == INVALID_HANDLE_VALUE)
+                return 1;
+            Say("connected");
+        }
         if (strncmp(step, "c:", 2) == 0) {
             const unsigned long code = strtoul(step + 2, NULL, 0);
             if (!Write(h, {(BYTE)code, (BYTE)(code >> 8), (BYTE)(code >> 16), (BYTE)(code >> 24)}))
@@ -149,6 +209,8 @@ int main(int argc, char** argv)
     }
     if (h != INVALID_HANDLE_VALUE)
         CloseHandle(h);
+    if (owned != INVALID_HANDLE_VALUE)
+        CloseHandle(owned);
     Say("end");
     return 0;
 }

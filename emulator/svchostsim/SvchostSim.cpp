@@ -9,10 +9,19 @@
 //   notify:<n>       GetNotification(device) n times (per thread)
 //   record:<name>    print the 96 bytes of the named shared record
 //   log              print the command blocks the device received
+//   pipe:<name>      a pipe that "cycle" connects to (repeatable)
+//   cycle:<n>        n times: GetNotification(device) once, a client on
+//                    each pipe (one that holds the lock on the first), the
+//                    plug-in unloaded with its clients connected and loaded
+//                    again; then prints "cycles <n> clients <connected>
+//                    threads running <r> left <k>": of the threads that
+//                    started in the plug-in, r ran before the unloads and
+//                    k still existed after them
 #include "EmuControl.h"
 
 #include <windows.h>
 #include <sti.h>
+#include <tlhelp32.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -81,6 +90,56 @@ DWORD WINAPI NotifyThread(LPVOID p)
     return 0;
 }
 
+typedef LONG(WINAPI* PFN_NtQueryInformationThread)(HANDLE, int, PVOID, ULONG, PULONG);
+const int kThreadQuerySetWin32StartAddress = 9;
+
+// Threads of this process whose start address lies in [base, base + size).
+int ThreadsStartedIn(ULONG_PTR base, ULONG_PTR size)
+{
+    PFN_NtQueryInformationThread query = reinterpret_cast<PFN_NtQueryInformationThread>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (!query || snap == INVALID_HANDLE_VALUE)
+        return -1;
+    int n = 0;
+    THREADENTRY32 te = {sizeof te};
+    for (BOOL more = Thread32First(snap, &te); more; more = Thread32Next(snap, &te)) {
+        if (te.th32OwnerProcessID != GetCurrentProcessId())
+            continue;
+        HANDLE t = OpenThread(THREAD_QUERY_INFORMATION, FALSE, te.th32ThreadID);
+        ULONG_PTR start = 0;
+        if (t && query(t, kThreadQuerySetWin32StartAddress, &start, sizeof start, NULL) == 0 && start >= base &&
+            start < base + size)
+            ++n;
+        if (t)
+            CloseHandle(t);
+    }
+    CloseHandle(snap);
+    return n;
+}
+
+ULONG_PTR ImageSize(HMODULE h)
+{
+    const BYTE* image = reinterpret_cast<const BYTE*>(h);
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    return reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew)->OptionalHeader.SizeOfImage;
+}
+
+// A client of the pipe, connected within ten seconds, or none.
+HANDLE ConnectPipe(const std::string& name)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HANDLE c = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+        if (c != INVALID_HANDLE_VALUE || GetTickCount() - start > 10000)
+            return c;
+        if (GetLastError() == ERROR_PIPE_BUSY)
+            WaitNamedPipeA(name.c_str(), 1000);
+        else
+            Sleep(20);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -108,11 +167,14 @@ int main(int argc, char** argv)
     }
     bool useNull = false;
     int threads = 1;
+    std::vector<std::string> pipes;
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "null") == 0)
             useNull = true;
         else if (strncmp(argv[i], "threads:", 8) == 0)
             threads = atoi(argv[i] + 8);
+        else if (strncmp(argv[i], "pipe:", 5) == 0)
+            pipes.push_back(argv[i] + 5);
     }
     IStillImageW* sti = NULL;
     IStiDevice* device = useNull ? NULL : OpenDevice(&sti);
@@ -153,6 +215,35 @@ int main(int argc, char** argv)
                 UnmapViewOfFile(view);
             if (m)
                 CloseHandle(m);
+        } else if (strncmp(step, "cycle:", 6) == 0) {
+            const int cycles = atoi(step + 6);
+            int connected = 0, running = 0, left = 0;
+            for (int c = 0; c < cycles && h && notify; ++c) {
+                notify(device);
+                std::vector<HANDLE> clients;
+                for (const std::string& name : pipes) {
+                    HANDLE client = ConnectPipe(name);
+                    if (client == INVALID_HANDLE_VALUE)
+                        continue;
+                    ++connected;
+                    DWORD written = 0;
+                    const BYTE lock[4] = {3, 0, 0, 0};
+                    if (clients.empty())
+                        WriteFile(client, lock, sizeof lock, &written, NULL);
+                    clients.push_back(client);
+                }
+                const ULONG_PTR base = reinterpret_cast<ULONG_PTR>(h), size = ImageSize(h);
+                running += ThreadsStartedIn(base, size);
+                FreeLibrary(h);
+                left += ThreadsStartedIn(base, size);
+                for (HANDLE client : clients)
+                    CloseHandle(client);
+                h = LoadLibraryW(plugin);
+                notify = h ? reinterpret_cast<PFN_GetNotification>(
+                                 reinterpret_cast<void*>(GetProcAddress(h, "GetNotification")))
+                           : NULL;
+            }
+            Say("cycles %d clients %d threads running %d left %d", cycles, connected, running, left);
         } else if (strcmp(step, "log") == 0) {
             CEmuControl emu;
             if (!emu.Load())

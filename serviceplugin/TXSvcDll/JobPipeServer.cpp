@@ -1,292 +1,296 @@
 #include "JobPipeServer.h"
 #include "PluginSecurity.h"
 #include "SvcLog.h"
-#include "SvcSettings.h"
-
-#include <objbase.h>
-
-#include <new>
 
 namespace {
 
 const wchar_t kPipePrefix[] = L"\\\\.\\pipe\\";
 const DWORD kPipeTimeout = 3000;
-const DWORD kIdlePause = 300;
+// After an unexpected failure to wait for a client, before the next try.
+const DWORD kConnectRetryPause = 50;
 
-struct PipeFailure {
-    HRESULT hr;
-};
-
-HRESULT LastErrorResult()
-{
-    return HRESULT_FROM_WIN32(GetLastError());
-}
-
-void LogSystemMessage(HRESULT hr)
+void LogSystemMessage(DWORD error)
 {
     wchar_t* text = NULL;
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   NULL, (DWORD)hr, 0, reinterpret_cast<wchar_t*>(&text), 0, NULL);
+                                   NULL, error, 0, reinterpret_cast<wchar_t*>(&text), 0, NULL);
     if (n && text)
         LogPrintf(L"%s", text);
     else
-        LogPrintf(L"error 0x%08x", (unsigned)hr);
+        LogPrintf(L"error %lu", error);
     if (text)
         LocalFree(text);
 }
 
 }  // namespace
 
-CJobPipeServer::CJobPipeServer() = default;
+CJobPipeServer::CJobPipeServer()
+{
+    for (HANDLE& pipe : m_hPipes)
+        pipe = INVALID_HANDLE_VALUE;
+    m_hStop = CreateEventW(NULL, TRUE, FALSE, NULL);
+    m_hFirstReady = CreateEventW(NULL, TRUE, FALSE, NULL);
+    m_hAllRunning = CreateEventW(NULL, TRUE, FALSE, NULL);
+}
 
 CJobPipeServer::~CJobPipeServer()
 {
-    if (m_hPipe && m_hPipe != INVALID_HANDLE_VALUE)
-        CloseHandle(m_hPipe);
-    if (m_hThread)
-        CloseHandle(m_hThread);
+    Stop();
+    for (HANDLE h : {m_hStop, m_hFirstReady, m_hAllRunning}) {
+        if (h)
+            CloseHandle(h);
+    }
 }
 
 HRESULT CJobPipeServer::start(const wchar_t* name)
 {
     LogPrintf(L"CJobPipeServer::start() start");
+    if (!m_hStop || !m_hFirstReady || !m_hAllRunning)
+        return E_OUTOFMEMORY;
     m_strPipeName = std::wstring(kPipePrefix) + name;
-    if (!m_hThread) {
-        m_hThread = CreateThread(NULL, 0, ThreadFunction, this, 0, &m_dwThreadId);
-        if (!m_hThread) {
-            m_dwThreadId = 0;
-            return LastErrorResult();
+    if (!m_nThreads) {
+        for (int i = 0; i < kInstances; ++i) {
+            m_instances[i] = {this, i};
+            m_hThreads[i] = CreateThread(NULL, 0, ThreadFunction, &m_instances[i], 0, NULL);
+            if (!m_hThreads[i]) {
+                const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+                Stop();
+                return FAILED(hr) ? hr : E_FAIL;
+            }
+            ++m_nThreads;
         }
+        // A thread still starting needs the loader; one that runs does not,
+        // so an unload can wait for it.
+        HANDLE waits[2] = {m_hAllRunning, m_hStop};
+        WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     }
     LogPrintf(L"CJobPipeServer::start() end");
     return S_OK;
 }
 
-DWORD WINAPI CJobPipeServer::ThreadFunction(LPVOID server)
+void CJobPipeServer::Stop(bool unloading)
 {
-    LogPrintf(L"CJobPipeServer::ThreadFunction() start");
-    if (SUCCEEDED(CoInitializeEx(NULL, COINIT_APARTMENTTHREADED))) {
-        static_cast<CJobPipeServer*>(server)->Communicate();
-        CoUninitialize();
+    if (!m_nThreads)
+        return;
+    if (unloading)
+        InterlockedExchange(&m_bUnloading, TRUE);
+    SetEvent(m_hStop);
+    WaitForMultipleObjects((DWORD)m_nThreads, m_hThreads, TRUE, INFINITE);
+    for (int i = 0; i < m_nThreads; ++i) {
+        CloseHandle(m_hThreads[i]);
+        m_hThreads[i] = NULL;
     }
+    m_nThreads = 0;
+    for (HANDLE& pipe : m_hPipes) {
+        if (pipe != INVALID_HANDLE_VALUE)
+            CloseHandle(pipe);
+        pipe = INVALID_HANDLE_VALUE;
+    }
+}
+
+DWORD WINAPI CJobPipeServer::ThreadFunction(LPVOID param)
+{
+    Instance* instance = static_cast<Instance*>(param);
+    CJobPipeServer* server = instance->server;
+    if (InterlockedIncrement(&server->m_nRunning) == kInstances)
+        SetEvent(server->m_hAllRunning);
+    LogPrintf(L"CJobPipeServer::ThreadFunction() start");
+    server->Communicate(instance->index);
     LogPrintf(L"CJobPipeServer::ThreadFunction() end");
+    if (server->m_bUnloading) {
+        // The unloading thread holds the loader's lock and waits for us; an
+        // ordinary thread end would wait for that lock. Nothing of ours is
+        // left to clean up, so end here, without the loader.
+        TerminateThread(GetCurrentThread(), 0);
+    }
     return 0;
 }
 
-HRESULT CJobPipeServer::CreatePipe()
+HANDLE CJobPipeServer::CreatePipe(bool first)
 {
     LogPrintf(L"CreatePipe start");
-    if (!m_hPipe || m_hPipe == INVALID_HANDLE_VALUE) {
-        CPluginSecurity security(FILE_ALL_ACCESS, kPipeUserRights);
-        LogPrintf(L"CreateNamedPipe start");
-        // One instance, always the first: nobody else may hold the name
-        // and hand our job programs a pipe of theirs.
-        m_hPipe = security.Attributes()
-                      ? CreateNamedPipeW(m_strPipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                         1, 0, 0, kPipeTimeout, security.Attributes())
-                      : INVALID_HANDLE_VALUE;
-        if (m_hPipe == INVALID_HANDLE_VALUE)
-            return security.Attributes() ? LastErrorResult() : E_FAIL;
-        LogPrintf(L"CreateNamedPipe end");
+    CPluginSecurity security(FILE_ALL_ACCESS, kPipeUserRights);
+    LogPrintf(L"CreateNamedPipe start");
+    DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED;
+    // The first instance takes the name, or fails while somebody else has it.
+    if (first)
+        openMode |= FILE_FLAG_FIRST_PIPE_INSTANCE;
+    const HANDLE pipe =
+        security.Attributes()
+            ? CreateNamedPipeW(m_strPipeName.c_str(), openMode,
+                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                               kInstances, 0, 0, kPipeTimeout, security.Attributes())
+            : INVALID_HANDLE_VALUE;
+    if (pipe == INVALID_HANDLE_VALUE) {
+        LogSystemMessage(security.Attributes() ? GetLastError() : ERROR_INVALID_SECURITY_DESCR);
+        LogPrintf(L"CreateNamedPipe failed (%s), tried again in %lu ms", m_strPipeName.c_str(), kRetryPause);
+        return pipe;
     }
+    LogPrintf(L"CreateNamedPipe end");
     LogPrintf(L"CreatePipe end");
-    return S_OK;
+    return pipe;
 }
 
-void CJobPipeServer::ClosePipe()
+bool CJobPipeServer::CreateInstances()
 {
-    LogPrintf(L"ClosePipe start");
-    if (m_hPipe && m_hPipe != INVALID_HANDLE_VALUE) {
-        LogPrintf(L"CloseHandle start");
-        if (!CloseHandle(m_hPipe)) {
-            const DWORD err = GetLastError();
-            if (err)
-                throw PipeFailure{HRESULT_FROM_WIN32(err)};
+    // All instances at once, the first taking the name: the pipe then has
+    // as many as it allows, and nobody else can add one of theirs for our
+    // job programs to find.
+    for (int i = 0; i < kInstances; ++i) {
+        while ((m_hPipes[i] = CreatePipe(i == 0)) == INVALID_HANDLE_VALUE) {
+            if (WaitForSingleObject(m_hStop, kRetryPause) == WAIT_OBJECT_0)
+                return false;
         }
-        LogPrintf(L"CloseHandle end");
-        m_hPipe = NULL;
     }
+    return true;
+}
+
+void CJobPipeServer::Communicate(int index)
+{
+    if (index == 0) {
+        const bool created = CreateInstances();
+        SetEvent(m_hFirstReady);
+        if (!created)
+            return;
+    } else {
+        HANDLE waits[2] = {m_hFirstReady, m_hStop};
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
+            return;
+    }
+    const HANDLE pipe = m_hPipes[index];
+    if (pipe == INVALID_HANDLE_VALUE)
+        return;
+    HANDLE io = CreateEventW(NULL, TRUE, FALSE, NULL);
+    while (io && !Stopping()) {
+        const WaitResult waited = WaitForClient(pipe, io);
+        if (waited == Stopped)
+            break;
+        if (waited == NotConnected) {
+            DisconnectNamedPipe(pipe);
+            if (WaitForSingleObject(m_hStop, kConnectRetryPause) == WAIT_OBJECT_0)
+                break;
+            continue;
+        }
+        LogPrintf(L"Communicate() start");
+        JobPipeConnection connection = {pipe, io, false};
+        MessageLoop(connection);
+        OnConnectionEnd(connection);
+        ClosePipe(pipe);
+        LogPrintf(L"Communicate() end");
+    }
+    if (io)
+        CloseHandle(io);
+}
+
+DWORD CJobPipeServer::WaitForIo(HANDLE pipe, OVERLAPPED* ov, DWORD timeoutMs)
+{
+    HANDLE waits[2] = {ov->hEvent, m_hStop};
+    const DWORD waited = WaitForMultipleObjects(2, waits, FALSE, timeoutMs);
+    if (waited == WAIT_OBJECT_0)
+        return WAIT_OBJECT_0;
+    CancelIoEx(pipe, ov);
+    DWORD n = 0;
+    // The call must be over before its OVERLAPPED goes.
+    GetOverlappedResult(pipe, ov, &n, TRUE);
+    return waited == WAIT_TIMEOUT ? WAIT_TIMEOUT : WAIT_ABANDONED;
+}
+
+CJobPipeServer::WaitResult CJobPipeServer::WaitForClient(HANDLE pipe, HANDLE io)
+{
+    OVERLAPPED ov = {};
+    ov.hEvent = io;
+    ResetEvent(io);
+    if (ConnectNamedPipe(pipe, &ov))
+        return Connected;
+    switch (GetLastError()) {
+    case ERROR_PIPE_CONNECTED:
+        return Connected;
+    case ERROR_IO_PENDING:
+        break;
+    default:
+        // A client that came and went already, or worse.
+        return NotConnected;
+    }
+    if (WaitForIo(pipe, &ov, INFINITE) != WAIT_OBJECT_0)
+        return Stopped;
+    DWORD n = 0;
+    return GetOverlappedResult(pipe, &ov, &n, FALSE) || GetLastError() == ERROR_PIPE_CONNECTED ? Connected
+                                                                                                : NotConnected;
+}
+
+void CJobPipeServer::ClosePipe(HANDLE pipe)
+{
+    // The connection ends; the instance stays ours for the next client.
+    LogPrintf(L"ClosePipe start");
+    DisconnectNamedPipe(pipe);
     LogPrintf(L"ClosePipe end");
 }
 
-void CJobPipeServer::Communicate()
-{
-    try {
-        HRESULT hr = CreatePipe();
-        if (FAILED(hr))
-            throw PipeFailure{hr};
-        while (!m_bEnd) {
-            LogPrintf(L"Communicate() start");
-            if (MessageLoop()) {
-                DisconnectNamedPipe(m_hPipe);
-                ClosePipe();
-                hr = CreatePipe();
-                if (FAILED(hr))
-                    throw PipeFailure{hr};
-            }
-            LogPrintf(L"Communicate() end");
-            Sleep(kIdlePause);
-        }
-    } catch (const PipeFailure& failure) {
-        LogSystemMessage(failure.hr);
-    }
-}
-
-CJobPipeServer::ReadResult CJobPipeServer::ReadMessage(DWORD* code)
+CJobPipeServer::ReadResult CJobPipeServer::ReadMessage(JobPipeConnection& connection, DWORD* code)
 {
     BYTE buf[sizeof(DWORD)] = {1, 0, 0, 0};
     DWORD total = 0;
+    DWORD deadline = GetTickCount() + kCodeTimeout;
     while (total < sizeof buf) {
-        DWORD got = 0;
-        if (!ReadFile(m_hPipe, buf + total, (DWORD)sizeof buf - total, &got, NULL)) {
-            const DWORD err = GetLastError();
-            return err == ERROR_PIPE_LISTENING && total == 0 ? ReadListening : ReadDropped;
+        DWORD timeout = INFINITE;
+        if (total > 0 || !connection.locked) {
+            const DWORD now = GetTickCount();
+            timeout = (LONG)(deadline - now) > 0 ? deadline - now : 0;
         }
+        OVERLAPPED ov = {};
+        ov.hEvent = connection.io;
+        ResetEvent(connection.io);
+        if (!ReadFile(connection.pipe, buf + total, (DWORD)sizeof buf - total, NULL, &ov) &&
+            GetLastError() != ERROR_IO_PENDING)
+            return ReadDropped;
+        const DWORD waited = WaitForIo(connection.pipe, &ov, timeout);
+        if (waited == WAIT_TIMEOUT)
+            return ReadTimedOut;
+        if (waited != WAIT_OBJECT_0)
+            return ReadStopped;
+        DWORD got = 0;
+        if (!GetOverlappedResult(connection.pipe, &ov, &got, FALSE))
+            return ReadDropped;
+        // A lock holder's time-out starts with the first byte of its code.
+        if (total == 0 && got > 0 && connection.locked)
+            deadline = GetTickCount() + kCodeTimeout;
         total += got;
     }
     *code = (DWORD)buf[0] | ((DWORD)buf[1] << 8) | ((DWORD)buf[2] << 16) | ((DWORD)buf[3] << 24);
     return ReadCode;
 }
 
-void CJobPipeServer::WriteReply(DWORD value)
+void CJobPipeServer::WriteReply(JobPipeConnection& connection, DWORD value)
 {
     const BYTE buf[sizeof(DWORD)] = {(BYTE)value, (BYTE)(value >> 8), (BYTE)(value >> 16), (BYTE)(value >> 24)};
-    DWORD written = 0;
+    OVERLAPPED ov = {};
+    ov.hEvent = connection.io;
+    ResetEvent(connection.io);
     // A failed or short write shows at the next read.
-    WriteFile(m_hPipe, buf, sizeof buf, &written, NULL);
+    if (WriteFile(connection.pipe, buf, sizeof buf, NULL, &ov) || GetLastError() == ERROR_IO_PENDING)
+        WaitForIo(connection.pipe, &ov, kCodeTimeout);
 }
 
-int CJobPipeServer::ServeMessages(const wchar_t* className)
+void CJobPipeServer::ServeMessages(JobPipeConnection& connection, const wchar_t* className)
 {
     for (;;) {
         LogPrintf(L"%s::MessageLoop start", className);
-        if (!m_hPipe || m_hPipe == INVALID_HANDLE_VALUE)
-            return 1;
         DWORD code = 1;
-        const ReadResult read = ReadMessage(&code);
-        if (read == ReadListening) {
-            LogPrintf(L"%s::MessageLoop Read File failed", className);
-            return 0;
+        switch (ReadMessage(connection, &code)) {
+        case ReadCode:
+            break;
+        case ReadTimedOut:
+            LogPrintf(L"%s::MessageLoop Read File timed out", className);
+            return;
+        default:
+            return;
         }
-        if (read == ReadDropped)
-            return 1;
-        if (Dispatch(code))
+        if (Dispatch(connection, code))
             continue;
         if (code == JOBPIPE_MSG_DISCONNECT)
             LogPrintf(L"JOBPIPE_MSG_DISCONNECT");
         LogPrintf(L"%s::MessageLoop end", className);
-        return 1;
+        return;
     }
-}
-
-int CJobPipeServerBetweenServiceAndJobCore::MessageLoop()
-{
-    return ServeMessages(L"CJobPipeServerBetweenServiceAndJobCore");
-}
-
-bool CJobPipeServerBetweenServiceAndJobCore::Dispatch(DWORD code)
-{
-    switch (code) {
-    case JOBPIPE_MSG_GET_JOB_NUMBER:
-        LogPrintf(L"OnGetJobNumber start");
-        OnGetJobNumber();
-        LogPrintf(L"OnGetJobNumber end");
-        return true;
-    case JOBPIPE_MSG_LOCK_DISABLE_SVC:
-        LogPrintf(L"OnLockDisableSVC start");
-        OnLockDisableSVC();
-        LogPrintf(L"OnLockDisableSVC end");
-        return true;
-    case JOBPIPE_MSG_UNLOCK_DISABLE_SVC:
-        LogPrintf(L"OnUnlockDisableSVC start");
-        OnUnlockDisableSVC();
-        LogPrintf(L"OnUnlockDisableSVC end");
-        return true;
-    default:
-        return false;
-    }
-}
-
-void CJobPipeServerBetweenServiceAndJobCore::OnGetJobNumber()
-{
-    LogPrintf(L"JobNumber is %d (OnGetJobNumber())", (int)m_nJobNumber);
-    WriteReply((DWORD)m_nJobNumber);
-}
-
-void CJobPipeServerBetweenServiceAndJobCore::OnLockDisableSVC()
-{
-    InterlockedExchange(&m_bDisableSVC, TRUE);
-}
-
-void CJobPipeServerBetweenServiceAndJobCore::OnUnlockDisableSVC()
-{
-    InterlockedExchange(&m_bDisableSVC, FALSE);
-    InterlockedExchange(&m_nJobNumber, 0);
-}
-
-int CJobPipeServerBetweenServiceAndJobReader::MessageLoop()
-{
-    return ServeMessages(L"CJobPipeServerBetweenServiceAndJobReader");
-}
-
-bool CJobPipeServerBetweenServiceAndJobReader::Dispatch(DWORD code)
-{
-    if (code != JOBPIPE_MSG_GET_FUNCTION_ID)
-        return false;
-    LogPrintf(L"OnGetFunctionID start");
-    OnGetFunctionID();
-    LogPrintf(L"OnGetFunctionID end");
-    return true;
-}
-
-void CJobPipeServerBetweenServiceAndJobReader::OnGetFunctionID()
-{
-    WriteReply((DWORD)m_nFunctionID);
-}
-
-CJobPipeServerBetweenServiceAndJobCore* volatile g_pJobPipeServer = NULL;
-CJobPipeServerBetweenServiceAndJobReader* volatile g_pJobReaderPipeServer = NULL;
-
-bool BuildJobPipeName(const wchar_t* product, const wchar_t* suffix, std::wstring* name)
-{
-    wchar_t buf[128];
-    if (!FormatBounded(buf, 128, L"%s%s", product, suffix))
-        return false;
-    *name = buf;
-    return true;
-}
-
-namespace {
-
-// Host threads may ask at the same time; one of them starts the servers.
-SRWLOCK g_startLock = SRWLOCK_INIT;
-
-template <class Server>
-bool StartServer(Server* volatile* global, const wchar_t* suffix)
-{
-    Server* server = new (std::nothrow) Server;
-    if (!server)
-        return false;
-    std::wstring name;
-    if (!BuildJobPipeName(GetProductName().c_str(), suffix, &name) || FAILED(server->start(name.c_str()))) {
-        delete server;
-        *global = NULL;
-        return false;
-    }
-    *global = server;
-    return true;
-}
-
-}  // namespace
-
-bool StartJobPipeServers()
-{
-    AcquireSRWLockExclusive(&g_startLock);
-    bool ok = g_pJobPipeServer || StartServer(&g_pJobPipeServer, L" Service Pipe for JobCore");
-    if (ok && !g_pJobReaderPipeServer)
-        ok = StartServer(&g_pJobReaderPipeServer, L" Service Pipe for JobReader");
-    ReleaseSRWLockExclusive(&g_startLock);
-    return ok;
 }

@@ -42,6 +42,10 @@ WarnPart& PadPart()
 void ReadAcknowledgements(HKEY hUserKey)
 {
     for (WarnPart* part : {&RollerPart(), &PadPart()}) {
+        // While its dialog is up the box holds the user's choice: a re-read
+        // would overwrite what was ticked before OK stores it.
+        if (part->busy)
+            continue;
         part->acknowledgedTime = ReadQword(hUserKey, part->timeValue);
         part->noDisplay = ReadDword(hUserKey, part->flagValue);
     }

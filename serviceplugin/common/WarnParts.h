@@ -25,5 +25,6 @@ WarnPart& RollerPart();
 WarnPart& PadPart();
 
 // Both parts' values from the user key; a value that cannot be read is 0.
+// A part whose dialog is up keeps its values.
 void ReadAcknowledgements(HKEY hUserKey);
 void WriteAcknowledgement(HKEY hUserKey, const WarnPart& part);

@@ -308,8 +308,9 @@ TEST_F(PluginExports, ButtonTypeOneHonoursTheJobCoreLock)
     initialize(NULL, m_hDevice);
     EXPECT_TRUE(IsEqualGUID(kZeros, Notify()));
     const wchar_t pipe[] = L"\\\\.\\pipe\\TX-G270 Service Pipe for JobCore";
-    PipeClientProcess locker(pipe, {L"c:3", L"close"});
-    ASSERT_TRUE(locker.WaitForLine("closed"));
+    // The lock holds while its connection lasts.
+    PipeClientProcess locker(pipe, {L"c:3", L"stay"});
+    ASSERT_TRUE(locker.WaitForLine("staying"));
     // The lock lands on the server's thread: ask until it shows.
     const DWORD start = GetTickCount();
     while (!Logged(L"g_pJobPipeServer->get_DisableSVC() == TRUE") && GetTickCount() - start < 20000) {
@@ -321,6 +322,14 @@ TEST_F(PluginExports, ButtonTypeOneHonoursTheJobCoreLock)
     emu.QueueKeyEvent(KeyBuffer::EventPressed);
     EXPECT_TRUE(IsEqualGUID(kZeros, Notify()));
     EXPECT_EQ(0u, CountBlocks(0x28, KeyBuffer::DataType));
+    // The job program ends: its lock goes with it, and the press is read.
+    locker.CloseInput();
+    locker.Finish();
+    GUID answer = kZeros;
+    const DWORD again = GetTickCount();
+    while (IsEqualGUID(kZeros, answer = Notify()) && GetTickCount() - again < 20000)
+        Sleep(50);
+    EXPECT_FALSE(IsEqualGUID(kZeros, answer));
 }
 #endif
 

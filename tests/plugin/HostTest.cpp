@@ -2,6 +2,7 @@
 // full path and calls its exports, here from several threads at once.
 #include "EmuControl.h"
 #include "FileHelpers.h"
+#include "JobPipeServer.h"
 #include "PluginFixture.h"
 
 #include "DevicePages.h"
@@ -114,6 +115,32 @@ TEST_F(ServiceHost, NullDeviceGivesZerosAndNoCount)
         EXPECT_EQ("A0860100", hex.substr(40, 8)) << "roller threshold 100000";
     }
     EXPECT_TRUE(emu.Entries(EMU_LOG_ESCAPE).empty());
+}
+
+// TXSvc with its job pipes, unloaded while job programs are connected and
+// loaded again, over and over in one host process: every unload ends and
+// waits for the pipe threads, and frees the names for the next load.
+TEST_F(ServiceHost, UnloadEndsThePipeThreadsWithClientsConnected)
+{
+    const std::wstring folder = m_out + L".dir";
+    RemoveTree(folder);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), NULL));
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\\TX").c_str(), NULL));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"OvnSIS", L"ChcekScannerButtonType", L"1", (folder + L"\\TX\\TX.ini").c_str()));
+    const wchar_t companyKey[] = L"SOFTWARE\\Tarvo Electronics Inc.";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_LOCAL_MACHINE, companyKey, NULL, REG_SZ, folder.c_str(),
+                                             (DWORD)((folder.size() + 1) * sizeof(wchar_t))));
+    const int cycles = 20;
+    const std::vector<std::string> lines =
+        Host(WindowsPath(TX_TXSVC_DLL) +
+             L" null \"pipe:\\\\.\\pipe\\TX-G270 Service Pipe for JobCore\" "
+             L"\"pipe:\\\\.\\pipe\\TX-G270 Service Pipe for JobReader\" cycle:" + std::to_wstring(cycles));
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, companyKey);
+    RemoveTree(folder);
+    const std::string expected = "cycles " + std::to_string(cycles) + " clients " + std::to_string(2 * cycles) +
+                                 " threads running " + std::to_string(cycles * 2 * CJobPipeServer::kInstances) +
+                                 " left 0";
+    EXPECT_EQ(1u, Count(lines, expected)) << testing::PrintToString(lines);
 }
 
 }  // namespace

@@ -8,10 +8,19 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 const wchar_t kJobCore[] = L"\\\\.\\pipe\\TX-G270 Service Pipe for JobCore";
 const wchar_t kJobReader[] = L"\\\\.\\pipe\\TX-G270 Service Pipe for JobReader";
+
+std::wstring LogText()
+{
+    const std::string bytes = ReadWholeFile(std::wstring(L"C:\\tx_svc\\tx_svc.log"));
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+}
 
 class JobPipes : public PluginTest {
 protected:
@@ -35,10 +44,29 @@ protected:
         ASSERT_NE(nullptr, g_pJobPipeServer);
         ASSERT_NE(nullptr, g_pJobReaderPipeServer);
     }
-    std::wstring LogText() const
+    void TearDown() override
     {
-        const std::string bytes = ReadWholeFile(std::wstring(L"C:\\tx_svc\\tx_svc.log"));
-        return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+        // Every test starts with servers of its own, and the log folder goes.
+        StopJobPipeServers();
+        PluginTest::TearDown();
+    }
+    size_t LogCount(const wchar_t* text) const
+    {
+        const std::wstring log = LogText();
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::wstring::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    }
+    bool LogCountReaches(const wchar_t* text, size_t count, DWORD timeoutMs = 20000) const
+    {
+        const DWORD start = GetTickCount();
+        while (LogCount(text) < count) {
+            if (GetTickCount() - start > timeoutMs)
+                return false;
+            Sleep(20);
+        }
+        return true;
     }
     // Polls the lock flag until it is `value` (the server thread sets it).
     bool DisableSvcBecomes(BOOL value, DWORD timeoutMs = 20000)
@@ -113,11 +141,17 @@ TEST_F(JobPipes, DisconnectDropsAndTheNextClientIsServed)
     EXPECT_NE(std::wstring::npos, log.find(L"ClosePipe end"));
 }
 
-TEST_F(JobPipes, IdleServersPollWithoutAClient)
+TEST_F(JobPipes, InstancesAreMadeOnceAndKeptOverDroppedConnections)
 {
-    EXPECT_TRUE(LogShows(L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop Read File failed"));
-    EXPECT_TRUE(LogShows(L"CJobPipeServerBetweenServiceAndJobReader::MessageLoop Read File failed"));
-    EXPECT_TRUE(LogShows(L"Communicate() end"));
+    const size_t instances = 2 * CJobPipeServer::kInstances;
+    ASSERT_TRUE(LogCountReaches(L"CreateNamedPipe end", instances));
+    for (int i = 0; i < 6; ++i) {
+        PipeClientProcess client(i % 2 ? kJobReader : kJobCore, {L"c:5", L"r"});
+        EXPECT_TRUE(client.WaitForLine("drop ", 20000, true)) << testing::PrintToString(client.Finish(0));
+    }
+    ExpectServed();
+    EXPECT_EQ(instances, LogCount(L"CreateNamedPipe end")) << "every connection reused an instance";
+    EXPECT_EQ(6u, LogCount(L"ClosePipe end"));
 }
 
 TEST_F(JobPipes, CodeInPiecesIsOneCode)
@@ -130,36 +164,137 @@ TEST_F(JobPipes, CodeInPiecesIsOneCode)
 TEST_F(JobPipes, LoneByteLocksNothingUntilTheCodeIsWhole)
 {
     ASSERT_TRUE(DisableSvcBecomes(FALSE));
-    PipeClientProcess client(kJobCore, {L"w:03", L"stay", L"w:000000", L"close"});
+    // The rest of the code comes well within the time-out; the client then
+    // waits (for a reply that a lock does not have), keeping its lock.
+    PipeClientProcess client(kJobCore, {L"w:03", L"stay", L"w:000000", L"r"});
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(client.WaitForLine("staying"));
     Sleep(1000);
     EXPECT_FALSE(g_pJobPipeServer->get_DisableSVC()) << "a single byte is no code";
     client.CloseInput();
     EXPECT_TRUE(DisableSvcBecomes(TRUE));
-    client.Finish();
-    PipeClientProcess unlock(kJobCore, {L"c:4", L"close"});
-    EXPECT_TRUE(unlock.WaitForLine("closed"));
+    client.Kill();
     EXPECT_TRUE(DisableSvcBecomes(FALSE));
 }
 
-TEST_F(JobPipes, LockOutlivesAKilledClientUntilAnotherUnlocks)
+// However a locking connection ends, its lock goes with it; a lock holder
+// may wait between codes as long as it likes.
+TEST_F(JobPipes, LockEndsWithItsConnection)
 {
-    PipeClientProcess locker(kJobCore, {L"c:3", L"stay"});
-    ASSERT_TRUE(locker.Started());
-    ASSERT_TRUE(DisableSvcBecomes(TRUE));
-    locker.Kill();
-    // Served again: the dropped connection was handled.
-    ExpectServed();
-    EXPECT_TRUE(g_pJobPipeServer->get_DisableSVC());
-    {
-        PipeClientProcess unlock(kJobCore, {L"c:4", L"close"});
-        EXPECT_TRUE(unlock.WaitForLine("closed"));
+    enum End { Kill, CloseInput, None };
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> steps;
+        End end;
+        const wchar_t* serverLine;  // what the server logs when the lock goes
+        bool waitPastTimeOut;
+    };
+    const Case cases[] = {
+        {"killed", {L"c:3", L"stay"}, Kill, L"lock of an ended connection released", true},
+        {"closed", {L"c:3", L"stay", L"close"}, CloseInput, L"lock of an ended connection released", false},
+        {"sends 5", {L"c:3", L"stay", L"c:5", L"r"}, CloseInput, L"lock of an ended connection released", false},
+        {"half a code timed out", {L"c:3", L"stay", L"w:02", L"r"}, CloseInput, L"lock of an ended connection released", false},
+        {"unlocks and stays", {L"c:3", L"stay", L"c:4", L"r"}, CloseInput, L"OnUnlockDisableSVC end", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t released = LogCount(c.serverLine);
+        PipeClientProcess client(kJobCore, c.steps);
+        ASSERT_TRUE(client.WaitForLine("staying"));
+        ASSERT_TRUE(DisableSvcBecomes(TRUE));
+        if (c.waitPastTimeOut) {
+            // A lock holder is not dropped for waiting between codes.
+            Sleep(CJobPipeServer::kCodeTimeout + 1000);
+            EXPECT_TRUE(g_pJobPipeServer->get_DisableSVC());
+        }
+        if (c.end == Kill)
+            client.Kill();
+        else
+            client.CloseInput();
+        EXPECT_TRUE(DisableSvcBecomes(FALSE));
+        EXPECT_TRUE(LogCountReaches(c.serverLine, released + 1));
+        client.Kill();
     }
+}
+
+TEST_F(JobPipes, TwoLockersNeedTwoReleases)
+{
+    PipeClientProcess first(kJobCore, {L"c:3", L"stay"});
+    PipeClientProcess second(kJobCore, {L"c:3", L"stay", L"c:4", L"r"});
+    ASSERT_TRUE(LogCountReaches(L"OnLockDisableSVC end", 2));
+    ASSERT_TRUE(g_pJobPipeServer->get_DisableSVC());
+    // An unlock from a connection that holds no lock ends nobody's.
+    {
+        PipeClientProcess stranger(kJobCore, {L"c:4", L"close"});
+        EXPECT_TRUE(stranger.WaitForLine("closed"));
+        EXPECT_TRUE(LogCountReaches(L"OnUnlockDisableSVC end", 1));
+    }
+    EXPECT_TRUE(g_pJobPipeServer->get_DisableSVC());
+    // The second unlocks: the first still holds its lock.
+    second.CloseInput();
+    ASSERT_TRUE(LogCountReaches(L"OnUnlockDisableSVC end", 2));
+    EXPECT_TRUE(g_pJobPipeServer->get_DisableSVC());
+    // The first goes: nobody holds a lock.
+    first.Kill();
     EXPECT_TRUE(DisableSvcBecomes(FALSE));
-    // The handler's end line follows the flag.
-    EXPECT_TRUE(LogShows(L"OnUnlockDisableSVC end"));
-    EXPECT_NE(std::wstring::npos, LogText().find(L"OnLockDisableSVC end"));
+}
+
+// Clients that keep an instance without completing a code are dropped after
+// the time-out, and other clients are served meanwhile.
+TEST_F(JobPipes, IdleAndHalfWrittenClientsAreDroppedAfterTheTimeOut)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* pipe;
+        std::vector<std::wstring> steps;
+    };
+    const Case cases[] = {
+        {"idle", kJobCore, {L"r"}},
+        {"one byte", kJobCore, {L"w:03", L"r"}},
+        {"three bytes after a served code", kJobCore, {L"c:2", L"r", L"w:020000", L"r"}},
+        {"idle on JobReader", kJobReader, {L"r"}},
+    };
+    std::vector<std::unique_ptr<PipeClientProcess>> clients;
+    const DWORD start = GetTickCount();
+    for (const Case& c : cases)
+        clients.emplace_back(new PipeClientProcess(c.pipe, c.steps));
+    for (auto& client : clients)
+        ASSERT_TRUE(client->WaitForLine("connected"));
+    for (int i = 0; i < 3; ++i) {
+        ExpectServed(kJobCore);
+        ExpectServed(kJobReader);
+    }
+    for (size_t i = 0; i < clients.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(clients[i]->WaitForLine("drop ", CJobPipeServer::kCodeTimeout + 20000, true))
+            << testing::PrintToString(clients[i]->Finish(0));
+    }
+    // Nobody is dropped before the time-out.
+    EXPECT_GE(GetTickCount() - start, CJobPipeServer::kCodeTimeout);
+    EXPECT_FALSE(g_pJobPipeServer->get_DisableSVC()) << "a half-written 3 is no lock";
+    EXPECT_TRUE(LogCountReaches(L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop Read File timed out", 3));
+}
+
+// Another process trying to take the name while job programs come and go
+// never gets it: the server always holds its instances.
+TEST_F(JobPipes, SquatterNeverGetsTheName)
+{
+    for (const wchar_t* name : {kJobCore, kJobReader}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+        PipeClientProcess squatter(name, {L"squat"});
+        ASSERT_TRUE(squatter.WaitForLine("squatting"));
+        for (int i = 0; i < 10; ++i) {
+            PipeClientProcess client(name, {L"c:5", L"r"});
+            EXPECT_TRUE(client.WaitForLine("drop ", 20000, true)) << testing::PrintToString(client.Finish(0));
+        }
+        squatter.CloseInput();
+        ASSERT_TRUE(squatter.WaitForLine("squatted ", 20000, true));
+        const std::vector<std::string> lines = squatter.Finish();
+        EXPECT_NE(lines.end(), std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+                      return l.compare(0, 11, "squatted 0 ") == 0;
+                  })) << testing::PrintToString(lines);
+        ExpectServed(name);
+    }
 }
 
 TEST_F(JobPipes, NobodyElseCreatesTheName)
@@ -218,7 +353,33 @@ TEST(JobPipeNames, ProductNameLengthLimits)
     EXPECT_FALSE(BuildJobPipeName(std::wstring(101, L'a').c_str(), L" Service Pipe for JobReader", &name));
 }
 
-class JobPipeStart : public PluginTest {};
+class JobPipeStart : public PluginTest {
+protected:
+    void TearDown() override
+    {
+        StopJobPipeServers();
+        PluginTest::TearDown();
+    }
+};
+
+// The name is somebody else's when the servers start: the failure is
+// logged, the server keeps trying, and has the name once it is free.
+TEST_F(JobPipeStart, NameTakenBeforeTheFirstPollIsTakenOnceFree)
+{
+    UseLog(true);
+    MarkServiceSide();
+    PipeClientProcess owner(kJobCore, {L"own", L"stay"});
+    ASSERT_TRUE(owner.WaitForLine("owned")) << testing::PrintToString(owner.Finish(0));
+    ASSERT_TRUE(StartJobPipeServers()) << "the server runs and keeps trying";
+    const DWORD start = GetTickCount();
+    while (LogText().find(L"CreateNamedPipe failed") == std::wstring::npos && GetTickCount() - start < 20000)
+        Sleep(20);
+    EXPECT_NE(std::wstring::npos, LogText().find(std::wstring(L"CreateNamedPipe failed (") + kJobCore + L")"));
+    owner.CloseInput();
+    owner.Finish();
+    PipeClientProcess client(kJobCore, {L"c:2", L"r"});
+    EXPECT_TRUE(client.WaitForLine("reply 00 00 00 00")) << testing::PrintToString(client.Finish(0));
+}
 
 TEST_F(JobPipeStart, TooLongProductNameFailsTheStart)
 {

@@ -486,6 +486,54 @@ TEST_F(ZdkUserSide, TickedBoxSurvivesCancel)
     EXPECT_EQ(1u, flag);
 }
 
+// The hidden window's timer (300 ms) goes on while the dialog is up; what
+// the user ticked holds until OK, however long that takes.
+TEST_F(ZdkUserSide, TickedBoxHoldsWhileTheTimerRunsUntilOk)
+{
+    const int64_t resetTime = 0x12345678;
+    Publish(100000, resetTime);
+    const PROCESS_INFORMATION pi = Run(L"EntryPointUserMessage");
+    HWND dlg = WaitForCaption(pi.dwProcessId, L"K-480II Attention!");
+    ASSERT_NE(nullptr, dlg);
+    SendMessageW(GetDlgItem(dlg, 1002), BM_SETCHECK, BST_CHECKED, 0);
+    Click(dlg, 1002);
+    // Many periods of the timer.
+    Sleep(3000);
+    Click(dlg, IDOK);
+    ASSERT_TRUE(FreshBecomesZero());
+    DWORD flag = 0xDEAD, cb = sizeof flag;
+    int64_t time = -1;
+    DWORD cbTime = sizeof time;
+    const DWORD start = GetTickCount();
+    while ((RegGetValueW(HKEY_CURRENT_USER, kZdkUserKey, L"Roller Reset Time", RRF_RT_REG_QWORD, NULL, &time,
+                         &cbTime) != ERROR_SUCCESS ||
+            time != resetTime) &&
+           GetTickCount() - start < 10000) {
+        cbTime = sizeof time;
+        Sleep(50);
+    }
+    EXPECT_EQ(resetTime, time);
+    EXPECT_EQ((DWORD)ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, kZdkUserKey, L"Not display any more Roller",
+                                                RRF_RT_REG_DWORD, NULL, &flag, &cb));
+    EXPECT_EQ(1u, flag);
+    // The same replacement published again, together with a due pad: the
+    // tick that shows the pad's dialog has passed over the rollers'.
+    Publish(100001, resetTime);
+    Poke32(R::PadThreshold, 10000);
+    Poke32(R::PadCount, 10000);
+    Poke32(R::PadFresh, 1);
+    dlg = WaitForCaption(pi.dwProcessId, L"K-480II Attention!");
+    ASSERT_NE(nullptr, dlg);
+    wchar_t text[512] = L"";
+    GetDlgItemTextW(dlg, 1001, text, 512);
+    EXPECT_NE(nullptr, wcsstr(text, L"the current pad")) << "no rollers' warning for the same reset time: " << text;
+    Click(dlg, IDOK);
+    const DWORD padStart = GetTickCount();
+    while (Peek32(R::PadFresh) != 0 && GetTickCount() - padStart < 20000)
+        Sleep(50);
+    EXPECT_EQ(1, Peek32(R::RollerFresh)) << "the rollers' publication was passed over, not shown";
+}
+
 TEST_F(ZdkUserSide, LanguagesFollowTheUser)
 {
     struct Case {
