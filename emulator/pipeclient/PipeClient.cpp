@@ -9,9 +9,9 @@
 //   close      close the connection (also done at the end)
 // and, as a process that wants the pipe's name for itself:
 //   own        create the first instance of the name: "owned" or "own failed <error>"
-//   squat      until standard input ends, create instances of the name over
-//              and over (first instance or any): "squatting", then
-//              "squatted <got> of <tries>"
+//   squat      until standard input ends, try to take the name over and
+//              over: "squatting", then "squatted <took> of <tries>, joined
+//              <n>" (n: instances the system added to an existing pipe)
 // Any other step connects first when not connected, unless the process owns
 // the name.
 // Every step prints one line, flushed at once, so a test can follow along.
@@ -116,24 +116,30 @@ DWORD WINAPI StdinWatch(LPVOID)
     return 0;
 }
 
-HANDLE CreateInstance(const char* name, bool first)
+// A pipe of our own: one instance, and nobody else's.
+HANDLE CreateInstance(const char* name)
 {
-    return CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
-                            PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 0, 0, 0, NULL);
+    return CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0,
+                            0, 0, NULL);
 }
 
 // Tries to take the name until standard input ends; what was got is given
-// back at once, so the pipe's owner never notices.
+// back at once. An instance that came out of another pipe's (the system let
+// us add one where it should have refused) counts as joined, not taken.
 void Squat(const char* name)
 {
     HANDLE watch = CreateThread(NULL, 0, StdinWatch, NULL, 0, NULL);
     Say("squatting");
-    unsigned long tries = 0, got = 0;
+    unsigned long tries = 0, took = 0, joined = 0;
     while (watch && !g_stdinEnded) {
-        HANDLE h = CreateInstance(name, tries % 2 == 0);
+        HANDLE h = CreateInstance(name);
         ++tries;
         if (h != INVALID_HANDLE_VALUE) {
-            ++got;
+            DWORD maxInstances = 0;
+            if (GetNamedPipeInfo(h, NULL, NULL, NULL, &maxInstances) && maxInstances == 1)
+                ++took;
+            else
+                ++joined;
             CloseHandle(h);
         }
     }
@@ -141,7 +147,7 @@ void Squat(const char* name)
         WaitForSingleObject(watch, INFINITE);
         CloseHandle(watch);
     }
-    Say("squatted %lu of %lu", got, tries);
+    Say("squatted %lu of %lu, joined %lu", took, tries, joined);
 }
 
 }  // namespace
@@ -157,7 +163,7 @@ int main(int argc, char** argv)
     for (int i = 2; i < argc; ++i) {
         const char* step = argv[i];
         if (strcmp(step, "own") == 0) {
-            owned = CreateInstance(argv[1], true);
+            owned = CreateInstance(argv[1]);
             if (owned == INVALID_HANDLE_VALUE)
                 Say("own failed %lu", GetLastError());
             else

@@ -235,7 +235,13 @@ int main(int argc, char** argv)
                 const ULONG_PTR base = reinterpret_cast<ULONG_PTR>(h), size = ImageSize(h);
                 running += ThreadsStartedIn(base, size);
                 FreeLibrary(h);
-                left += ThreadsStartedIn(base, size);
+                // A thread that has finished its work may still need a
+                // moment to end; one that lingers is counted.
+                int lingering;
+                const DWORD freed = GetTickCount();
+                while ((lingering = ThreadsStartedIn(base, size)) > 0 && GetTickCount() - freed < 10000)
+                    Sleep(10);
+                left += lingering;
                 for (HANDLE client : clients)
                     CloseHandle(client);
                 h = LoadLibraryW(plugin);

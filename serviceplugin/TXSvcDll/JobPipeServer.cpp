@@ -29,6 +29,8 @@ CJobPipeServer::CJobPipeServer()
 {
     for (HANDLE& pipe : m_hPipes)
         pipe = INVALID_HANDLE_VALUE;
+    for (HANDLE& ended : m_hEnded)
+        ended = CreateEventW(NULL, TRUE, FALSE, NULL);
     m_hStop = CreateEventW(NULL, TRUE, FALSE, NULL);
     m_hFirstReady = CreateEventW(NULL, TRUE, FALSE, NULL);
     m_hAllRunning = CreateEventW(NULL, TRUE, FALSE, NULL);
@@ -41,6 +43,10 @@ CJobPipeServer::~CJobPipeServer()
         if (h)
             CloseHandle(h);
     }
+    for (HANDLE ended : m_hEnded) {
+        if (ended)
+            CloseHandle(ended);
+    }
 }
 
 HRESULT CJobPipeServer::start(const wchar_t* name)
@@ -48,6 +54,10 @@ HRESULT CJobPipeServer::start(const wchar_t* name)
     LogPrintf(L"CJobPipeServer::start() start");
     if (!m_hStop || !m_hFirstReady || !m_hAllRunning)
         return E_OUTOFMEMORY;
+    for (HANDLE ended : m_hEnded) {
+        if (!ended)
+            return E_OUTOFMEMORY;
+    }
     m_strPipeName = std::wstring(kPipePrefix) + name;
     if (!m_nThreads) {
         for (int i = 0; i < kInstances; ++i) {
@@ -73,10 +83,10 @@ void CJobPipeServer::Stop(bool unloading)
 {
     if (!m_nThreads)
         return;
-    if (unloading)
-        InterlockedExchange(&m_bUnloading, TRUE);
     SetEvent(m_hStop);
-    WaitForMultipleObjects((DWORD)m_nThreads, m_hThreads, TRUE, INFINITE);
+    // While the module is unloaded the loader's lock is ours, and a thread
+    // cannot end before it is free: wait for the end of its work instead.
+    WaitForMultipleObjects((DWORD)m_nThreads, unloading ? m_hEnded : m_hThreads, TRUE, INFINITE);
     for (int i = 0; i < m_nThreads; ++i) {
         CloseHandle(m_hThreads[i]);
         m_hThreads[i] = NULL;
@@ -89,22 +99,22 @@ void CJobPipeServer::Stop(bool unloading)
     }
 }
 
-DWORD WINAPI CJobPipeServer::ThreadFunction(LPVOID param)
+HANDLE CJobPipeServer::RunThread(Instance* instance)
 {
-    Instance* instance = static_cast<Instance*>(param);
     CJobPipeServer* server = instance->server;
     if (InterlockedIncrement(&server->m_nRunning) == kInstances)
         SetEvent(server->m_hAllRunning);
     LogPrintf(L"CJobPipeServer::ThreadFunction() start");
     server->Communicate(instance->index);
     LogPrintf(L"CJobPipeServer::ThreadFunction() end");
-    if (server->m_bUnloading) {
-        // The unloading thread holds the loader's lock and waits for us; an
-        // ordinary thread end would wait for that lock. Nothing of ours is
-        // left to clean up, so end here, without the loader.
-        TerminateThread(GetCurrentThread(), 0);
-    }
-    return 0;
+    return server->m_hEnded[instance->index];
+}
+
+DWORD WINAPI CJobPipeServer::ThreadFunction(LPVOID param)
+{
+    // The last call is a jump: once it wakes an unloading thread, no
+    // instruction of this module is left for this thread to run.
+    return (DWORD)SetEvent(RunThread(static_cast<Instance*>(param)));
 }
 
 HANDLE CJobPipeServer::CreatePipe(bool first)

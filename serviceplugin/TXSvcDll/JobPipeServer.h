@@ -78,6 +78,8 @@ private:
     };
     enum WaitResult { Connected, NotConnected, Stopped };
 
+    // The thread's work; its event to set at the end.
+    static HANDLE RunThread(Instance* instance);
     HANDLE CreatePipe(bool first);
     // Every instance, trying each again until it is made; false when the
     // server stops first.
@@ -92,13 +94,14 @@ private:
 
     HANDLE m_hThreads[kInstances] = {};
     HANDLE m_hPipes[kInstances];
+    // Set by each thread as its very last step.
+    HANDLE m_hEnded[kInstances];
     Instance m_instances[kInstances] = {};
     int m_nThreads = 0;
     HANDLE m_hStop = NULL;
     HANDLE m_hFirstReady = NULL;
     HANDLE m_hAllRunning = NULL;
     volatile LONG m_nRunning = 0;
-    volatile LONG m_bUnloading = FALSE;
     std::wstring m_strPipeName;
 };
 

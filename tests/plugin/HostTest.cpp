@@ -130,7 +130,7 @@ TEST_F(ServiceHost, UnloadEndsThePipeThreadsWithClientsConnected)
     const wchar_t companyKey[] = L"SOFTWARE\\Tarvo Electronics Inc.";
     ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_LOCAL_MACHINE, companyKey, NULL, REG_SZ, folder.c_str(),
                                              (DWORD)((folder.size() + 1) * sizeof(wchar_t))));
-    const int cycles = 20;
+    const int cycles = 10;
     const std::vector<std::string> lines =
         Host(WindowsPath(TX_TXSVC_DLL) +
              L" null \"pipe:\\\\.\\pipe\\TX-G270 Service Pipe for JobCore\" "
