@@ -64,6 +64,12 @@ private:
     // Counts one more step; its number for the texts while All Adjustment
     // runs, else 0 (no number shown).
     int NextRunNumber();
+    // The scanner restarts into its main firmware after a light-guide write;
+    // the command ends with "Scanner Reconnect : Error" when it does not.
+    void WaitForScannerReturn();
+    // A scanner left in its boot program (a return that failed) is brought
+    // back before an adjustment step sends main-firmware commands.
+    void LeaveBootProgram();
     // Shows and enables the controls of the role.
     void ApplyRole(int nRole);
     void AddAboutToSystemMenu();

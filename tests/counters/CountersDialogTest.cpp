@@ -124,8 +124,8 @@ TEST(CounterValues, ParseTakesUnsignedDecimalsOf32BitsOnly)
         else
             EXPECT_EQ(77u, v) << c.text;
     }
-    EXPECT_EQ(790u, CounterResetBase(1000, 10, 200));
-    EXPECT_EQ(0xFFFFFFFFu, CounterResetBase(10, 11, 0));
+    EXPECT_EQ(990u, CounterResetBase(1000, 10));
+    EXPECT_EQ(0xFFFFFFFFu, CounterResetBase(10, 11));
 }
 
 TEST_F(CountersDialogTest, ShowsUnsignedFieldsAndDerivedCounts)
@@ -221,12 +221,13 @@ TEST_F(CountersDialogTest, SetAllSkipsEditsWithoutACountAndWritesTheRest)
     EXPECT_EQ(0xFFFFFFFFu, Field(CounterPage::CardCount));
 }
 
-TEST_F(CountersDialogTest, RollerResetStoresTheBaseAndTheNextOpeningShowsTheLastResetBase)
+TEST_F(CountersDialogTest, RollerResetStoresTheBaseAndTheNextOpeningShowsZero)
 {
+    // The property page's last reset base does not enter the tool's reset.
     const struct {
         DWORD lastResetBase, storedBase;
         const char* nextCount;
-    } cases[] = {{0, 990, "0"}, {200, 790, "200"}};
+    } cases[] = {{0, 990, "0"}, {200, 990, "0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lastResetBase);
         SetCounts({1000, 0, 0, 0, 300, 400, c.lastResetBase, 10});
@@ -252,7 +253,7 @@ TEST_F(CountersDialogTest, PadResetAndSetAfterItKeepTheNewBase)
         EXPECT_EQ("0", ui.Text(h, IDC_COUNTERS_PAD_COUNT));
         ui.Click(h, IDC_COUNTERS_SET_ALL);
     });
-    EXPECT_EQ(790u, Field(CounterPage::PadBase));
+    EXPECT_EQ(990u, Field(CounterPage::PadBase));
     EXPECT_EQ(300u, Field(CounterPage::RollerBase));
 }
 
