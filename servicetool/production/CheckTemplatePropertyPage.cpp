@@ -343,12 +343,14 @@ BOOL CCheckTemplatePropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
     if (HIWORD(wParam) == BN_CLICKED) {
         switch (LOWORD(wParam)) {
         case IDC_CHECK_SKIP:
+            // The page moves on itself: a page that does not advance by
+            // itself (the motor page) would otherwise stay when its worker
+            // had not been joined yet. The stopped run's finished message
+            // then finds the page inactive.
             ::InterlockedExchange(&skip, 1);
-            if (m_hThread)
-                StopCheck();
-            else
-                AdvancePage();
+            StopCheck();
             ::InterlockedExchange(&skip, 0);
+            AdvancePage();
             return TRUE;
         case IDC_CHECK_RETRY_ALL:
             // The running check ends before the results go: it records
