@@ -70,16 +70,30 @@ void CParvaneToolDlg::WaitForScannerReturn()
     dlg.m_nMode = CWaitDeviceArrival::ModeReselect;
     dlg.m_strText = "Wait!\nA little more.";
     if (dlg.DoModal() != IDOK) {
+        m_bScannerReturnOwed = TRUE;
         UpdateStatus();
         FailStep("Scanner Reconnect : Error");
     }
+    m_bScannerReturnOwed = FALSE;
 }
 
 void CParvaneToolDlg::LeaveBootProgram()
 {
+    // A scanner that runs only its boot program by itself is not ours to
+    // move: only the return a light-guide step owes is made up for.
     CScannerParvane* pScanner = AfxGetScanner();
-    if (pScanner && pScanner->m_bBootMode)
+    if (pScanner && m_bScannerReturnOwed && pScanner->m_bBootMode)
         WaitForScannerReturn();
+    m_bScannerReturnOwed = FALSE;
+}
+
+void CParvaneToolDlg::NoteLightGuideFailure()
+{
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (pScanner && pScanner->m_bBootMode) {
+        m_bScannerReturnOwed = TRUE;
+        UpdateStatus();
+    }
 }
 
 void CParvaneToolDlg::OnAllAdjustment()
@@ -133,8 +147,10 @@ void CParvaneToolDlg::OnLightAdjustment()
         CWaitDialog dlg(this);
         dlg.SetMessage(NumberedText(NextRunNumber(), "Wait!\nA minute to complete for Light Adjustment."), TRUE);
         int nSelector = LightBySheet;
-        if (dlg.Run(WriteDokotaiData, &nSelector) != 0)
+        if (dlg.Run(WriteDokotaiData, &nSelector) != 0) {
+            NoteLightGuideFailure();
             FailStep("Light Adjustment : Error");
+        }
     }
     // The new data take effect once the scanner has restarted.
     WaitForScannerReturn();
@@ -150,7 +166,7 @@ void CParvaneToolDlg::OnLightAdjustmentByPlate()
         // Its only failure is a device error, which the wait box has shown;
         // the scanner may have been switched to its boot program already.
         if (dlg.Run(WriteDokotaiData, &nSelector) != 0) {
-            UpdateStatus();
+            NoteLightGuideFailure();
             return;
         }
     }
