@@ -177,7 +177,7 @@ TEST_F(BoardCheckTest, RetryAllAndSkipLeaveTheWizardWhereTheOperatorPutIt)
         // On to the motor page, which is skipped as it opens.
         ui.Click(ui.ActivePage(hSheet), IDC_CHECK_SKIP);
         ui.Click(ui.WaitForActivePage(hSheet, 1), IDC_CHECK_SKIP);
-        ui.WaitFor([&] { return skipMotor.Clicks() == 1 && ui.ActivePageIndex(hSheet) >= 3; }, 20000);
+        ASSERT_TRUE(ui.WaitFor([&] { return skipMotor.Clicks() == 1 && ui.ActivePageIndex(hSheet) >= 3; }, 20000));
         // Well past the motor page's start 1 s after its activation.
         ::Sleep(3000);
         ui.Sync();
