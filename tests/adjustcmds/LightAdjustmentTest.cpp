@@ -72,16 +72,22 @@ TEST_F(AdjustCommandTest, ThePlateMethodTwiceThenTheSheetMethodAllSucceedWithThe
     std::string statusBefore, statusAfterPlate, statusAfterLight;
     size_t secondFlash = 0;
     int bootAfterPlate = -1;
+    // Each command in a run of the tool of its own (a whole light-guide run
+    // takes minutes on a loaded machine); the scanner object stays.
     RunWithRole(RoleAdmin, [&](UiDriver& ui, HWND h) {
         statusBefore = ui.Text(h, IDC_MAIN_STATUS);
         emu.ClearLog();
         first = RunCommand(ui, h, IDC_MAIN_LIGHT_BY_PLATE);
         statusAfterPlate = ui.Text(h, IDC_MAIN_STATUS);
+    });
+    RunWithRole(RoleAdmin, [&](UiDriver& ui, HWND h) {
         emu.ClearLog();
         second = RunCommand(ui, h, IDC_MAIN_LIGHT_BY_PLATE);
         secondFlash = FlashCommands();
         bootAfterPlate = scanner->m_bBootMode;
-        ASSERT_TRUE(emu.SetSheets(&sheet, 1));
+    });
+    ASSERT_TRUE(emu.SetSheets(&sheet, 1));
+    RunWithRole(RoleAdmin, [&](UiDriver& ui, HWND h) {
         emu.ClearLog();
         light = RunCommand(ui, h, IDC_MAIN_LIGHT_ADJUSTMENT);
         statusAfterLight = ui.Text(h, IDC_MAIN_STATUS);
