@@ -44,14 +44,19 @@ CString PageText(const BYTE* p, size_t nMax)
 
 } // namespace
 
+// The scanner comes back running its boot program: everything that asks
+// m_bBootMode must know it, or it sends main-firmware commands (or the
+// switch again) to a program that does not take them.
 void CScanner::CmdRestartInBootMode()
 {
     ExecNoDataDispatch(Block(TxCdb::RestartInBootMode));
+    m_bBootMode = 1;
 }
 
 void CScanner::CmdChangeBootMode()
 {
     ExecNoDataDispatch(Block(TxCdb::ChangeBootMode));
+    m_bBootMode = 1;
 }
 
 void CScanner::CmdReselect()

@@ -49,6 +49,9 @@ std::vector<BYTE> ReadAdjustDataFile(const char* pszPath)
 void CScanner::WriteAdjustDataToScanner(const char* pszPath)
 {
     DebugLog("CScanner::WriteAdjustDataToScanner Start\r\n");
+    // The file first: a missing or empty one must not leave the scanner in
+    // its boot program with nothing to write.
+    const std::vector<BYTE> bytes = ReadAdjustDataFile(pszPath ? pszPath : "");
     if (!m_bBootMode) {
         DebugLog("change boot mode\r\n");
         PostProgress("Change Boot Mode...");
@@ -60,7 +63,6 @@ void CScanner::WriteAdjustDataToScanner(const char* pszPath)
     TestUnitReadyQuiet();
     DebugLog("touch scanner OK\r\n");
 
-    const std::vector<BYTE> bytes = ReadAdjustDataFile(pszPath ? pszPath : "");
     CFlashMap* map = GetFlashMap();
     if (!map)
         throw new CCmdError("no flash data");

@@ -64,6 +64,38 @@ int CParvaneToolDlg::NextRunNumber()
     return m_nAllAdjustRunning ? m_nRunNumber : 0;
 }
 
+void CParvaneToolDlg::WaitForScannerReturn()
+{
+    CWaitDeviceArrival dlg(this);
+    dlg.m_nMode = CWaitDeviceArrival::ModeReselect;
+    dlg.m_strText = "Wait!\nA little more.";
+    if (dlg.DoModal() != IDOK) {
+        m_bScannerReturnOwed = TRUE;
+        UpdateStatus();
+        FailStep("Scanner Reconnect : Error");
+    }
+    m_bScannerReturnOwed = FALSE;
+}
+
+void CParvaneToolDlg::LeaveBootProgram()
+{
+    // A scanner that runs only its boot program by itself is not ours to
+    // move: only the return a light-guide step owes is made up for.
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (pScanner && m_bScannerReturnOwed && pScanner->m_bBootMode)
+        WaitForScannerReturn();
+    m_bScannerReturnOwed = FALSE;
+}
+
+void CParvaneToolDlg::NoteLightGuideFailure()
+{
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (pScanner && pScanner->m_bBootMode) {
+        m_bScannerReturnOwed = TRUE;
+        UpdateStatus();
+    }
+}
+
 void CParvaneToolDlg::OnAllAdjustment()
 {
     CAllAdjustmentRun run(m_nAllAdjustRunning);
@@ -80,6 +112,7 @@ void CParvaneToolDlg::OnAllAdjustment()
 
 void CParvaneToolDlg::OnRegistSensorAdjustment()
 {
+    LeaveBootProgram();
     CWaitDialog dlg(this);
     dlg.SetMessage(NumberedText(NextRunNumber(), "RegistSensorAdjustment"), TRUE);
     if (dlg.Run(RunRegistSensorAdjustment, this) != 0)
@@ -88,6 +121,7 @@ void CParvaneToolDlg::OnRegistSensorAdjustment()
 
 void CParvaneToolDlg::OnRegistAdjustment()
 {
+    LeaveBootProgram();
     CAdjustmentDlg dlg(this);
     dlg.m_pOperationParam = this;
     dlg.m_bCheckSensorConnection = 1;
@@ -101,6 +135,7 @@ void CParvaneToolDlg::OnRegistAdjustment()
 
 void CParvaneToolDlg::OnLightAdjustment()
 {
+    LeaveBootProgram();
     {
         CAdjustmentDlg dlg(this);
         dlg.m_pOperationParam = this;
@@ -112,29 +147,38 @@ void CParvaneToolDlg::OnLightAdjustment()
         CWaitDialog dlg(this);
         dlg.SetMessage(NumberedText(NextRunNumber(), "Wait!\nA minute to complete for Light Adjustment."), TRUE);
         int nSelector = LightBySheet;
-        if (dlg.Run(WriteDokotaiData, &nSelector) != 0)
+        if (dlg.Run(WriteDokotaiData, &nSelector) != 0) {
+            NoteLightGuideFailure();
             FailStep("Light Adjustment : Error");
+        }
     }
-    {
-        // The new data take effect once the scanner has restarted.
-        CWaitDeviceArrival dlg(this);
-        dlg.m_nMode = CWaitDeviceArrival::ModeReselect;
-        dlg.m_strText = "Wait!\nA little more.";
-        dlg.DoModal();
-    }
+    // The new data take effect once the scanner has restarted.
+    WaitForScannerReturn();
     UpdateStatus();
 }
 
 void CParvaneToolDlg::OnLightAdjustmentByPlate()
 {
-    CWaitDialog dlg(this);
-    int nSelector = LightByPlate;
-    // Its only failure is a device error, which the wait box has shown.
-    dlg.Run(WriteDokotaiData, &nSelector);
+    LeaveBootProgram();
+    {
+        CWaitDialog dlg(this);
+        int nSelector = LightByPlate;
+        // Its only failure is a device error, which the wait box has shown;
+        // the scanner may have been switched to its boot program already.
+        if (dlg.Run(WriteDokotaiData, &nSelector) != 0) {
+            NoteLightGuideFailure();
+            return;
+        }
+    }
+    // The flash write left the scanner in its boot program, as the sheet
+    // method does.
+    WaitForScannerReturn();
+    UpdateStatus();
 }
 
 void CParvaneToolDlg::OnDocumentSensorAdjustment()
 {
+    LeaveBootProgram();
     CAdjustmentDlg dlg(this);
     dlg.m_pfnOperation = AdjustDocumentSensor;
     dlg.m_pOperationParam = this;

@@ -35,6 +35,9 @@ public:
     // Counters of the adjustment commands.
     volatile LONG m_nAllAdjustRunning = 0;
     int m_nRunNumber = 0;
+    // A light-guide step left the scanner in its boot program and it has not
+    // come back: the next adjustment step brings it back first.
+    BOOL m_bScannerReturnOwed = FALSE;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -64,6 +67,15 @@ private:
     // Counts one more step; its number for the texts while All Adjustment
     // runs, else 0 (no number shown).
     int NextRunNumber();
+    // The scanner restarts into its main firmware after a light-guide write;
+    // the command ends with "Scanner Reconnect : Error" when it does not.
+    void WaitForScannerReturn();
+    // A scanner that a light-guide step left in its boot program is brought
+    // back before the next adjustment step sends main-firmware commands.
+    void LeaveBootProgram();
+    // After a failed light-guide step: the scanner may be in its boot
+    // program already.
+    void NoteLightGuideFailure();
     // Shows and enables the controls of the role.
     void ApplyRole(int nRole);
     void AddAboutToSystemMenu();

@@ -75,9 +75,9 @@ BOOL ParseCounterValue(const char* pszText, DWORD* pdwValue)
     return TRUE;
 }
 
-DWORD CounterResetBase(DWORD dwTotal, DWORD dwCard, DWORD dwLastResetBase)
+DWORD CounterResetBase(DWORD dwTotal, DWORD dwCard)
 {
-    return dwTotal - dwCard - dwLastResetBase;
+    return dwTotal - dwCard;
 }
 
 CCountersDlg::CCountersDlg() : CDialog(IDD) {}
@@ -196,9 +196,11 @@ void CCountersDlg::ResetBase(size_t nBaseOffset, int nCountId, int nBaseEditId)
 {
     DWORD base = 0;
     const BOOL bWritten = UpdateCounterPage([&](BYTE* p) {
+        // Every reader (this dialog, ZdkCPL, the plug-ins) counts
+        // total - base - card: this base makes all of them read 0.
+        // LastResetBase is the property page's record and stays as read.
         base = CounterResetBase(DevicePage::GetDword(p, CounterPage::TotalCount),
-                                DevicePage::GetDword(p, CounterPage::CardCount),
-                                DevicePage::GetDword(p, CounterPage::LastResetBase));
+                                DevicePage::GetDword(p, CounterPage::CardCount));
         DevicePage::SetDword(p, nBaseOffset, base);
     });
     if (!bWritten)

@@ -45,5 +45,6 @@ private:
 
 // An unsigned decimal count of at most 32 bits, digits only.
 BOOL ParseCounterValue(const char* pszText, DWORD* pdwValue);
-// The base a reset stores: total - card - last reset base, modulo 2^32.
-DWORD CounterResetBase(DWORD dwTotal, DWORD dwCard, DWORD dwLastResetBase);
+// The base a reset stores: total - card, modulo 2^32, so that the count
+// (total - base - card) reads 0.
+DWORD CounterResetBase(DWORD dwTotal, DWORD dwCard);

@@ -63,6 +63,7 @@ void CCheckTemplatePropertyPage::StartCheck()
         AfxThrowUserException();
     }
     m_hThread = h;
+    ::InterlockedIncrement(&m_nRun);
     ::ResumeThread(h);
 }
 
@@ -104,16 +105,22 @@ int CCheckTemplatePropertyPage::RecordOkOnZero()
 
 void CCheckTemplatePropertyPage::RunCheck()
 {
+    // The run this worker belongs to: a new one starts only after this
+    // worker has been joined.
+    const LONG run = m_nRun;
     int r = DoCheck();
     if (skip && r == -1) {
         r = -2;
         RecordNG();
+    } else if (IsStopping()) {
+        // The operator left the page (Retry all, Back, Cancel): what the
+        // stopped check saw belongs to no run, least of all a new one.
     } else if (r != 0) {
         RecordNG();
     } else if (RecordOkOnZero()) {
         RecordOK();
     }
-    PostMessage(WM_CHECK_FINISHED, 0, (LPARAM)r);
+    PostMessage(WM_CHECK_FINISHED, (WPARAM)run, (LPARAM)r);
 }
 
 int CCheckTemplatePropertyPage::DoCheck()
@@ -249,13 +256,22 @@ void CCheckTemplatePropertyPage::OnDestroy()
     CPropertyPage::OnDestroy();
 }
 
-void CCheckTemplatePropertyPage::AdvancePage()
+BOOL CCheckTemplatePropertyPage::IsActivePage() const
 {
     CPropertySheet* pSheet = GetSheet();
-    if (!pSheet)
+    const int n = pSheet ? pSheet->GetPageIndex(this) : -1;
+    return n >= 0 && pSheet->GetActiveIndex() == n;
+}
+
+void CCheckTemplatePropertyPage::AdvancePage()
+{
+    // Only the page the operator sees moves the wizard on, and only to the
+    // page after itself: a page left meanwhile has nothing to say.
+    if (!IsActivePage())
         return;
-    int n = pSheet->GetActiveIndex();
-    if (n >= 0 && n < pSheet->GetPageCount() - 1)
+    CPropertySheet* pSheet = GetSheet();
+    const int n = pSheet->GetPageIndex(this);
+    if (n < pSheet->GetPageCount() - 1)
         pSheet->SetActivePage(n + 1);
 }
 
@@ -301,9 +317,13 @@ BOOL CCheckTemplatePropertyPage::OnWndMsg(UINT message, WPARAM wParam, LPARAM lP
 {
     switch (message) {
     case WM_CHECK_FINISHED:
-        StopCheck();
-        if (AutoAdvance())
-            AdvancePage();
+        // A run that was stopped and replaced by a new one (Retry all, Retry)
+        // must neither stop the new worker nor move the wizard.
+        if ((LONG)wParam == m_nRun) {
+            StopCheck();
+            if (AutoAdvance())
+                AdvancePage();
+        }
         *pResult = 0;
         return TRUE;
     case WM_CHECK_STATUS:
@@ -323,14 +343,19 @@ BOOL CCheckTemplatePropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
     if (HIWORD(wParam) == BN_CLICKED) {
         switch (LOWORD(wParam)) {
         case IDC_CHECK_SKIP:
+            // The page moves on itself: a page that does not advance by
+            // itself (the motor page) would otherwise stay when its worker
+            // had not been joined yet. The stopped run's finished message
+            // then finds the page inactive.
             ::InterlockedExchange(&skip, 1);
-            if (m_hThread)
-                StopCheck();
-            else
-                AdvancePage();
+            StopCheck();
             ::InterlockedExchange(&skip, 0);
+            AdvancePage();
             return TRUE;
         case IDC_CHECK_RETRY_ALL:
+            // The running check ends before the results go: it records
+            // nothing, and nothing of it lands in the new run.
+            StopCheck();
             ClearAllResults();
             if (CPropertySheet* pSheet = GetSheet())
                 pSheet->SetActivePage(0);

@@ -58,7 +58,10 @@ protected:
     // A message box owned by the page, shown from its worker.
     void ShowWorkerMessage(LPCSTR lpszText);
     BOOL IsLastPage() const;
-    // The next page, unless the active one is the last.
+    // The sheet shows this page.
+    BOOL IsActivePage() const;
+    // The page after this one, when this page is the active one and not the
+    // last.
     void AdvancePage();
     void SetPicture(int nID, HBITMAP hBitmap);
     void RecordResult(const CString& strKey, LPCSTR lpszValue);
@@ -70,6 +73,8 @@ protected:
     HBITMAP m_hbmOK = nullptr;
     HBITMAP m_hbmNG = nullptr;
     HANDLE m_hThread = nullptr;
+    // Counts the page's runs; a worker's finished message names its run.
+    volatile LONG m_nRun = 0;
     volatile LONG stopping = 0;
     volatile LONG skip = 0;
 

@@ -29,8 +29,38 @@ BOOL CPspMotorCheckDlg::OnInitDialog()
 BOOL CPspMotorCheckDlg::OnSetActive()
 {
     BOOL r = CCheckTemplatePropertyPage::OnSetActive();
+    m_bCheckPending = TRUE;
     SetTimer(kMotorTimer, 1000);
     return r;
+}
+
+void CPspMotorCheckDlg::CancelPendingCheck()
+{
+    m_bCheckPending = FALSE;
+    if (m_hWnd)
+        KillTimer(kMotorTimer);
+}
+
+// Leaving the page calls its check off before anything else happens: a
+// check started on a hidden page would spin the motor, record a result and
+// move the wizard away from the page the operator chose.
+BOOL CPspMotorCheckDlg::OnKillActive()
+{
+    CancelPendingCheck();
+    return CCheckTemplatePropertyPage::OnKillActive();
+}
+
+void CPspMotorCheckDlg::OnDestroy()
+{
+    CancelPendingCheck();
+    CCheckTemplatePropertyPage::OnDestroy();
+}
+
+BOOL CPspMotorCheckDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_CHECK_SKIP)
+        CancelPendingCheck();
+    return CCheckTemplatePropertyPage::OnCommand(wParam, lParam);
 }
 
 void CPspMotorCheckDlg::OnTimer(UINT_PTR nIDEvent)
@@ -39,9 +69,15 @@ void CPspMotorCheckDlg::OnTimer(UINT_PTR nIDEvent)
         CCheckTemplatePropertyPage::OnTimer(nIDEvent);
         return;
     }
+    // A tick already queued when the check was called off.
+    if (!m_bCheckPending) {
+        KillTimer(kMotorTimer);
+        return;
+    }
     if (::InterlockedCompareExchange(&g_motorCheckRunning, 1, 0) != 0)
         return;
     KillTimer(kMotorTimer);
+    m_bCheckPending = FALSE;
     RunMotorCheck();
     ::InterlockedExchange(&g_motorCheckRunning, 0);
 }

@@ -13,6 +13,8 @@ public:
     CString GetName() override { return "Motor Check"; }
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+    void OnDestroy() override;
     void OnTimer(UINT_PTR nIDEvent) override;
 
     // Ten readings in a row with min <= speed < max pass; at most 29 are
@@ -20,8 +22,15 @@ public:
     static BOOL WatchSpeed(WORD wMin, WORD wMax, const std::function<WORD()>& readSpeed,
                            const std::function<void()>& wait);
 
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
 private:
     void RunMotorCheck();
+    // The check that starts 1 s after activation is called off.
+    void CancelPendingCheck();
+
+    BOOL m_bCheckPending = FALSE;
 
     CButton m_btnRetryAll;
 };

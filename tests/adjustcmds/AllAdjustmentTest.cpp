@@ -87,3 +87,29 @@ TEST_F(AllAdjustmentTest, AFailedRegistrationEndsTheRunAndALaterSingleStepIsNotN
     EXPECT_TRUE(recorder->ShowedInOrder({"Check Sensor Connected..."}));
     EXPECT_FALSE(AnyNumbered(recorder->Texts()));
 }
+
+TEST_F(AllAdjustmentTest, AScannerThatDoesNotComeBackEndsTheRunAndTheNextStepBringsItBack)
+{
+    LoadSheets(1);
+    std::vector<std::string> boxes, singleBoxes;
+    int bootAfterRun = -1;
+    RunWithRole(RoleService, [&](UiDriver& ui, HWND h) {
+        emu.ClearLog();
+        // The reselect that brings the scanner back from its boot program
+        // is refused once.
+        emu.InjectSense(EMU_VENDOR_COMMAND(0xC7), 5, 0x20, 0, 1);
+        boxes = RunCommand(ui, h, IDC_MAIN_ALL_ADJUSTMENT);
+        bootAfterRun = scanner->m_bBootMode;
+        emu.ClearLog();
+        singleBoxes = RunCommand(ui, h, IDC_MAIN_REGIST_SENSOR);
+    });
+    EXPECT_EQ(std::vector<std::string>{"Scanner Reconnect : Error"}, boxes);
+    EXPECT_EQ(1, bootAfterRun) << "the tool knows where the scanner is";
+    EXPECT_TRUE(singleBoxes.empty()) << singleBoxes.front();
+    // The scanner was brought back first, then took the adjustment.
+    EXPECT_EQ(std::vector<std::vector<BYTE>>{{0}}, VendorDataOut(0xAF, 1));
+    const int reselect = LastIndexOf(0xFF, 0xC7);
+    EXPECT_GE(reselect, 0);
+    EXPECT_LT(reselect, LastIndexOf(0xFF, 0xAF));
+    EXPECT_EQ(0, scanner->m_bBootMode);
+}

@@ -64,3 +64,44 @@ TEST_F(AdjustCommandTest, AFailedLightGuideByPlateShowsOnlyTheDevicesText)
     EXPECT_FALSE(boxes[1].empty());
     EXPECT_EQ(0u, FlashCommands());
 }
+
+TEST_F(AdjustCommandTest, ThePlateMethodTwiceThenTheSheetMethodAllSucceedWithTheScannerBack)
+{
+    const EmuSheet sheet{EMU_SHEET_DOCUMENT, 0};
+    std::vector<std::string> first, second, light;
+    std::string statusBefore, statusAfterPlate, statusAfterLight;
+    size_t secondFlash = 0;
+    int bootAfterPlate = -1;
+    // Each command in a run of the tool of its own (a whole light-guide run
+    // takes minutes on a loaded machine); the scanner object stays.
+    RunWithRole(RoleAdmin, [&](UiDriver& ui, HWND h) {
+        statusBefore = ui.Text(h, IDC_MAIN_STATUS);
+        emu.ClearLog();
+        first = RunCommand(ui, h, IDC_MAIN_LIGHT_BY_PLATE);
+        statusAfterPlate = ui.Text(h, IDC_MAIN_STATUS);
+    });
+    RunWithRole(RoleAdmin, [&](UiDriver& ui, HWND h) {
+        emu.ClearLog();
+        second = RunCommand(ui, h, IDC_MAIN_LIGHT_BY_PLATE);
+        secondFlash = FlashCommands();
+        bootAfterPlate = scanner->m_bBootMode;
+    });
+    ASSERT_TRUE(emu.SetSheets(&sheet, 1));
+    RunWithRole(RoleAdmin, [&](UiDriver& ui, HWND h) {
+        emu.ClearLog();
+        light = RunCommand(ui, h, IDC_MAIN_LIGHT_ADJUSTMENT);
+        statusAfterLight = ui.Text(h, IDC_MAIN_STATUS);
+    });
+    // The operator's two prompts each time, and no error.
+    EXPECT_EQ(2u, first.size());
+    EXPECT_EQ(first, second);
+    EXPECT_GT(secondFlash, 0u) << "the second plate run wrote the flash";
+    EXPECT_EQ(0, bootAfterPlate) << "the scanner came back from its boot program";
+    EXPECT_TRUE(light.empty()) << light.front();
+    EXPECT_GT(FlashCommands(), 0u);
+    EXPECT_TRUE(recorder->Showed("Wait!\nA little more."));
+    EXPECT_FALSE(statusBefore.empty());
+    EXPECT_EQ(statusBefore, statusAfterPlate);
+    EXPECT_EQ(statusBefore, statusAfterLight);
+    EXPECT_EQ(0, scanner->m_bBootMode);
+}

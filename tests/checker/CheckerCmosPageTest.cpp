@@ -6,6 +6,7 @@
 #include "Localization.h"
 #include "PspCmosCheckDlg.h"
 #include "PspFinalPageDlg.h"
+#include "PspSensorCheckDlg.h"
 
 #include <mutex>
 
@@ -216,4 +217,38 @@ TEST_F(CmosPageTest, TheCheckerDialogsCmosBoxAddsThePage)
     for (const ScannerCommand& c : Commands())
         scans += c.Opcode() == 0x1B;
     EXPECT_GE(scans, 6u * 6u) << "six reads per lit colour";
+}
+
+TEST_F(CmosPageTest, RetryAllInTheFinalWaitStartsAgainAtTheFirstPageWithNothingRecorded)
+{
+    // A standing clock keeps the sensor check running; the image-sensor
+    // check's last wait is long enough to press Retry all in it.
+    s_step = 0;
+    SetIni("CMOS Check", "WaitTime", "5000");
+    const DWORD word = 0x0F400080;
+    const BYTE bytes[4] = {(BYTE)(word >> 24), (BYTE)(word >> 16), (BYTE)(word >> 8), (BYTE)word};
+    ASSERT_TRUE(emu.SetVendorSequence("sensorStatus", bytes, 4, 1));
+    CPspSensorCheckDlg sensor(&results);
+    CPspCmosCheckDlg cmos(&results);
+    CPspFinalPageDlg final(&results);
+    RunWizard({&sensor, &cmos, &final}, [&](UiDriver& ui, HWND h) {
+        ui.Click(ui.WaitForActivePage(h, 0), IDC_CHECK_SKIP);
+        HWND hCmos = ui.WaitForActivePage(h, 1);
+        const std::string done = (LPCSTR)TranslateString("完了");
+        ASSERT_TRUE(ui.WaitFor([&] {
+            return ButtonLive(hCmos, IDC_CHECK_RETRY_ALL) &&
+                   ui.Text(hCmos, IDC_CHECK_STATUS).find(done) != std::string::npos;
+        }, 60000)) << ui.Text(hCmos, IDC_CHECK_STATUS);
+        ASSERT_EQ(1, ui.ActivePageIndex(h)) << "pressed within the last wait";
+        ui.Click(hCmos, IDC_CHECK_RETRY_ALL);
+        ui.Sync();
+        emu.ClearLog();
+        ASSERT_TRUE(ui.WaitFor([&] { return Commands().size() > 3; }, 10000)) << "the sensor check runs again";
+        ui.Sync();
+        EXPECT_EQ(0, ui.ActivePageIndex(h));
+        EXPECT_EQ(CString(""), results.Text());
+        ui.Click(ui.WizardButton(h, IDCANCEL));
+        ui.WaitUntilClosed(h);
+    }, 90000);
+    EXPECT_EQ(CString(""), results.Text());
 }

@@ -5,6 +5,8 @@
 #include "PspFinalPageDlg.h"
 #include "PspFirmwareVersionCheckDlg.h"
 #include "PspMotorCheckDlg.h"
+#include "PspUssCheckDlg.h"
+#include "PageActivationClick.h"
 
 #include <cstdio>
 
@@ -26,6 +28,39 @@ std::vector<BYTE> Speeds(const std::vector<WORD>& speeds)
 } // namespace
 
 class MotorPageTest : public CheckerPageTest {};
+
+TEST_F(MotorPageTest, SkipInTheFirstSecondCallsTheCheckOff)
+{
+    // The motor would pass and move on; the ultrasonic page after it runs
+    // until it is stopped (a standing clock).
+    SetIni("Motor Check", "Motor Check Speed Min", "250");
+    SetIni("Motor Check", "Motor Check Speed Max", "350");
+    s_step = 0;
+    std::vector<BYTE> page(128, 0);
+    page[7] = 0xAB;
+    page[8] = 0x1F;
+    ASSERT_TRUE(emu.SetVendorSequence("analogData", page.data(), 128, 1));
+    emu.ClearLog();
+    CPspMotorCheckDlg motor(&results);
+    CPspUssCheckDlg uss(&results);
+    CPspFinalPageDlg final(&results);
+    PageActivationClick skip(0, IDC_CHECK_SKIP);
+    ASSERT_TRUE(skip.Installed());
+    RunWizard({&motor, &uss, &final}, [&](UiDriver& ui, HWND h) {
+        ui.WaitForActivePage(h, 1);
+        EXPECT_EQ(1, skip.Clicks());
+        // Well past the motor page's start 1 s after its activation.
+        ::Sleep(3000);
+        ui.Sync();
+        EXPECT_EQ(1, ui.ActivePageIndex(h));
+        EXPECT_EQ(CString(""), results.Text());
+        ui.Click(ui.WizardButton(h, IDCANCEL));
+        ui.WaitUntilClosed(h);
+    });
+    EXPECT_TRUE(VendorDataOut(0x50, 3).empty()) << "no motor command after the Skip";
+    EXPECT_EQ(0u, CountKindAndCode(kSpeedKind, kSpeedCode));
+    EXPECT_EQ(CString(""), results.Text());
+}
 
 TEST_F(MotorPageTest, SpeedWindow)
 {

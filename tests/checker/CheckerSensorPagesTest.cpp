@@ -182,3 +182,36 @@ TEST_F(SensorPagesTest, CheckerDialogRunsTheChosenPagesAndClearsTheKeyBuffer)
         keyReads += c.Opcode() == 0x28 && c.entry.cdb[2] == KeyBuffer::DataType;
     EXPECT_GE(keyReads, 1u) << "the key buffer cleared afterwards";
 }
+
+TEST_F(SensorPagesTest, RetryAllWhileTheUltrasonicCheckRunsStartsAgainAtTheSensorPageWithNothingRecorded)
+{
+    // A standing clock: neither check decides until it is stopped.
+    s_step = 0;
+    SetSensorWords({kOnWord});
+    std::vector<BYTE> page = UssAnalogPage(0xAB, 0x1F, 0);
+    ASSERT_TRUE(emu.SetVendorSequence("analogData", page.data(), 128, 1));
+    CPspSensorCheckDlg sensor(&results);
+    CPspUssCheckDlg uss(&results);
+    CPspFinalPageDlg final(&results);
+    RunWizard({&sensor, &uss, &final}, [&](UiDriver& ui, HWND h) {
+        ui.Click(ui.WaitForActivePage(h, 0), IDC_CHECK_SKIP);
+        HWND hUss = ui.WaitForActivePage(h, 1);
+        EXPECT_TRUE(HasLine("Sensor Check.result=NG"));
+        emu.ClearLog();
+        ASSERT_TRUE(ui.WaitFor([&] { return CountVendor(0x29) > 3; }, 10000)) << "the ultrasonic check runs";
+        ui.Click(hUss, IDC_CHECK_RETRY_ALL);
+        // The stopped check's finished message has been taken by now; the
+        // sensor check runs again and goes on running.
+        emu.ClearLog();
+        ASSERT_TRUE(ui.WaitFor([&] { return CountVendor(0x52) > 3; }, 10000));
+        ui.Sync();
+        const size_t reads = CountVendor(0x52);
+        ASSERT_TRUE(ui.WaitFor([&] { return CountVendor(0x52) > reads + 3; }, 10000)) << "the sensor check was stopped";
+        EXPECT_EQ(0, ui.ActivePageIndex(h));
+        EXPECT_EQ(CString(""), results.Text());
+        EXPECT_EQ("", ui.Text(ui.ActivePage(h), IDC_CHECK_RESULT_LIST));
+        ui.Click(ui.WizardButton(h, IDCANCEL));
+        ui.WaitUntilClosed(h);
+    });
+    EXPECT_EQ(CString(""), results.Text()) << "a check ended by Cancel records nothing";
+}

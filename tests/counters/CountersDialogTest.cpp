@@ -58,18 +58,23 @@ void Command(UiDriver& ui, HWND h, int id)
     ui.Sync();
 }
 
-// Runs this program's reader next to it, which inherits the emulated device.
-std::string RunPageReader()
+// Runs a program of the build (a path relative to this program's folder)
+// with the arguments; it inherits the emulated device. Its exit code, and
+// its output in out.
+DWORD RunBuiltProgram(const std::string& relative, const std::string& args, std::string& out)
 {
     char exe[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
     std::string dir(exe);
     dir = dir.substr(0, dir.find_last_of("\\/") + 1);
-    std::string cmd = "\"" + dir + "counters_page_reader.exe\"";
+    std::string cmd = "\"" + dir + relative + "\"" + (args.empty() ? "" : " " + args);
+    out.clear();
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
     HANDLE hRead = nullptr, hWrite = nullptr;
-    if (!CreatePipe(&hRead, &hWrite, &sa, 0))
-        return "no pipe";
+    if (!CreatePipe(&hRead, &hWrite, &sa, 0)) {
+        out = "no pipe";
+        return 0xFFFFFFFF;
+    }
     SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA si = {};
     si.cb = sizeof si;
@@ -83,23 +88,43 @@ std::string RunPageReader()
     if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
         CloseHandle(hRead);
         CloseHandle(hWrite);
-        return "not started";
+        out = "not started: " + cmd;
+        return 0xFFFFFFFF;
     }
     CloseHandle(hWrite);
-    std::string out;
     char buf[256];
     DWORD n = 0;
     while (ReadFile(hRead, buf, sizeof buf, &n, nullptr) && n)
         out.append(buf, n);
-    WaitForSingleObject(pi.hProcess, 30000);
+    WaitForSingleObject(pi.hProcess, 60000);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     CloseHandle(hRead);
+    return code;
+}
+
+// The property page's channel reading the page from this program's reader.
+std::string RunPageReader()
+{
+    std::string out;
+    const DWORD code = RunBuiltProgram("counters_page_reader.exe", "", out);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return code == 0 ? out : "exit " + std::to_string(code);
+}
+
+// One disabled test of another test program of the build, run on this
+// program's device: passed when it ran and passed.
+::testing::AssertionResult RunOtherTest(const std::string& program, const std::string& test)
+{
+    std::string out;
+    const DWORD code =
+        RunBuiltProgram(program, "--gtest_also_run_disabled_tests --gtest_filter=" + test, out);
+    if (code == 0 && out.find("[  PASSED  ] 1 test") != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << program << " " << test << ": exit " << code << "\n" << out;
 }
 
 } // namespace
@@ -124,8 +149,8 @@ TEST(CounterValues, ParseTakesUnsignedDecimalsOf32BitsOnly)
         else
             EXPECT_EQ(77u, v) << c.text;
     }
-    EXPECT_EQ(790u, CounterResetBase(1000, 10, 200));
-    EXPECT_EQ(0xFFFFFFFFu, CounterResetBase(10, 11, 0));
+    EXPECT_EQ(990u, CounterResetBase(1000, 10));
+    EXPECT_EQ(0xFFFFFFFFu, CounterResetBase(10, 11));
 }
 
 TEST_F(CountersDialogTest, ShowsUnsignedFieldsAndDerivedCounts)
@@ -221,12 +246,13 @@ TEST_F(CountersDialogTest, SetAllSkipsEditsWithoutACountAndWritesTheRest)
     EXPECT_EQ(0xFFFFFFFFu, Field(CounterPage::CardCount));
 }
 
-TEST_F(CountersDialogTest, RollerResetStoresTheBaseAndTheNextOpeningShowsTheLastResetBase)
+TEST_F(CountersDialogTest, RollerResetStoresTheBaseAndTheNextOpeningShowsZero)
 {
+    // The property page's last reset base does not enter the tool's reset.
     const struct {
         DWORD lastResetBase, storedBase;
         const char* nextCount;
-    } cases[] = {{0, 990, "0"}, {200, 790, "200"}};
+    } cases[] = {{0, 990, "0"}, {200, 990, "0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lastResetBase);
         SetCounts({1000, 0, 0, 0, 300, 400, c.lastResetBase, 10});
@@ -252,7 +278,7 @@ TEST_F(CountersDialogTest, PadResetAndSetAfterItKeepTheNewBase)
         EXPECT_EQ("0", ui.Text(h, IDC_COUNTERS_PAD_COUNT));
         ui.Click(h, IDC_COUNTERS_SET_ALL);
     });
-    EXPECT_EQ(790u, Field(CounterPage::PadBase));
+    EXPECT_EQ(990u, Field(CounterPage::PadBase));
     EXPECT_EQ(300u, Field(CounterPage::RollerBase));
 }
 
@@ -306,6 +332,30 @@ TEST_F(CountersDialogTest, ThePropertyPagesChannelInAnotherProcessReadsThePage)
         ui.Click(h, IDC_COUNTERS_SET_TOTAL);
         ui.Click(h, IDC_COUNTERS_RESET_ROLLER);
     });
-    // total, roller base (5000 - 10 - 200), pad base, last reset base, card
-    EXPECT_EQ("5000 4790 400 200 10", RunPageReader());
+    // total, roller base (5000 - 10), pad base, last reset base, card
+    EXPECT_EQ("5000 4990 400 200 10", RunPageReader());
+}
+
+TEST_F(CountersDialogTest, ARollerResetAfterThePropertyPagesOneReadsZeroEverywhere)
+{
+    SetCounts({150000, 0, 0, 0, 0, 0, 0, 0});
+    // ZdkCPL resets the roller at 150000 pages: it keeps 150000 as the last
+    // reset base.
+    ASSERT_TRUE(RunOtherTest("..\\zdkcpl\\zdkcpl_tests.exe", "CrossProcess.DISABLED_ResetsTheRollerAsFound"));
+    ASSERT_EQ(150000u, Field(CounterPage::LastResetBase));
+    // The tool resets it again 700 pages later.
+    std::vector<BYTE> p = Page(0x8C, 0);
+    DevicePage::SetDword(p.data(), CounterPage::TotalCount, 150700);
+    SetPage(0x8C, 0, p);
+    Run([&](UiDriver& ui, HWND h) {
+        EXPECT_EQ("700", ui.Text(h, IDC_COUNTERS_ROLLER_COUNT));
+        ui.Click(h, IDC_COUNTERS_RESET_ROLLER);
+        EXPECT_EQ("0", ui.Text(h, IDC_COUNTERS_ROLLER_COUNT));
+        EXPECT_EQ("150700", ui.Text(h, IDC_COUNTERS_ROLLER_BASE));
+    });
+    EXPECT_EQ(150000u, Field(CounterPage::LastResetBase)) << "the property page's record stays";
+    Run([&](UiDriver& ui, HWND h) { EXPECT_EQ("0", ui.Text(h, IDC_COUNTERS_ROLLER_COUNT)); });
+    EXPECT_TRUE(RunOtherTest("..\\zdkcpl\\zdkcpl_tests.exe", "CrossProcess.DISABLED_ShowsARollerCountOfZero"));
+    EXPECT_TRUE(RunOtherTest("..\\plugin\\plugin_tx_tests.exe",
+                             "PluginCommandsOnTheDeviceAsFound.DISABLED_PublishesARollerCountOfZero"));
 }

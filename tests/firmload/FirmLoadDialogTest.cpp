@@ -7,6 +7,8 @@
 #include "DebugLog.h"
 #include "FileHelpers.h"
 #include "FirmLoadDialog.h"
+#include "FirmLoadImage.h"
+#include "Localization.h"
 #include "SRecordLines.h"
 #include "ScannerFixture.h"
 #include "TranslateDialog.h"
@@ -343,6 +345,45 @@ TEST_F(FirmLoadDialogTest, DeviceFailingMidWriteLeavesAMessageAndCanBeLoadedAgai
     EXPECT_EQ(IDOK, RunLoad(again));
     ExpectImageInFlash();
     EXPECT_EQ(0u, CountVendor(0x65)) << "already in the boot program: no second restart";
+}
+
+TEST_F(FirmLoadDialogTest, AStuckFlashBitIsADataCompareErrorAtItsPiece)
+{
+    ASSERT_NE(nullptr, emu.SetFlashStuckBits) << "the stand-in lacks stuck flash bits";
+    const std::vector<BYTE> mainImage = ReadBinary(FixturePath("firmload_main.bin"));
+    ASSERT_EQ(0x24000u, mainImage.size());
+    // A byte of the second piece of the second region whose bit 4 the
+    // image clears: the flash keeps it set.
+    const DWORD piece = RegionSize + 0x400;
+    DWORD offset = piece;
+    while (offset < piece + 0x400 && (mainImage[offset] & 0x10))
+        ++offset;
+    ASSERT_LT(offset, piece + 0x400);
+    ASSERT_TRUE(emu.SetFlashStuckBits(MainBase + offset, 0x10));
+
+    CFirmLoadDialog dlg;
+    std::pair<std::string, std::string> box;
+    std::string shownCompared;
+    const INT_PTR r = RunLoad(dlg, [&](UiDriver& ui) {
+        HWND hBox = ui.WaitForMessageBox();
+        shownCompared = ui.Text(dlg.m_hWnd, IDC_FIRMLOAD_COMPARE_COUNT);
+        box = {ui.Caption(hBox), ui.MessageBoxText(hBox)};
+        ui.AnswerMessageBox(hBox, IDOK);
+    });
+    emu.SetFlashStuckBits(0, 0);
+
+    EXPECT_EQ(IDCANCEL, r);
+    EXPECT_EQ(0, dlg.GetWriterResult());
+    EXPECT_EQ((const char*)TranslateString("Data Compare Error"), box.second);
+    EXPECT_EQ((INT_PTR)WrittenTotal, dlg.GetWrittenTotal()) << "every piece is written before the compare";
+    EXPECT_EQ((INT_PTR)piece, dlg.GetComparedTotal()) << "the compare stops at the stuck piece";
+    EXPECT_EQ((const char*)FormatFirmLoadCount(piece, WrittenTotal), shownCompared);
+    // The stuck piece was the last one read back.
+    const std::vector<ScannerCommand> reads = WithOpcode(0x2E);
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(MainBase + piece, CdbAddress(reads.back()));
+    EXPECT_EQ(0x10, Flash(MainBase + offset, 1)[0] & 0x10);
+    EXPECT_EQ(0, mainImage[offset] & 0x10);
 }
 
 TEST_F(FirmLoadDialogTest, DeviceThatDoesNotComeBackStopsTheLoadBeforeAnyWrite)

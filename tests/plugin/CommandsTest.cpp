@@ -5,6 +5,7 @@
 #include "EmuControl.h"
 #include "PluginFixture.h"
 #include "SharedRecord.h"
+#include "WarnParts.h"
 
 #include "CommandBlocks.h"
 #include "DevicePages.h"
@@ -27,7 +28,8 @@ protected:
     {
         PluginTest::SetUp();
         ASSERT_TRUE(emu.Load()) << "no emulated sti.dll in the system folder";
-        emu.Reset();
+        if (!m_keepState)
+            emu.Reset();
         device.reset(new EmuDevice);
         ASSERT_NE(nullptr, device->Get());
         ASSERT_TRUE(CreateSharedRecord());
@@ -56,8 +58,19 @@ protected:
         return out;
     }
 
+    // The device another process prepared (it started this one).
+    bool m_keepState = false;
     CEmuControl emu;
     std::unique_ptr<EmuDevice> device;
+};
+
+class PluginCommandsOnTheDeviceAsFound : public PluginCommands {
+protected:
+    void SetUp() override
+    {
+        m_keepState = true;
+        PluginCommands::SetUp();
+    }
 };
 
 const char kTur[] = "00 00 00 00 00 00";
@@ -81,6 +94,16 @@ TEST_F(PluginCommands, PublishesCountsResetTimesAndFreshFlags)
     EXPECT_EQ(1, Record32(R::PadFresh));
     EXPECT_EQ((int64_t)0xFFFFFFFF80000001ULL, Record64(R::RollerResetTime));
     EXPECT_EQ(0x1234, Record64(R::PadResetTime));
+}
+
+// Run by the tool's counter test after its roller reset: the count the
+// plug-in publishes, and no warning for it.
+TEST_F(PluginCommandsOnTheDeviceAsFound, DISABLED_PublishesARollerCountOfZero)
+{
+    PublishCounters(device->Get());
+    EXPECT_EQ(0, Record32(R::RollerCount));
+    EXPECT_EQ(1, Record32(R::RollerFresh));
+    EXPECT_LT(RollerPart().count(), RollerPart().threshold()) << "the user is not told to replace the roller";
 }
 
 #ifndef SVC_ZDK

@@ -117,6 +117,14 @@ TEST_F(AdjustDataWrite, FromMainFirmwareChangesToBootTouchesAndWritesEachSector)
         if (at < steps.size() && text == steps[at])
             ++at;
     EXPECT_EQ(steps.size(), at);
+
+    // The tool knows the scanner runs its boot program: a second write
+    // sends no switch (which would take it back to the main firmware).
+    EXPECT_EQ(1, scanner->m_bBootMode);
+    e = Run();
+    ASSERT_EQ(nullptr, e.get()) << Text(e);
+    EXPECT_EQ(0u, CountOpcode(0xFF)) << "no second switch";
+    EXPECT_EQ(ExpectedBlocks(0x80000, 8), FlashBlocks());
 }
 
 TEST_F(AdjustDataWrite, InBootModeALongFileIsCutAndAShortOneEndsMidSector)
@@ -157,20 +165,28 @@ TEST_F(AdjustDataWrite, AStuckBitStopsAtItsSector)
     EXPECT_EQ(1, scanner->m_bBootMode);
 }
 
-TEST_F(AdjustDataWrite, FileFaultsEndBeforeAnyFlashCommand)
+TEST_F(AdjustDataWrite, FileFaultsEndBeforeAnyCommand)
 {
-    BootProgram();
+    // From the main firmware: an empty or missing file must not leave the
+    // scanner in its boot program.
+    emu.SetRestartTime(0);
     WriteFile({});
     std::unique_ptr<CCmdError> e = Run();
     EXPECT_EQ("no memory", Text(e));
-    EXPECT_EQ(1u, CountOpcode(0x00)) << "the touch was sent";
-    EXPECT_TRUE(FlashBlocks().empty());
+    EXPECT_TRUE(Commands().empty()) << "neither the switch nor the touch";
+    EXPECT_EQ(0, scanner->m_bBootMode);
 
     const std::string missing = m_path + ".missing";
     e = Run(missing.c_str());
     ASSERT_NE(nullptr, e.get());
     EXPECT_NE("no memory", Text(e));
     EXPECT_FALSE(Text(e).empty());
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(0, scanner->m_bBootMode);
+
+    BootProgram();
+    e = Run();
+    EXPECT_EQ("no memory", Text(e));
     EXPECT_TRUE(FlashBlocks().empty());
 }
 

@@ -82,3 +82,17 @@ TEST_F(CrossProcess, DISABLED_ReaderSeesTheReset)
     EXPECT_EQ(L"0", Text(1005));
     EXPECT_EQ(950u, DevicePage::GetDword(Page(0).data(), CounterPage::RollerBase));
 }
+
+// Run by the tool's counter test on the device it prepared: ZdkCPL's roller
+// reset, then (after the tool's own reset) the count ZdkCPL shows.
+TEST_F(CrossProcess, DISABLED_ResetsTheRollerAsFound)
+{
+    EXPECT_TRUE(SUCCEEDED(ResetRollerCounter(page)));
+    EXPECT_EQ(L"0", Text(1005));
+}
+
+TEST_F(CrossProcess, DISABLED_ShowsARollerCountOfZero)
+{
+    EXPECT_TRUE(ReadCounters(page, device));
+    EXPECT_EQ(L"0", Text(1005));
+}
