@@ -14,17 +14,36 @@
 ui_slot_pids=()
 ui_slot_prefixes=()
 
+# A copy of the prepared prefix, the same stand-ins and settings, in a
+# fraction of the time of a second wineboot: wine's own DLLs (most of the
+# prefix's 700 MB, never written) are hard links; every other file, and the
+# stand-ins of ./emulator that tests may replace, gets a copy of its own.
+ui_slot_copy() {
+  local from=$1 to=$2 f here=$PWD
+  cp -al "$from" "$to"
+  local own=()
+  while IFS= read -r -d '' f; do own+=("$f"); done < <(
+    cd "$to" && find . -type f ! -path './drive_c/windows/system32/*' ! -path './drive_c/windows/winsxs/*' -print0
+    find "$here/emulator" -name '*.dll' -printf './drive_c/windows/system32/%f\0' 2>/dev/null)
+  for f in "${own[@]}"; do
+    [ -f "$to/$f" ] || continue
+    cp -p "$to/$f" "$to/$f.slot" && mv -f "$to/$f.slot" "$to/$f"
+  done
+}
+
 ui_slots_start() {
   local count=$1 dir=$2 spec=$3 n
   rm -rf "$dir"
   mkdir -p "$dir"
-  local ids=()
+  local ids=() copies=()
+  for ((n = 0; n < count; n++)); do
+    mkdir -p "$dir/$n"
+    ui_slot_copy "$WINEPREFIX" "$dir/$n/prefix" &
+    copies+=($!)
+  done
+  wait "${copies[@]}"
   for ((n = 0; n < count; n++)); do
     local slot="$dir/$n"
-    mkdir -p "$slot"
-    # A copy of the prepared prefix: the same stand-ins and settings,
-    # a fraction of the time of a second wineboot.
-    cp -a "$WINEPREFIX" "$slot/prefix"
     # The display picks a free number itself and writes it when it is ready.
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$slot/display" >/dev/null 2>&1 &
     ui_slot_pids+=($!)
@@ -35,7 +54,7 @@ ui_slots_start() {
     local slot="$dir/$n" tries=0
     until [ -s "$slot/display" ]; do
       tries=$((tries + 1))
-      if [ "$tries" -gt 300 ] || ! kill -0 "${ui_slot_pids[$n]}" 2>/dev/null; then
+      if [ "$tries" -gt 600 ] || ! kill -0 "${ui_slot_pids[$n]}" 2>/dev/null; then
         echo "ui-slots: the display of slot $n did not start" >&2
         return 1
       fi
