@@ -48,6 +48,8 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="sti,wnaspi32=n;mscoree,mshtml="
 bin="$WINEPREFIX/drive_c/TulmoToolII"
 mkdir -p "$bin"
 cp -f "$tool" "$bin/TulmoToolII.exe"
+# emuctl.exe steers the emulated scanner from a second terminal (README).
+cp -f "$build/emulator/emuctl/emuctl.exe" "$bin/emuctl.exe"
 code="RUN$(echo "$role" | tr '[:lower:]' '[:upper:]')"
 wine "$build/servicetool/SetAccessCode.exe" "$role" "$code" >/dev/null
 if [ "$use_key_file" = 1 ]; then

@@ -17,6 +17,15 @@ trap 'rm -f "$err" "$err.kept" "$out"' EXIT
 # program starts inherit the layout. Where the personality cannot be set (a
 # container's seccomp filter) it runs as it is.
 norandom=()
+# A dialog test runs on the display and prefix of the slot ctest gave it
+# (resource "txui", scripts/ui-slots.sh): "id:<n>,slots:1".
+if [ -n "${CTEST_RESOURCE_GROUP_0_TXUI:-}" ] && [ -n "${TX_UI_SLOT_DIR:-}" ]; then
+  slot=${CTEST_RESOURCE_GROUP_0_TXUI#id:}
+  slot=${slot%%,*}
+  set -a
+  . "$TX_UI_SLOT_DIR/$slot/env"
+  set +a
+fi
 setarch -R true 2>/dev/null && norandom=(setarch -R)
 start=$(date +%s%N)
 WINEDEBUG=${TX_TEST_WINEDEBUG:-err+all,fixme-all} "${norandom[@]}" wine "$@" 2>"$err" | tee "$out"

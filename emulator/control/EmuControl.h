@@ -156,6 +156,10 @@ typedef BOOL(__cdecl* PFN_EmuSetVendorSequence)(const char* name, const BYTE* va
 // InjectSense and InjectHardwareFault aimed at one kind-and-code vendor
 // command FF 00 <kind> <24-bit code> (the speed read: kind 0x80, code 0xAE).
 #define EMU_VENDOR_PARAMETER(kind, code) (0x10000000 | ((kind) << 16) | ((code) & 0xFFFF))
+// InjectSense aimed at one page of READ(10) (0x28) or WRITE(10) (0x2A): its
+// data type and qualifier (0x8C/0 the counter page, 0x8C/1 the settings).
+#define EMU_TRANSFER_PAGE(opcode, type, qualifier) \
+    (0x20000000 | (((opcode) & 0xFF) << 16) | (((type) & 0xFF) << 8) | ((qualifier) & 0xFF))
 
 // ---- device arrival (emulator/sti/DeviceArrival.h)
 extern "C" {
@@ -163,6 +167,8 @@ typedef HANDLE(WINAPI* PFN_EmuRegisterDeviceNotification)(HANDLE recipient, LPVO
 typedef BOOL(WINAPI* PFN_EmuUnregisterDeviceNotification)(HANDLE notify);
 typedef DWORD(__cdecl* PFN_EmuGetDeviceNotificationCount)(void);
 typedef void(__cdecl* PFN_EmuSetUsbIds)(WORD vendorId, WORD productId);
+typedef BOOL(__cdecl* PFN_EmuSetLocalName)(const char* name);
+typedef DWORD(__cdecl* PFN_EmuDescribeScenario)(char* buffer, DWORD size);
 }
 // ---- end of device arrival
 
@@ -317,7 +323,14 @@ public:
     PFN_EmuUnregisterDeviceNotification UnregisterArrivalWindow = nullptr;
     PFN_EmuGetDeviceNotificationCount GetDeviceNotificationCount = nullptr;
     PFN_EmuSetUsbIds SetUsbIds = nullptr;
+    // The device's local name in the listing (another model's, such as
+    // "TARVO TX-K480 USB"); null or empty: the current model's. FALSE for a
+    // name too long.
+    PFN_EmuSetLocalName SetLocalName = nullptr;
     // ---- end of device arrival
+    // The scenario as "name: value" lines (what emuctl show prints): answers
+    // the size with its terminating zero and copies up to size bytes.
+    PFN_EmuDescribeScenario DescribeScenario = nullptr;
 
     // A flash byte whose `mask` bits no write can clear (mask 0: none).
     PFN_EmuSetFlashStuckBits SetFlashStuckBits = nullptr;
@@ -334,12 +347,14 @@ public:
     // False when the process has no stand-in sti.dll. A process without
     // TX_EMU_STATE gets a scanner of its own first, so that tests running
     // side by side in one prefix do not share one device; children started
-    // afterwards inherit it and see the same device.
-    bool Load()
+    // afterwards inherit it and see the same device. With privateState
+    // false (emuctl) it steers the prefix's scanner instead.
+    bool Load(bool privateState = true)
     {
         if (m_hSti)
             return true;
-        UsePrivateStateUnlessSet();
+        if (privateState)
+            UsePrivateStateUnlessSet();
         WCHAR path[MAX_PATH];
         UINT n = GetSystemDirectoryW(path, MAX_PATH);
         if (n == 0 || n + 9 >= MAX_PATH)
@@ -385,6 +400,8 @@ public:
         Bind(h, UnregisterArrivalWindow, "EmuUnregisterDeviceNotification");
         Bind(h, GetDeviceNotificationCount, "EmuGetDeviceNotificationCount");
         Bind(h, SetUsbIds, "EmuSetUsbIds");
+        Bind(h, SetLocalName, "EmuSetLocalName");
+        Bind(h, DescribeScenario, "EmuDescribeScenario");
         Bind(h, SetBadPixels, "EmuSetBadPixels");
         m_hSti = h;
         return true;

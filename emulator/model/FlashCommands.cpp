@@ -377,7 +377,7 @@ uint64_t RestartClockMs()
 
 void LeaveBus(DeviceState& device, bool backInBoot)
 {
-    device.present = false;
+    SetPresence(device, false);
     device.flash.backInBoot = backInBoot;
     device.flash.backAtMs = RestartClockMs() + device.flash.restartTimeMs;
     // A restart forgets what the program held.
@@ -398,7 +398,7 @@ void SettleRestart(DeviceState& device)
         return;
     flash.backAtMs = 0;
     RunProgram(device, flash.backInBoot);
-    device.present = true;
+    SetPresence(device, true);
 }
 
 void PutFlashState(ByteWriter& w, const FlashState& f, bool withPages)

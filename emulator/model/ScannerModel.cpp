@@ -1,5 +1,6 @@
 #include "ScannerModel.h"
 #include "CommandBlocks.h"
+#include "DevicePages.h"
 #include "DiagnosticCommands.h"
 #include "FlashCommands.h"
 #include "PageCommands.h"
@@ -17,6 +18,10 @@ bool FaultMatches(const InjectedFault& fault, const ScsiCommand& cmd)
 {
     if (fault.opcode < 0)
         return true;
+    if (fault.opcode & TransferPageFaultFlag)
+        return cmd.Opcode() == ((fault.opcode >> 16) & 0xFF) && cmd.cdbLength > DevicePage::Transfer10::Qualifier &&
+               cmd.cdb[DevicePage::Transfer10::DataType] == ((fault.opcode >> 8) & 0xFF) &&
+               cmd.cdb[DevicePage::Transfer10::Qualifier] == (fault.opcode & 0xFF);
     if (fault.opcode & VendorParameterFaultFlag)
         return cmd.Opcode() == 0xFF && cmd.cdbLength > 5 && cmd.cdb[2] == ((fault.opcode >> 16) & 0xFF) &&
                ((uint32_t)cmd.cdb[3] << 16 | (uint32_t)cmd.cdb[4] << 8 | cmd.cdb[5]) == (uint32_t)(fault.opcode & 0xFFFF);
@@ -144,7 +149,13 @@ bool ScannerModel::WithState(const std::function<void(ScannerState&)>& fn)
 
 void ScannerModel::Reset()
 {
-    m_store.Transact([](ScannerState& state) { state = ScannerState(); });
+    // The count of comings and goings runs on, so that no process takes the
+    // reset for a device that left and came back.
+    m_store.Transact([](ScannerState& state) {
+        const uint32_t changes = state.device.bus.presenceChanges + (state.device.present ? 0 : 1);
+        state = ScannerState();
+        state.device.bus.presenceChanges = changes;
+    });
 }
 
 }  // namespace txemu

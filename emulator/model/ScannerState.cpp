@@ -4,13 +4,14 @@
 #include <cstring>
 #include "ByteStream.h"
 #include "DevicePages.h"
+#include "UsbIds.h"
 
 namespace txemu {
 
 namespace {
 
 const uint32_t StateMagic = 0x53584B54;  // "TKXS"
-const uint32_t StateVersion = 10;
+const uint32_t StateVersion = 11;
 
 void PutSense(ByteWriter& w, const SenseData& s)
 {
@@ -158,6 +159,11 @@ void PutCore(ByteWriter& w, const ScannerState& st, bool withPages)
     w.U8(d.diagnostics.deviceInfoPage ? 1 : 0);
     PutImagingState(w, d.imaging);
     w.U8(d.pages.counterWriteDropped ? 1 : 0);
+    w.U32(d.bus.vendorId);
+    w.U32(d.bus.productId);
+    w.Text(d.bus.localName);
+    w.U8(d.bus.lowerCaseName ? 1 : 0);
+    w.U32(d.bus.presenceChanges);
 }
 
 bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
@@ -231,6 +237,11 @@ bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
     if (!GetImagingState(r, &d.imaging))
         return false;
     d.pages.counterWriteDropped = r.U8() != 0;
+    d.bus.vendorId = (uint16_t)r.U32();
+    d.bus.productId = (uint16_t)r.U32();
+    d.bus.localName = r.Text();
+    d.bus.lowerCaseName = r.U8() != 0;
+    d.bus.presenceChanges = r.U32();
     return r.Ok();
 }
 
@@ -332,7 +343,9 @@ void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_
     if (count == 0)
         return;
     InjectedFault f;
-    if (opcode >= 0 && (opcode & VendorParameterFaultFlag))
+    if (opcode >= 0 && (opcode & TransferPageFaultFlag))
+        f.opcode = opcode & (TransferPageFaultFlag | 0xFFFFFF);
+    else if (opcode >= 0 && (opcode & VendorParameterFaultFlag))
         f.opcode = opcode & (VendorParameterFaultFlag | 0xFFFFFF);
     else
         f.opcode = opcode < 0 ? -1 : (opcode & (VendorFaultFlag | 0xFF));
@@ -342,6 +355,15 @@ void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_
     f.count = count;
     f.skip = skip;
     state.faults.push_back(f);
+}
+
+BusState::BusState() : vendorId(UsbIds::VendorTarvo), productId(UsbIds::ProductTxK480II) {}
+
+void SetPresence(DeviceState& device, bool present)
+{
+    if (device.present != present)
+        ++device.bus.presenceChanges;
+    device.present = present;
 }
 
 bool SetIdentity(DeviceIdentity& identity, const char* vendor, const char* product, const char* revision)

@@ -150,9 +150,25 @@ struct DiagnosticState {
 };
 // ---- end of identification, diagnosis and unit control ----
 
+// ---- The scanner on the bus, as every process sees it: the USB ids and
+// listing name it arrives under (another model's, say) and a count of its
+// comings and goings, so that each process can announce every one of them
+// to its own windows, however quickly they follow each other.
+struct BusState {
+    uint16_t vendorId;
+    uint16_t productId;
+    std::string localName;       // the listing's local name; empty: the current model's
+    bool lowerCaseName = false;  // the announced interface name in lower case
+    uint32_t presenceChanges = 0;
+
+    BusState();
+};
+// ---- end of the scanner on the bus
+
 struct DeviceState {
     DeviceIdentity identity;
-    bool present = true;               // on the bus: listed and openable
+    bool present = true;               // on the bus: listed and openable (change through SetPresence)
+    BusState bus;
     SenseData pendingSense;            // answered by the next REQUEST SENSE
     uint32_t interfaceType = 1;        // escape 2; 1 is USB
     uint32_t usbCommandSequence = 0;   // last value of escape 3
@@ -173,6 +189,9 @@ const int VendorFaultFlag = 0x100;
 // With VendorParameterFaultFlag set, only the kind-and-code vendor command of
 // kind (bits 16-23) and code (bits 0-15) is meant.
 const int VendorParameterFaultFlag = 0x10000000;
+// With TransferPageFaultFlag set, only READ(10) or WRITE(10) (bits 16-23) of
+// one page, its data type (bits 8-15) and qualifier (bits 0-7), is meant.
+const int TransferPageFaultFlag = 0x20000000;
 struct InjectedFault {
     int opcode = -1;
     SenseData sense;
@@ -247,6 +266,9 @@ const size_t MaxLoggedData = 64 * 1024;
 // of 0 plans nothing.
 void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_t ascq, uint32_t count,
                uint32_t skip = 0);
+// The device on or off the bus; every change is counted (BusState).
+void SetPresence(DeviceState& device, bool present);
+
 // Sets what INQUIRY names; false (nothing changed) when a field is missing
 // or longer than its place in the INQUIRY data.
 bool SetIdentity(DeviceIdentity& identity, const char* vendor, const char* product, const char* revision);

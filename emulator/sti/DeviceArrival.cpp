@@ -1,16 +1,18 @@
-// The presence of the device is watched while anybody is registered: a
-// restart or reselect takes it off the bus and the model brings it back
-// after its restart time, whoever looks.
+// Each process watches the shared state's count of comings and goings, so
+// a device taken off the bus by another process (emuctl, a test) or by its
+// own restart is announced here too; a removal and return quicker than one
+// look are both announced, in order.
 #include "DeviceArrival.h"
 #include "EmuScanner.h"
-#include "UsbIds.h"
 
 #include <dbt.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,76 +28,100 @@ struct Registration {
 std::mutex g_lock;
 std::vector<Registration> g_registrations;
 UINT_PTR g_nextId = 1;
-bool g_watching = false;
-WORD g_vendorId = UsbIds::VendorTarvo;
-WORD g_productId = UsbIds::ProductTxK480II;
-bool g_lowerCase = false;  // Windows gives some hubs' names in lower case
 
-void Announce(WPARAM event)
+struct BusLook {
+    bool present = true;
+    uint32_t changes = 0;
+    std::string name;  // the interface name an announcement carries now
+};
+
+BusLook Look()
+{
+    BusLook look;
+    EmuScanner().WithState([&](txemu::ScannerState& s) {
+        const txemu::BusState& bus = s.device.bus;
+        char name[160];
+        snprintf(name, sizeof name,
+                 bus.lowerCaseName ? "\\\\?\\usb#vid_%04x&pid_%04x#0000#{6bdd1fc6-810f-11d0-bec7-08002be2092f}"
+                                   : "\\\\?\\USB#VID_%04X&PID_%04X#0000#{6bdd1fc6-810f-11d0-bec7-08002be2092f}",
+                 bus.vendorId, bus.productId);
+        look.present = s.device.present;
+        look.changes = bus.presenceChanges;
+        look.name = name;
+    });
+    return look;
+}
+
+BOOL CALLBACK AddOwnTopLevel(HWND hWnd, LPARAM lParam)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hWnd, &pid);
+    if (pid == GetCurrentProcessId())
+        reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hWnd);
+    return TRUE;
+}
+
+void Announce(WPARAM event, const std::string& name)
 {
     std::vector<HWND> windows;
-    char name[160];
     {
         std::lock_guard<std::mutex> hold(g_lock);
         for (const Registration& r : g_registrations)
             windows.push_back(r.hWnd);
-        snprintf(name, sizeof name,
-                 g_lowerCase ? "\\\\?\\usb#vid_%04x&pid_%04x#0000#{6bdd1fc6-810f-11d0-bec7-08002be2092f}"
-                             : "\\\\?\\USB#VID_%04X&PID_%04X#0000#{6bdd1fc6-810f-11d0-bec7-08002be2092f}",
-                 g_vendorId, g_productId);
+    }
+    std::vector<HWND> topLevel;
+    EnumWindows(AddOwnTopLevel, (LPARAM)&topLevel);
+    for (HWND h : topLevel) {
+        if (std::find(windows.begin(), windows.end(), h) == windows.end())
+            windows.push_back(h);
     }
     // The record carries the name past the end of its declared one-char array.
     const size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name);
-    alignas(DEV_BROADCAST_DEVICEINTERFACE_A) BYTE rec[sizeof(DEV_BROADCAST_DEVICEINTERFACE_A) + sizeof name];
-    std::memset(rec, 0, sizeof rec);
+    std::vector<BYTE> storage(sizeof(DEV_BROADCAST_DEVICEINTERFACE_A) + name.size() + 8);
+    BYTE* rec = storage.data();
     DEV_BROADCAST_DEVICEINTERFACE_A header = {};
-    header.dbcc_size = (DWORD)(nameOffset + std::strlen(name) + 1);
+    header.dbcc_size = (DWORD)(nameOffset + name.size() + 1);
     header.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     header.dbcc_classguid = kStillImageClass;
     std::memcpy(rec, &header, nameOffset);
-    std::memcpy(rec + nameOffset, name, std::strlen(name) + 1);
+    std::memcpy(rec + nameOffset, name.c_str(), name.size() + 1);
     for (HWND h : windows) {
         DWORD_PTR result = 0;
         // A window that stopped pumping must not stall the device.
-        SendMessageTimeoutA(h, WM_DEVICECHANGE, event, (LPARAM)&rec, SMTO_ABORTIFHUNG, 5000, &result);
+        SendMessageTimeoutA(h, WM_DEVICECHANGE, event, (LPARAM)rec, SMTO_ABORTIFHUNG, 5000, &result);
     }
 }
 
 DWORD WINAPI Watch(LPVOID)
 {
-    bool present = EmuIsPresent();
+    BusLook seen = Look();
     for (;;) {
         Sleep(kPollMs);
-        {
-            std::lock_guard<std::mutex> hold(g_lock);
-            if (g_registrations.empty()) {
-                g_watching = false;
-                return 0;
-            }
+        const BusLook now = Look();
+        if (now.changes == seen.changes)
+            continue;
+        // A count that went back belongs to a state made anew: nothing moved.
+        if (now.changes > seen.changes) {
+            // An even number of changes since the last look: it went and came
+            // back (or came and went) in between.
+            if (now.present == seen.present)
+                Announce(now.present ? DBT_DEVICEREMOVECOMPLETE : DBT_DEVICEARRIVAL, now.name);
+            Announce(now.present ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE, now.name);
         }
-        const bool now = EmuIsPresent();
-        if (now != present) {
-            present = now;
-            Announce(now ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE);
-        }
+        seen = now;
     }
-}
-
-void PinThisModule()
-{
-    HMODULE self = NULL;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                       reinterpret_cast<LPCWSTR>(&PinThisModule), &self);
 }
 
 }  // namespace
 
-void EmuArrivalReset()
+void EmuWatchArrivals()
 {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_vendorId = UsbIds::VendorTarvo;
-    g_productId = UsbIds::ProductTxK480II;
-    g_lowerCase = false;
+    static std::once_flag started;
+    std::call_once(started, [] {
+        HANDLE h = CreateThread(NULL, 0, Watch, NULL, 0, NULL);
+        if (h)
+            CloseHandle(h);
+    });
 }
 
 extern "C" {
@@ -111,19 +137,10 @@ HANDLE WINAPI EmuRegisterDeviceNotification(HANDLE hRecipient, LPVOID pFilter, D
         SetLastError(ERROR_INVALID_PARAMETER);
         return NULL;
     }
-    PinThisModule();
+    EmuScanner();  // starts the watch
     std::lock_guard<std::mutex> hold(g_lock);
     const UINT_PTR id = g_nextId++;
     g_registrations.push_back({id, (HWND)hRecipient});
-    if (!g_watching) {
-        HANDLE h = CreateThread(NULL, 0, Watch, NULL, 0, NULL);
-        if (!h) {
-            g_registrations.pop_back();
-            return NULL;
-        }
-        CloseHandle(h);
-        g_watching = true;
-    }
     return (HANDLE)id;
 }
 
@@ -148,15 +165,15 @@ DWORD __cdecl EmuGetDeviceNotificationCount(void)
 
 void __cdecl EmuSetUsbIds(WORD wVendorId, WORD wProductId)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_vendorId = wVendorId;
-    g_productId = wProductId;
+    EmuScanner().WithState([&](txemu::ScannerState& s) {
+        s.device.bus.vendorId = wVendorId;
+        s.device.bus.productId = wProductId;
+    });
 }
 
 void __cdecl EmuSetArrivalNameLowerCase(BOOL lowerCase)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_lowerCase = lowerCase != FALSE;
+    EmuScanner().WithState([&](txemu::ScannerState& s) { s.device.bus.lowerCaseName = lowerCase != FALSE; });
 }
 
 }  // extern "C"

@@ -1,13 +1,19 @@
 #pragma once
-// Arrival and removal of the emulated scanner, announced as the system does
-// to the windows that registered for still-image device interfaces. Wine
-// announces nothing for a device that exists only in this stand-in, so the
-// tool reaches these through its device-notification seam; the calls have
-// the shape of RegisterDeviceNotificationA and UnregisterDeviceNotification.
+// Arrival and removal of the emulated scanner, announced as the system
+// announces a device interface: WM_DEVICECHANGE with DBT_DEVICEARRIVAL or
+// DBT_DEVICEREMOVECOMPLETE and a DEV_BROADCAST_DEVICEINTERFACE naming the
+// scanner's still-image interface. Wine announces nothing for a device that
+// exists only in this stand-in, so every process that uses the stand-in
+// watches the shared device state and announces each coming and going,
+// whichever process caused it, to its own top-level windows (where a window
+// registered with user32's RegisterDeviceNotification sees it) and to the
+// windows registered through the calls below (the shape of
+// RegisterDeviceNotificationA and UnregisterDeviceNotification), which may
+// be child windows.
 #include <windows.h>
 
-// The announced name back to its defaults (EmuReset).
-void EmuArrivalReset();
+// Starts this process's watch of the device's presence (once).
+void EmuWatchArrivals();
 
 extern "C" {
 // Window recipients only (DEVICE_NOTIFY_WINDOW_HANDLE) and a device-interface
@@ -17,7 +23,7 @@ HANDLE WINAPI EmuRegisterDeviceNotification(HANDLE hRecipient, LPVOID pFilter, D
 BOOL WINAPI EmuUnregisterDeviceNotification(HANDLE hNotify);
 // Registrations still open.
 DWORD __cdecl EmuGetDeviceNotificationCount(void);
-// USB ids in the interface name of the announcements.
+// USB ids in the interface name of the announcements (shared device state).
 void __cdecl EmuSetUsbIds(WORD wVendorId, WORD wProductId);
 // The interface name in lower case ("\\?\usb#vid_1a2b&pid_3c4d#...").
 void __cdecl EmuSetArrivalNameLowerCase(BOOL lowerCase);

@@ -2,6 +2,7 @@
 #include "EmuScanner.h"
 
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -65,7 +66,13 @@ bool EmuBusAdd(const WCHAR* internalName, const WCHAR* localName, bool createFai
 
 std::vector<EmuBusDevice> EmuBusDevices()
 {
-    if (!EmuIsPresent())
+    bool present = false;
+    std::string shared;
+    EmuScanner().WithState([&](txemu::ScannerState& s) {
+        present = s.device.present;
+        shared = s.device.bus.localName;
+    });
+    if (!present)
         return {};
     Bus& b = TheBus();
     std::lock_guard<std::mutex> g(b.lock);
@@ -74,11 +81,13 @@ std::vector<EmuBusDevice> EmuBusDevices()
     EmuBusDevice scanner;
     scanner.internalName = EmuInternalName;
     scanner.localName = EmuLocalName;
-    // A child process (the tool started by a test) cannot be scripted from
-    // outside: TX_EMU_LOCAL_NAME names the scanner for it, as another model.
+    // Another model: the name in the shared state (EmuSetLocalName, emuctl
+    // model), else TX_EMU_LOCAL_NAME of this process.
     WCHAR name[STI_MAX_INTERNAL_NAME_LENGTH];
     DWORD n = GetEnvironmentVariableW(L"TX_EMU_LOCAL_NAME", name, STI_MAX_INTERNAL_NAME_LENGTH);
     if (n > 0 && n < STI_MAX_INTERNAL_NAME_LENGTH)
+        scanner.localName = name;
+    if (!shared.empty() && MultiByteToWideChar(CP_ACP, 0, shared.c_str(), -1, name, STI_MAX_INTERNAL_NAME_LENGTH) > 0)
         scanner.localName = name;
     return {scanner};
 }

@@ -3,8 +3,9 @@
 // in which order, which of them CreateDevice refuses, and whether the
 // driver answers its interface type. Without a script the bus holds the one
 // emulated scanner. Every device listed opens onto the same device model.
-// The unscripted scanner's local name comes from TX_EMU_LOCAL_NAME when set.
-// Kept in this process's memory.
+// The unscripted scanner's local name comes from the shared device state
+// (EmuSetLocalName) or TX_EMU_LOCAL_NAME when set. The script is kept in
+// this process's memory.
 #include "DeviceList.h"
 
 #include <string>

@@ -5,10 +5,12 @@
 #include "EmuScanner.h"
 #include "FlashCommands.h"
 #include "PageCommands.h"
+#include "ScenarioText.h"
 #include "VendorCommands.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace txemu;
 
@@ -18,12 +20,31 @@ void __cdecl EmuReset(void)
 {
     EmuScanner().Reset();
     EmuBusReset();
-    EmuArrivalReset();
 }
 
 void __cdecl EmuSetPresent(BOOL present)
 {
-    EmuScanner().WithState([&](ScannerState& s) { s.device.present = present != FALSE; });
+    EmuScanner().WithState([&](ScannerState& s) { SetPresence(s.device, present != FALSE); });
+}
+
+BOOL __cdecl EmuSetLocalName(const char* name)
+{
+    if (name && strlen(name) >= STI_MAX_INTERNAL_NAME_LENGTH)
+        return FALSE;
+    EmuScanner().WithState([&](ScannerState& s) { s.device.bus.localName = name ? name : ""; });
+    return TRUE;
+}
+
+DWORD __cdecl EmuDescribeScenario(char* buffer, DWORD size)
+{
+    std::string text;
+    EmuScanner().WithState([&](ScannerState& s) { text = DescribeScenario(s); });
+    if (buffer && size) {
+        const size_t n = std::min<size_t>(text.size(), size - 1);
+        memcpy(buffer, text.data(), n);
+        buffer[n] = '\0';
+    }
+    return (DWORD)text.size() + 1;
 }
 
 void __cdecl EmuInjectSense(int opcode, BYTE key, BYTE asc, BYTE ascq, DWORD count)

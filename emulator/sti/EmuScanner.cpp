@@ -1,4 +1,5 @@
 #include "EmuScanner.h"
+#include "DeviceArrival.h"
 #include "StateStoreFile.h"
 
 const WCHAR EmuInternalName[] = L"{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000";
@@ -27,6 +28,10 @@ txemu::ScannerModel& EmuScanner()
     static txemu::ScannerModel model(store);
     static bool pinned = (PinThisModule(), true);
     (void)pinned;
+    // Every process that reaches the device announces its comings and
+    // goings to its own windows.
+    static bool watching = (EmuWatchArrivals(), true);
+    (void)watching;
     return model;
 }
 

@@ -61,7 +61,27 @@ protected:
         return ui.WaitFor(
             [&] { return ui.Text(h, IDC_ADCON_HEX_FIRST + channel) == hex && ui.Text(h, DecId(channel)) == dec; },
             10000);
-    }};
+    }
+    struct Shown {
+        int channel;
+        const char* hex;
+        const char* dec;
+    };
+    // Until the channels show these texts together: every text is read again
+    // in each try, so a tick between two reads never pairs one reading's
+    // channel with another's.
+    static bool WaitForChannels(UiDriver& ui, HWND h, std::initializer_list<Shown> shown)
+    {
+        return ui.WaitFor(
+            [&] {
+                for (const Shown& s : shown)
+                    if (ui.Text(h, IDC_ADCON_HEX_FIRST + s.channel) != s.hex || ui.Text(h, DecId(s.channel)) != s.dec)
+                        return false;
+                return true;
+            },
+            10000);
+    }
+};
 
 size_t CountReads(const std::vector<ScannerCommand>& commands)
 {
@@ -118,14 +138,12 @@ TEST_F(ADConDialogTest, CountOneShowsEachReadingUnaveraged)
     PlanReadings({MakeReading({0x10, 0xF0}), MakeReading({0x20, 0x00})});
     Run([&](UiDriver& ui, HWND h) {
         EXPECT_EQ("1", ui.Text(h, IDC_ADCON_AVERAGE));
+        // Averaged over two, channel 0 would stay at 18h and never show
+        // either reading; channel 15 reads 33h in both.
         for (int round = 0; round < 2; ++round) {
-            EXPECT_TRUE(WaitForChannel(ui, h, 0, "10h", "016"));
-            EXPECT_EQ("F0h", ui.Text(h, IDC_ADCON_HEX_FIRST + 1));
-            EXPECT_TRUE(WaitForChannel(ui, h, 0, "20h", "032"));
-            EXPECT_EQ("000", ui.Text(h, DecId(1)));
+            EXPECT_TRUE(WaitForChannels(ui, h, {{0, "10h", "016"}, {1, "F0h", "240"}, {15, "33h", "051"}}));
+            EXPECT_TRUE(WaitForChannels(ui, h, {{0, "20h", "032"}, {1, "00h", "000"}, {15, "33h", "051"}}));
         }
-        EXPECT_EQ("33h", ui.Text(h, IDC_ADCON_HEX_FIRST + 15));
-        EXPECT_EQ("051", ui.Text(h, DecId(15)));
     });
 }
 

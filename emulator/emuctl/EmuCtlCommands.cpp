@@ -1,0 +1,309 @@
+#include "EmuCtlCommands.h"
+
+#include "ScenarioText.h"
+#include "UsbIds.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char EmuCtlUsage[] =
+    "usage: emuctl <command> [arguments]\n"
+    "  show                              the scenario, one \"name: value\" a line\n"
+    "  log [count]                       the command log (the last count entries)\n"
+    "  clear-log                         empties the command log\n"
+    "  reset                             a scanner fresh from the factory, present\n"
+    "  unplug | plug                     takes the scanner off the bus, brings it back\n"
+    "  model <TX-K480II|TX-K480|K-480>   the USB ids and listing name it comes back under\n"
+    "  usb-ids <vendor> <product>        USB ids (hex) of its arrival announcements\n"
+    "  local-name <name | ->             its name in the device list (-: the current model's)\n"
+    "  identity <vendor> <product> <revision>   what INQUIRY answers\n"
+    "  fault <target> <key>/<asc>/<ascq> [count <n>] [after <n>]\n"
+    "                                    the next n commands of the target fail with this\n"
+    "                                    sense (hex), after n such commands have run;\n"
+    "                                    targets: any, 28 (an operation code), vendor:55,\n"
+    "                                    vendor:80:00AE, read:8C:01, write:8C:00\n"
+    "  clear-faults                      drops every planned fault\n"
+    "  feeder <sheets>                   sheets waiting in the feeder\n"
+    "  sheets <kind>[/<length>] ...      the feeder's first sheets: document, pattern,\n"
+    "                                    chart, regist-chart (length in 1/1200 inch)\n"
+    "  feed <documents> [card]           documents pass: the counters move on\n"
+    "  ad <reading> ...                  A/D readings (32 hex digits each), one per read\n"
+    "  sequence <item> <value> ...       values (hex) reads of sensorStatus, analogData or\n"
+    "                                    motorSpeed answer in turn, the last one staying\n"
+    "  hold on|off                       a restarting scanner stays off the bus until off\n"
+    "  restart-time <ms>                 how long a restart keeps it off the bus\n"
+    "  key <event bits>                  a button press (hex) for the next key-buffer read\n"
+    "  key-held on|off                   a button held down\n";
+
+namespace {
+
+struct Model {
+    const char* name;
+    WORD vendorId;
+    WORD productId;
+    const char* localName;  // null: the current model's
+};
+const Model kModels[] = {
+    {"TX-K480II", UsbIds::VendorTarvo, UsbIds::ProductTxK480II, nullptr},
+    {"TX-K480", UsbIds::VendorTarvo, UsbIds::ProductTxK480, "TARVO TX-K480 USB"},
+    {"K-480", UsbIds::VendorTarvo, UsbIds::ProductK480, "TARVO K-480 USB"},
+};
+
+bool ParseNumber(const std::string& text, int base, unsigned long max, unsigned long* value)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return false;
+    char* end = nullptr;
+    const unsigned long v = strtoul(text.c_str(), &end, base);
+    if (*end != '\0' || v > max)
+        return false;
+    *value = v;
+    return true;
+}
+
+bool ParseOnOff(const std::string& text, BOOL* on)
+{
+    if (text == "on" || text == "off") {
+        *on = text == "on";
+        return true;
+    }
+    return false;
+}
+
+bool ParseHexBytes(const std::string& text, std::vector<BYTE>& bytes)
+{
+    if (text.empty() || text.size() % 2)
+        return false;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        unsigned long b = 0;
+        if (!ParseNumber(text.substr(i, 2), 16, 0xFF, &b))
+            return false;
+        bytes.push_back((BYTE)b);
+    }
+    return true;
+}
+
+// "02/04/00"
+bool ParseSense(const std::string& text, BYTE* key, BYTE* asc, BYTE* ascq)
+{
+    const size_t a = text.find('/'), b = a == std::string::npos ? a : text.find('/', a + 1);
+    unsigned long k = 0, c = 0, q = 0;
+    if (b == std::string::npos || !ParseNumber(text.substr(0, a), 16, 0xF, &k) ||
+        !ParseNumber(text.substr(a + 1, b - a - 1), 16, 0xFF, &c) || !ParseNumber(text.substr(b + 1), 16, 0xFF, &q))
+        return false;
+    *key = (BYTE)k;
+    *asc = (BYTE)c;
+    *ascq = (BYTE)q;
+    return true;
+}
+
+std::string Hex(const BYTE* p, size_t n)
+{
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < n; ++i) {
+        snprintf(b, sizeof b, i ? " %02X" : "%02X", p[i]);
+        s += b;
+    }
+    return s;
+}
+
+std::string LogLine(DWORD index, const EmuLogEntry& e)
+{
+    static const char* const kinds[] = {"?", "escape", "create", "release", "lock", "unlock"};
+    char line[256];
+    const char* kind = e.kind < 6 ? kinds[e.kind] : "?";
+    if (e.kind == EMU_LOG_ESCAPE && e.escapeCode == 1) {
+        char verdict[32];
+        if (e.good)
+            snprintf(verdict, sizeof verdict, "good");
+        else
+            snprintf(verdict, sizeof verdict, "sense %02X/%02X/%02X", e.senseKey, e.asc, e.ascq);
+        snprintf(line, sizeof line, "%lu %s cdb %s data %lu %s thread %lu\n", (unsigned long)index, kind,
+                 Hex(e.cdb, e.cdbLength < 16 ? e.cdbLength : 16).c_str(), (unsigned long)e.dataLength, verdict,
+                 (unsigned long)e.threadId);
+    } else {
+        snprintf(line, sizeof line, "%lu %s code %lu value %lu result 0x%08lX thread %lu\n", (unsigned long)index,
+                 kind, (unsigned long)e.escapeCode, (unsigned long)e.value, (unsigned long)e.result,
+                 (unsigned long)e.threadId);
+    }
+    return line;
+}
+
+int Usage(std::string& err, const std::string& what)
+{
+    err += "emuctl: " + what + "\n" + EmuCtlUsage;
+    return 2;
+}
+
+}  // namespace
+
+int RunEmuCommand(CEmuControl& emu, const std::vector<std::string>& args, std::string& out, std::string& err)
+{
+    if (args.empty())
+        return Usage(err, "no command");
+    const std::string& cmd = args[0];
+    const size_t n = args.size() - 1;
+    auto arg = [&](size_t i) -> const std::string& { return args[i]; };
+    unsigned long a = 0, b = 0;
+    BOOL on = FALSE;
+
+    if (cmd == "help" && n == 0) {
+        out += EmuCtlUsage;
+        return 0;
+    }
+    if (cmd == "show" && n == 0) {
+        if (!emu.DescribeScenario)
+            return err += "emuctl: this stand-in cannot describe its scenario\n", 1;
+        std::string text(emu.DescribeScenario(nullptr, 0), '\0');
+        emu.DescribeScenario(&text[0], (DWORD)text.size());
+        text.resize(text.size() - 1);
+        out += text;
+        return 0;
+    }
+    if (cmd == "log" && n <= 1) {
+        const DWORD count = emu.GetLogCount();
+        DWORD first = 0;
+        if (n == 1) {
+            if (!ParseNumber(arg(1), 10, 0xFFFFFFFFul, &a))
+                return Usage(err, "log: a count of entries");
+            first = a < count ? count - (DWORD)a : 0;
+        }
+        for (DWORD i = first; i < count; ++i) {
+            EmuLogEntry e;
+            if (emu.GetLogEntry(i, &e))
+                out += LogLine(i, e);
+        }
+        return 0;
+    }
+    if (cmd == "clear-log" && n == 0)
+        return emu.ClearLog(), 0;
+    if (cmd == "reset" && n == 0)
+        return emu.Reset(), 0;
+    if ((cmd == "unplug" || cmd == "plug") && n == 0)
+        return emu.SetPresent(cmd == "plug"), 0;
+    if (cmd == "model" && n == 1) {
+        for (const Model& m : kModels) {
+            if (arg(1) != m.name)
+                continue;
+            if (!emu.SetUsbIds || !emu.SetLocalName)
+                return err += "emuctl: this stand-in has no shared bus identity\n", 1;
+            emu.SetUsbIds(m.vendorId, m.productId);
+            emu.SetLocalName(m.localName);
+            return 0;
+        }
+        return Usage(err, "model: TX-K480II, TX-K480 or K-480");
+    }
+    if (cmd == "usb-ids" && n == 2) {
+        if (!ParseNumber(arg(1), 16, 0xFFFF, &a) || !ParseNumber(arg(2), 16, 0xFFFF, &b))
+            return Usage(err, "usb-ids: two hex numbers of up to four digits");
+        if (!emu.SetUsbIds)
+            return err += "emuctl: this stand-in has no shared bus identity\n", 1;
+        emu.SetUsbIds((WORD)a, (WORD)b);
+        return 0;
+    }
+    if (cmd == "local-name" && n == 1) {
+        if (!emu.SetLocalName)
+            return err += "emuctl: this stand-in has no shared bus identity\n", 1;
+        if (!emu.SetLocalName(arg(1) == "-" ? nullptr : arg(1).c_str()))
+            return err += "emuctl: local-name: too long\n", 1;
+        return 0;
+    }
+    if (cmd == "identity" && n == 3) {
+        if (!emu.SetIdentity(arg(1).c_str(), arg(2).c_str(), arg(3).c_str()))
+            return err += "emuctl: identity: a field longer than INQUIRY holds (8, 16, 4)\n", 1;
+        return 0;
+    }
+    if (cmd == "fault" && n >= 2) {
+        int target = 0;
+        BYTE key = 0, asc = 0, ascq = 0;
+        if (!txemu::ParseFaultTarget(arg(1), &target))
+            return Usage(err, "fault: unknown target " + arg(1));
+        if (!ParseSense(arg(2), &key, &asc, &ascq))
+            return Usage(err, "fault: a sense key/asc/ascq in hex, as 02/04/00");
+        unsigned long count = 1, skip = 0;
+        for (size_t i = 3; i < args.size(); i += 2) {
+            unsigned long* v = arg(i) == "count" ? &count : arg(i) == "after" ? &skip : nullptr;
+            if (!v || i + 1 >= args.size() || !ParseNumber(arg(i + 1), 10, 0xFFFFFFFFul, v))
+                return Usage(err, "fault: count <n> or after <n>");
+        }
+        if (count == 0)
+            return Usage(err, "fault: a count of at least 1");
+        emu.InjectSenseAfter(target, (DWORD)skip, key, asc, ascq, (DWORD)count);
+        return 0;
+    }
+    if (cmd == "clear-faults" && n == 0)
+        return emu.ClearFaults(), 0;
+    if (cmd == "feeder" && n == 1) {
+        if (!ParseNumber(arg(1), 10, 100000, &a))
+            return Usage(err, "feeder: a number of sheets");
+        emu.SetFeederSheets((DWORD)a);
+        return 0;
+    }
+    if (cmd == "sheets" && n >= 1) {
+        std::vector<EmuSheet> sheets;
+        for (size_t i = 1; i < args.size(); ++i) {
+            const std::string& s = arg(i);
+            const size_t slash = s.find('/');
+            uint8_t kind = 0;
+            unsigned long length = 0;
+            if (!txemu::ParseSheetKind(s.substr(0, slash), &kind) ||
+                (slash != std::string::npos && !ParseNumber(s.substr(slash + 1), 10, 1000000, &length)))
+                return Usage(err, "sheets: unknown sheet " + s);
+            sheets.push_back({kind, (DWORD)length});
+        }
+        if (!emu.SetSheets(sheets.data(), (DWORD)sheets.size()))
+            return err += "emuctl: sheets: refused\n", 1;
+        return 0;
+    }
+    if (cmd == "feed" && (n == 1 || (n == 2 && arg(2) == "card"))) {
+        if (!ParseNumber(arg(1), 10, 1000000, &a))
+            return Usage(err, "feed: a number of documents");
+        emu.FeedDocuments((DWORD)a, n == 2);
+        return 0;
+    }
+    if (cmd == "ad" && n >= 1) {
+        std::vector<BYTE> all;
+        for (size_t i = 1; i < args.size(); ++i) {
+            std::vector<BYTE> reading;
+            if (!ParseHexBytes(arg(i), reading) || reading.size() != 16)
+                return Usage(err, "ad: readings of 32 hex digits");
+            all.insert(all.end(), reading.begin(), reading.end());
+        }
+        if (!emu.SetAdSequence(all.data(), (DWORD)(all.size() / 16)))
+            return err += "emuctl: ad: refused\n", 1;
+        return 0;
+    }
+    if (cmd == "sequence" && n >= 2) {
+        std::vector<BYTE> all;
+        size_t size = 0;
+        for (size_t i = 2; i < args.size(); ++i) {
+            std::vector<BYTE> value;
+            if (!ParseHexBytes(arg(i), value) || (size && value.size() != size))
+                return Usage(err, "sequence: values of one size, in hex");
+            size = value.size();
+            all.insert(all.end(), value.begin(), value.end());
+        }
+        if (!emu.SetVendorSequence(arg(1).c_str(), all.data(), (DWORD)size, (DWORD)(args.size() - 2)))
+            return err += "emuctl: sequence: unknown item or wrong size\n", 1;
+        return 0;
+    }
+    if (cmd == "hold" && n == 1 && ParseOnOff(arg(1), &on))
+        return emu.HoldAway(on), 0;
+    if (cmd == "restart-time" && n == 1) {
+        if (!ParseNumber(arg(1), 10, 3600000, &a))
+            return Usage(err, "restart-time: milliseconds");
+        emu.SetRestartTime((DWORD)a);
+        return 0;
+    }
+    if (cmd == "key" && n == 1) {
+        if (!ParseNumber(arg(1), 16, 0xFF, &a))
+            return Usage(err, "key: event bits in hex");
+        emu.QueueKeyEvent((BYTE)a);
+        return 0;
+    }
+    if (cmd == "key-held" && n == 1 && ParseOnOff(arg(1), &on))
+        return emu.SetKeyHeld(on), 0;
+    return Usage(err, "unknown command or arguments: " + cmd);
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# bench-suite.sh [ctest arguments]: the test suite's time with dialog tests
+# side by side (as run-tests.sh runs it: one display-and-prefix slot per
+# ctest job) against the same suite with one slot, which runs the dialog
+# tests one at a time as the old display lock did. Both runs in turn on one
+# machine, from one prepared prefix (x86_64 tree, built first). Prints both
+# times and their ratio; fails when the side-by-side run takes more than a
+# third of the one-slot run. Arguments go to both ctest runs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+[ "${TX_SKIP_DEPS:-0}" = 1 ] || bash "$root/scripts/install-deps.sh"
+TX_ARCHES=x86_64 bash "$root/scripts/build.sh"
+build="${TX_BUILD_DIR:-$root/build}/x86_64"
+export WINEPREFIX="$build/wineprefix"
+bash "$root/scripts/prepare-prefix.sh" "$WINEPREFIX" "$build"
+cd "$build"
+declare -A took
+for mode in slots one; do
+  start=$(date +%s)
+  rc=0
+  if [ "$mode" = one ]; then
+    TX_UI_SLOTS=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/ctest-in-wine.sh" "$@" \
+      >"$build/bench-suite-$mode.log" 2>&1 || rc=$?
+  else
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/ctest-in-wine.sh" "$@" \
+      >"$build/bench-suite-$mode.log" 2>&1 || rc=$?
+  fi
+  took[$mode]=$(($(date +%s) - start))
+  printf 'bench-suite: %-5s %4ds  %s (%s)\n' "$mode" "${took[$mode]}" \
+    "$(grep -E 'tests passed|tests failed' "$build/bench-suite-$mode.log" | tail -1)" "bench-suite-$mode.log"
+done
+ratio=$(awk -v a="${took[slots]}" -v b="${took[one]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 1) }')
+if awk -v r="$ratio" 'BEGIN { exit !(r <= 1 / 3) }'; then
+  echo "bench-suite: side by side / one at a time = $ratio (goal <= 0.33): holds"
+else
+  echo "bench-suite: side by side / one at a time = $ratio (goal <= 0.33): FAILS"
+  exit 1
+fi

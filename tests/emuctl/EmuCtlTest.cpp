@@ -1,0 +1,161 @@
+// emuctl.exe from a second process: the README's examples run as written,
+// each scenario set there is seen here (the shared device state), usage
+// errors change nothing, and a fault aimed at one page of READ(10) fails
+// that page's read and not the counter-page read before it.
+#include "EmuCtlProcess.h"
+#include "ScannerFixture.h"
+#include "UsbIds.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+// The README's emuctl examples: its indented lines "wine emuctl.exe ...".
+std::vector<std::string> ReadmeExamples()
+{
+    std::ifstream in(TX_README);
+    std::vector<std::string> lines;
+    const std::string prefix = "    wine emuctl.exe ";
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            lines.push_back(line.substr(prefix.size()));
+    }
+    return lines;
+}
+
+bool Shows(const std::string& text, const std::string& line)
+{
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+class EmuCtlTest : public ScannerTest {
+protected:
+    std::string Show()
+    {
+        EmuCtlRun run = RunEmuCtl("show");
+        EXPECT_EQ(0u, run.exitCode) << run.out;
+        return run.out;
+    }
+    void Run(const std::string& args)
+    {
+        EmuCtlRun run = RunEmuCtl(args);
+        ASSERT_EQ(0u, run.exitCode) << args << "\n" << run.out;
+    }
+};
+
+}  // namespace
+
+TEST_F(EmuCtlTest, TheReadmeExamplesRunAsWritten)
+{
+    const std::vector<std::string> examples = ReadmeExamples();
+    ASSERT_GE(examples.size(), 6u) << "no emuctl examples in " << TX_README;
+    std::string shown;
+    for (const std::string& args : examples) {
+        SCOPED_TRACE(args);
+        EmuCtlRun run = RunEmuCtl(args);
+        ASSERT_EQ(0u, run.exitCode) << run.out;
+        if (args == "show")
+            shown = run.out;
+    }
+    // What they set: sheets in the feeder, a fault on the settings page,
+    // the scanner back on the bus as the older model.
+    DWORD sheets = 0;
+    BOOL inPath = FALSE;
+    emu.GetPaperPath(&sheets, &inPath);
+    EXPECT_EQ(3u, sheets);
+    EXPECT_TRUE(Shows(shown, "present: yes")) << shown;
+    EXPECT_TRUE(Shows(shown, "feeder: 3")) << shown;
+    EXPECT_TRUE(Shows(shown, "sheets: pattern/14031")) << shown;
+    EXPECT_TRUE(Shows(shown, "fault: read:8C:01 02/04/00 count 1 after 0")) << shown;
+    EXPECT_TRUE(Shows(shown, "usb-ids: 1A2B 3C4A")) << shown;
+    EXPECT_TRUE(Shows(shown, "local-name: TARVO TX-K480 USB")) << shown;
+}
+
+TEST_F(EmuCtlTest, EachScenarioSetThereIsSeenHere)
+{
+    Run("unplug");
+    EXPECT_TRUE(Shows(Show(), "present: no"));
+    Run("plug");
+    Run("usb-ids 1a2c 3C4B");
+    Run("local-name \"TARVO K-480 USB\"");
+    Run("identity TARVO TX-K480 2.10");
+    Run("hold on");
+    Run("restart-time 2500");
+    // The sheets fill the feeder; more sheets behind them are documents.
+    Run("sheets chart regist-chart/9000");
+    Run("feeder 7");
+    Run("fault vendor:55 02/04/01 count 3 after 2");
+    Run("key-held on");
+    const std::string shown = Show();
+    for (const char* line :
+         {"present: yes", "usb-ids: 1A2C 3C4B", "local-name: TARVO K-480 USB", "identity: TARVO TX-K480 2.10",
+          "hold: on", "restart-time: 2500", "feeder: 7", "sheets: chart/14031 regist-chart/9000",
+          "fault: vendor:55 02/04/01 count 3 after 2", "key-held: yes"})
+        EXPECT_TRUE(Shows(shown, line)) << line << "\n" << shown;
+    DWORD sheets = 0;
+    BOOL inPath = FALSE;
+    emu.GetPaperPath(&sheets, &inPath);
+    EXPECT_EQ(7u, sheets);
+
+    // The A/D readings: each read answers the next one.
+    Run("ad 0102030405060708090A0B0C0D0E0F10 F0000000000000000000000000000000");
+    EXPECT_TRUE(Shows(Show(), "ad-sequence: 2 readings, next 0"));
+
+    // The log: the last entries, one a line.
+    CByteArray page;
+    scanner->CmdReadServiceData1(page);
+    EmuCtlRun log = RunEmuCtl("log 1");
+    ASSERT_EQ(0u, log.exitCode);
+    EXPECT_NE(std::string::npos, log.out.find(" escape cdb 28 00 8C 00 00 01 ")) << log.out;
+    EXPECT_EQ(1, std::count(log.out.begin(), log.out.end(), '\n')) << log.out;
+
+    Run("reset");
+    EXPECT_TRUE(Shows(Show(), "feeder: 10"));
+    EXPECT_TRUE(Shows(Show(), "usb-ids: 1A2B 3C4D"));
+}
+
+TEST_F(EmuCtlTest, UsageErrorsExitWithTwoAndChangeNothing)
+{
+    const std::string before = Show();
+    for (const char* args : {"", "unknown", "fault read:8C 02/04/00", "fault 28 2/4", "fault 128 02/04/00",
+                             "fault 28 02/04/00 count 0", "feeder -1", "feeder many", "ad 0102", "hold maybe",
+                             "model TX-K999", "usb-ids 12345 1", "sheets paper"}) {
+        EmuCtlRun run = RunEmuCtl(args);
+        EXPECT_EQ(2u, run.exitCode) << "\"" << args << "\"\n" << run.out;
+        EXPECT_NE(std::string::npos, run.out.find("usage: emuctl")) << args;
+    }
+    EXPECT_EQ(before, Show());
+}
+
+// The tool reads the counter page and then the settings page with READ(10):
+// a fault planned for the settings page fails that read only.
+TEST_F(EmuCtlTest, AFaultForOnePageFailsThatPageAndNotTheOneBefore)
+{
+    struct Case {
+        const char* target;
+        bool counterFails;
+        bool settingsFails;
+    };
+    const Case cases[] = {
+        {"read:8C:01", false, true},
+        {"read:8C:00", true, false},
+        {"write:8C:01", false, false},
+        {"28", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        emu.ClearFaults();
+        Run(std::string("fault ") + c.target + " 02/04/00");
+        CByteArray page;
+        std::unique_ptr<CCmdError> counter = CatchCmdError([&] { scanner->CmdReadServiceData(page); });
+        std::unique_ptr<CCmdError> settings = CatchCmdError([&] { scanner->CmdReadServiceData1(page); });
+        EXPECT_EQ(c.counterFails, counter != nullptr);
+        EXPECT_EQ(c.settingsFails, settings != nullptr);
+    }
+    emu.ClearFaults();
+}

@@ -1,0 +1,105 @@
+// Scenarios that every process sees: the bus identity and the count of
+// comings and goings (which a reset does not take back), faults aimed at
+// one page of READ(10)/WRITE(10), and the fault targets' text form.
+#include "DevicePages.h"
+#include "ScannerModel.h"
+#include "ScenarioText.h"
+#include "StateStoreFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace txemu;
+
+namespace {
+
+std::wstring TempStatePath()
+{
+    WCHAR dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    WCHAR name[MAX_PATH];
+    wsprintfW(name, L"%sTxEmuScenarioTest-%lu-%lu.state", dir, (unsigned long)GetCurrentProcessId(),
+              (unsigned long)GetTickCount());
+    return name;
+}
+
+class SharedScenario : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        DeleteFileW(path.c_str());
+        DeleteFileW((path + L".log").c_str());
+    }
+    static ScsiCommand Read10(uint8_t type, uint8_t qualifier)
+    {
+        ScsiCommand c;
+        DevicePage::Transfer10::Build(c.cdb, DevicePage::Transfer10::OpRead, type, qualifier, 128);
+        c.cdbLength = DevicePage::Transfer10::Size;
+        c.direction = DataDirection::In;
+        c.readLength = 128;
+        return c;
+    }
+    std::wstring path = TempStatePath();
+};
+
+}  // namespace
+
+TEST_F(SharedScenario, TheBusIdentityIsSharedAndAResetKeepsCountingComingsAndGoings)
+{
+    FileStateStore a(path), b(path);
+    ScannerModel ma(a), mb(b);
+    ma.Reset();
+    ma.WithState([](ScannerState& s) {
+        s.device.bus.vendorId = 0x1A2C;
+        s.device.bus.productId = 0x3C4A;
+        s.device.bus.localName = "TARVO TX-K480 USB";
+        SetPresence(s.device, false);
+        SetPresence(s.device, false);  // no change, not counted
+    });
+    mb.WithState([](ScannerState& s) {
+        EXPECT_FALSE(s.device.present);
+        EXPECT_EQ(0x1A2C, s.device.bus.vendorId);
+        EXPECT_EQ(0x3C4A, s.device.bus.productId);
+        EXPECT_EQ("TARVO TX-K480 USB", s.device.bus.localName);
+        EXPECT_EQ(1u, s.device.bus.presenceChanges);
+    });
+    // A reset brings the device back: one more change, never fewer.
+    mb.Reset();
+    ma.WithState([](ScannerState& s) {
+        EXPECT_TRUE(s.device.present);
+        EXPECT_EQ(2u, s.device.bus.presenceChanges);
+        EXPECT_EQ(0x3C4D, s.device.bus.productId);
+        EXPECT_TRUE(s.device.bus.localName.empty());
+    });
+}
+
+TEST_F(SharedScenario, AFaultForOnePageFailsOnlyThatPage)
+{
+    FileStateStore store(path);
+    ScannerModel model(store);
+    model.Reset();
+    int settings = 0;
+    ASSERT_TRUE(ParseFaultTarget("read:8C:01", &settings));
+    model.WithState([&](ScannerState& s) { PlanFault(s, settings, 0x02, 0x04, 0x00, 1); });
+    EXPECT_TRUE(model.Execute(Read10(0x8C, 0), LogRecord()).good);
+    const DeviceAnswer failed = model.Execute(Read10(0x8C, 1), LogRecord());
+    EXPECT_FALSE(failed.good);
+    EXPECT_EQ(0x02, failed.sense.key);
+    EXPECT_EQ(0x04, failed.sense.asc);
+    EXPECT_TRUE(model.Execute(Read10(0x8C, 1), LogRecord()).good);  // used up
+}
+
+TEST(FaultTargetText, RoundTripsAndRefusesWhatItDoesNotKnow)
+{
+    for (const char* text : {"any", "28", "2A", "vendor:55", "vendor:80:00AE", "read:8C:01", "write:8C:00", "read:99:00"}) {
+        int opcode = 0;
+        ASSERT_TRUE(ParseFaultTarget(text, &opcode)) << text;
+        EXPECT_EQ(text, FaultTargetText(opcode));
+    }
+    for (const char* text : {"", "128", "-1", "vendor", "vendor:", "vendor:1FF", "read:8C", "read:8C:01:02", "scan:8C:01",
+                             "vendor:80:12345", "x"}) {
+        int opcode = 7;
+        EXPECT_FALSE(ParseFaultTarget(text, &opcode)) << text;
+    }
+}
