@@ -401,3 +401,34 @@ TEST_F(RegistAdjustmentTest, ProgressTextsArriveTranslated)
     EXPECT_NE(std::string::npos, logged.find(saving + "\n")) << logged;
     EXPECT_EQ(std::string::npos, logged.find("Saving Regist Data...")) << logged;
 }
+
+// A column position outside the page (a stored "DocRegistSensorXPos" or
+// "CardRegistSensorXPos" beyond the sheet's half width): no column can be
+// taken, the adjustment fails with "Not enough memory." and the stored
+// resist data is written back.
+TEST_F(RegistAdjustmentTest, AColumnOutsideThePageIsNotEnoughMemoryAndRestores)
+{
+    const struct {
+        const char* which;
+        int doc, card;
+    } cases[] = {{"doc", 400000, 53700}, {"card", 7000, 400000}, {"card negative", 7000, -400000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
+        ASSERT_TRUE(emu.SetSheets(&chart, 1));
+        SetStoredResist(20, -10);
+        scanner->m_Settings.m_DocRegistSensorXPos = c.doc;
+        scanner->m_Settings.m_CardRegistSensorXPos = c.card;
+        emu.ClearLog();
+        std::unique_ptr<CCmdError> error = Run();
+        ASSERT_NE(nullptr, error.get());
+        EXPECT_STREQ("Not enough memory.", (const char*)error->GetErrorMessage());
+        const std::vector<std::vector<BYTE>> writes = ResistWrites();
+        ASSERT_EQ(2u, writes.size());
+        EXPECT_EQ(Pair(kR, -kR), writes[0]);
+        EXPECT_EQ(Pair(20, -10), writes[1]) << "the stored pair back";
+        EXPECT_EQ(Pair(20, -10), emu.VendorItem("resist"));
+    }
+    scanner->m_Settings.m_DocRegistSensorXPos = 7000;
+    scanner->m_Settings.m_CardRegistSensorXPos = 53700;
+}
