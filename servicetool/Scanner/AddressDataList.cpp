@@ -167,13 +167,6 @@ bool CheckSRecordText(const char* pText, size_t nLength, SRecordFault& fault)
     });
     if (fault.nLine)
         return false;
-    // A file cut at a line end reads as sound line by line; only its end
-    // record tells that nothing is missing.
-    if (!nEndRecordLine) {
-        fault.nLine = nLines > 0 ? nLines : 1;
-        fault.strReason.Format("the file ends after %d lines without its end record (S7, S8 or S9)", nLines);
-        return false;
-    }
     // Padding after the end mark is blanks and further Ctrl-Z; anything else
     // is a file that goes on after a stray end mark.
     for (size_t i = nEnd; i < nLength; ++i) {
@@ -185,6 +178,13 @@ bool CheckSRecordText(const char* pText, size_t nLength, SRecordFault& fault)
             fault.strReason = "text after the end-of-file mark (Ctrl-Z)";
             return false;
         }
+    }
+    // A file cut at a line end reads as sound line by line; only its end
+    // record tells that nothing is missing.
+    if (!nEndRecordLine) {
+        fault.nLine = nLines > 0 ? nLines : 1;
+        fault.strReason.Format("the file ends after %d lines without its end record (S7, S8 or S9)", nLines);
+        return false;
     }
     return true;
 }
