@@ -133,9 +133,12 @@ class CFailingWithoutCmdError : public CScannerParvane {
 public:
     [[noreturn]] void TranslateHardwareError(CCmdError* e) override
     {
+        if (!m_bArmed)
+            CScannerParvane::TranslateHardwareError(e);
         delete e;
         throw std::bad_alloc();
     }
+    bool m_bArmed = false;
 };
 
 } // namespace
@@ -143,7 +146,8 @@ public:
 TEST_F(AdjustTest, CalibrationLineRestoresTheColourOptionsWhateverEndsTheRead)
 {
     scanner->UnloadDevice();
-    scanner.reset(new CFailingWithoutCmdError);
+    CFailingWithoutCmdError* failing = new CFailingWithoutCmdError;
+    scanner.reset(failing);
     ASSERT_TRUE(Probe());
     scanner->m_Settings.Load("Scanner");
     SetMode(300, true);
@@ -151,8 +155,10 @@ TEST_F(AdjustTest, CalibrationLineRestoresTheColourOptionsWhateverEndsTheRead)
     const BYTE options[6] = {3, 2, 1, 3, 2, 7};
     memcpy(s.byColorOption, options, 6);
     emu.InjectSense(0x1B, 2, 0x04, 0, 1);
+    failing->m_bArmed = true;
     CSumBuf line;
     EXPECT_THROW(scanner->ReadCalibrationLine(line), std::bad_alloc);
+    failing->m_bArmed = false;
     EXPECT_EQ(0, memcmp(options, s.byColorOption, 6));
     // And the next read goes out with them off again, then restores them.
     emu.ClearLog();

@@ -391,7 +391,7 @@ TEST_F(RegistAdjustmentTest, ProgressTextsArriveTranslated)
     };
     const std::string saving = cp932(L"\x30EC\x30B8\x30B9\x30C8\x4FDD\x5B58\x4E2D...");
     const std::string regist = cp932(L"\x30EC\x30B8\x30B9\x30C8\x8ABF\x6574");
-    ASSERT_EQ(10u + 3u, saving.size()) << "five double-byte characters and the dots";
+    ASSERT_EQ(14u + 3u, saving.size()) << "seven double-byte characters and the dots";
     // The page's threads empty the queue: the text after the scan is left.
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(saving, texts.back());

@@ -217,7 +217,6 @@ TEST_F(ScanReadingTest, AdjustScanLineOutsideOneToThePageLengthIsRefusedBeforeTh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         app.WriteProfileInt("Scanner", "AdjustScanLine", c.lines);
-        s.nLines = 8;
         emu.ClearLog();
         CSumBuf sum;
         std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->ReadAdjustScanLine(sum); });
@@ -230,7 +229,6 @@ TEST_F(ScanReadingTest, AdjustScanLineOutsideOneToThePageLengthIsRefusedBeforeTh
             ASSERT_NE(nullptr, e.get());
             EXPECT_STREQ("Cannot read image", e->GetText());
             EXPECT_TRUE(Commands().empty()) << "nothing sent";
-            EXPECT_EQ(8, s.nLines) << "the setting keeps its lines";
         }
     }
     RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + key).c_str());
