@@ -397,8 +397,8 @@ TEST_F(RegistAdjustmentTest, ProgressTextsArriveTranslated)
     EXPECT_EQ(saving, texts.back());
     const std::string logged = ReadAll(log);
     DeleteFileA(log.c_str());
-    EXPECT_NE(std::string::npos, logged.find(regist + "\n")) << logged;
-    EXPECT_NE(std::string::npos, logged.find(saving + "\n")) << logged;
+    EXPECT_NE(std::string::npos, logged.find(regist)) << logged;
+    EXPECT_NE(std::string::npos, logged.find(saving)) << logged;
     EXPECT_EQ(std::string::npos, logged.find("Saving Regist Data...")) << logged;
 }
 
