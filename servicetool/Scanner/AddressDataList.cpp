@@ -148,8 +148,17 @@ bool CheckSRecordText(const char* pText, size_t nLength, SRecordFault& fault)
     fault = SRecordFault();
     const size_t nEnd = TextEnd(pText, nLength);
     DWORD dwDataRecords = 0;
+    int nLines = 0;
+    int nEndRecordLine = 0;
     ForEachLine(pText, nEnd, [&](const char* p, size_t n, int nLine) {
+        nLines = nLine;
         CString why = CheckLine(p, n, dwDataRecords);
+        if (why.IsEmpty() && !IsBlankText(p, n)) {
+            if (nEndRecordLine)
+                why.Format("record after the end record of line %d", nEndRecordLine);
+            else if (p[1] == '7' || p[1] == '8' || p[1] == '9')
+                nEndRecordLine = nLine;
+        }
         if (why.IsEmpty())
             return true;
         fault.nLine = nLine;
@@ -169,6 +178,13 @@ bool CheckSRecordText(const char* pText, size_t nLength, SRecordFault& fault)
             fault.strReason = "text after the end-of-file mark (Ctrl-Z)";
             return false;
         }
+    }
+    // A file cut at a line end reads as sound line by line; only its end
+    // record tells that nothing is missing.
+    if (!nEndRecordLine) {
+        fault.nLine = nLines > 0 ? nLines : 1;
+        fault.strReason.Format("the file ends after %d lines without its end record (S7, S8 or S9)", nLines);
+        return false;
     }
     return true;
 }

@@ -95,18 +95,18 @@ void CScanner::ReadCalibrationLine(CSumBuf& sum)
 {
     tagSETTING& s = m_Setting;
     SetAdjustGeometry(*this);
-    BYTE saved[ColourOptionsOff];
-    memcpy(saved, s.byColorOption, sizeof saved);
-    memset(s.byColorOption, 0, sizeof saved);
-    try {
-        ReadAveragedImage(sum, TRUE, 0);
-    } catch (CCmdError*) {
-        memcpy(s.byColorOption, saved, sizeof saved);
-        throw;
-    }
+    // The colour options are the caller's: they come back whatever ends the
+    // read, a device error, a memory failure or success.
+    struct RestoreColourOptions {
+        tagSETTING& s;
+        BYTE saved[ColourOptionsOff];
+        explicit RestoreColourOptions(tagSETTING& setting) : s(setting) { memcpy(saved, s.byColorOption, sizeof saved); }
+        ~RestoreColourOptions() { memcpy(s.byColorOption, saved, sizeof saved); }
+    } restore(s);
+    memset(s.byColorOption, 0, sizeof restore.saved);
+    ReadAveragedImage(sum, TRUE, 0);
     s.byFilter = 0;
     s.bWindowOption = 0;
-    memcpy(s.byColorOption, saved, sizeof saved);
 }
 
 void CScanner::ReadSettledLine(CSumBuf& sum)

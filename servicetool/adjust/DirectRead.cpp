@@ -4,6 +4,8 @@
 #include "ScanSetup.h"
 #include "Scanner.h"
 
+#include "DebugLog.h"
+
 #include "WinApp.h"
 
 #include <vector>
@@ -67,8 +69,22 @@ int CScanner::ReadAveragedImage(CSumBuf& sum, BOOL bInitialize, int nFlags)
     CmdWriteAdjustData();
     CmdScan(s.bDuplex, (nFlags & ReadFlagAdjustLine) ? 509 : s.nScanCode);
 
+    // A device that goes on sending past any page it could hold must not
+    // fill the memory: the page's length, or the lines asked for when more,
+    // and one block of slack bound the read.
+    const INT_PTR maxLines = s.nLines > GetMaxLines() ? s.nLines : GetMaxLines();
+    const ULONGLONG maxBytes = (ULONGLONG)(maxLines > 0 ? maxLines : 0) * (ULONGLONG)(s.nBytesPerLine > 0 ? s.nBytesPerLine : 0) + ImageBlockSize;
     CMessageQueue blocks(TRUE);
-    ReadImageToQueue(blocks);
+    ULONGLONG received = 0;
+    do {
+        CMsgBuffer* pBlock = ReadImageBlock();
+        received += (ULONGLONG)pBlock->GetSize();
+        blocks.AddTail(pBlock);
+        if (!m_bEndOfData && received >= maxBytes) {
+            DebugLog("Direct read: %lu KiB without the end of the page\n", (unsigned long)(received / 1024));
+            CannotReadImage();
+        }
+    } while (!m_bEndOfData);
     CByteArray page;
     blocks.ConcatData(page);
 
@@ -88,8 +104,15 @@ void CScanner::ReadAdjustScanLine(CSumBuf& sum)
     SetPixelsPerLine(GetMaxPixels());
     CWinApp* pApp = AfxGetApp();
     const char* section = m_strSettingSection.IsEmpty() ? "Scanner" : (const char*)m_strSettingSection;
-    s.nLines = pApp ? (int)pApp->GetProfileInt(section, "AdjustScanLine", AdjustScanLinesDefault)
-                    : AdjustScanLinesDefault;
+    const int nLines = pApp ? (int)pApp->GetProfileInt(section, "AdjustScanLine", AdjustScanLinesDefault)
+                            : AdjustScanLinesDefault;
+    // The profile value sizes the read: a count the scanner cannot deliver
+    // (none, negative, or longer than the page) is refused before the scan.
+    if (nLines < 1 || nLines > GetMaxLines()) {
+        DebugLog("AdjustScanLine %d is outside 1 to %d lines\n", nLines, GetMaxLines());
+        CannotReadImage();
+    }
+    s.nLines = nLines;
     for (int i = COLOROPT_DROPFRONT; i <= COLOROPT_EMBOSSFRONT; ++i)
         s.byColorOption[i] = 0;
     ReadAveragedImage(sum, TRUE, ReadFlagAdjustLine);

@@ -170,7 +170,7 @@ void CScanner::RegistAdjustment()
         const int T = SearchTopEdgeOfTwo(columnA, columnB, RegistEdgeThreshold);
         const int Bm = SearchBottomEdgeOfTwo(columnA, columnB, RegistEdgeThreshold);
         const RegistCorrection c = ComputeRegistCorrection(T, Bm, s.wYResolution, r);
-        PostProgress("Saving Regist Data...");
+        PostTranslatedProgress(*this, "Saving Regist Data...");
         CmdSetResistData(c.off, -c.h);
         if (RegistCorrectionSuspect(c)) {
             CString text;

@@ -3,10 +3,12 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -88,6 +90,26 @@ bool NextLine(const std::string& text, size_t& pos, std::string& line)
     return true;
 }
 
+// A value line is a decimal number and nothing else; blanks around it are
+// forgiven. A number too long for any member reads as LONG_MAX.
+bool ParseValue(const std::string& line, long& value)
+{
+    size_t b = 0, e = line.size();
+    while (b < e && (line[b] == ' ' || line[b] == '\t'))
+        ++b;
+    while (e > b && (line[e - 1] == ' ' || line[e - 1] == '\t'))
+        --e;
+    if (b == e)
+        return false;
+    value = 0;
+    for (size_t i = b; i < e; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return false;
+        value = value > 99999999 ? LONG_MAX : value * 10 + (line[i] - '0');
+    }
+    return true;
+}
+
 } // namespace
 
 const char* LedAdjustmentKey(int nIndex)
@@ -109,22 +131,51 @@ std::string FormatLedAdjustmentText(const tagSETTING& setting)
     return text;
 }
 
-int ApplyLedAdjustmentText(tagSETTING& setting, const std::string& text)
+int ApplyLedAdjustmentText(tagSETTING& setting, const std::string& text, LedAdjustmentFault* pFault)
 {
-    int nStored = 0;
+    // The whole text is checked before any member changes: a file that is
+    // refused leaves the block, and so the scanner, as it was.
+    struct Pending {
+        const LedItem* item;
+        long value;
+    };
+    std::vector<Pending> pending;
+    LedAdjustmentFault fault;
     size_t pos = 0;
+    int nLine = 0;
     std::string key, value;
     while (NextLine(text, pos, key)) {
-        if (!NextLine(text, pos, value))
-            value.clear();
-        if (const LedItem* item = FindItem(key)) {
-            // strtol rather than atoi: the same for every number a file
-            // holds, and defined for those out of range.
-            StoreItem(setting, *item, strtol(value.c_str(), nullptr, 10));
-            ++nStored;
+        ++nLine;
+        const bool bHasValue = NextLine(text, pos, value);
+        if (bHasValue)
+            ++nLine;
+        const LedItem* item = FindItem(key);
+        if (!item)
+            continue;
+        const long nMax = item->word ? LedLevelMax : RegisterMax;
+        long v = 0;
+        if (!bHasValue) {
+            fault.nLine = nLine + 1;
+            fault.strReason.Format("the value line of \"%s\" is missing", item->key);
+        } else if (!ParseValue(value, v)) {
+            fault.nLine = nLine;
+            fault.strReason.Format("\"%s\" is no decimal number (\"%s\")", value.c_str(), item->key);
+        } else if (v > nMax) {
+            fault.nLine = nLine;
+            fault.strReason.Format("%s is outside 0 to %ld (\"%s\")", value.c_str(), nMax, item->key);
         }
+        if (fault.nLine) {
+            if (pFault)
+                *pFault = fault;
+            return -1;
+        }
+        pending.push_back({item, v});
     }
-    return nStored;
+    for (const Pending& p : pending)
+        StoreItem(setting, *p.item, p.value);
+    if (pFault)
+        *pFault = LedAdjustmentFault();
+    return (int)pending.size();
 }
 
 CString LedAdjustmentPath()
@@ -142,8 +193,10 @@ BOOL SaveLedAdjustmentFile(const char* pszPath, const tagSETTING& setting)
     return fclose(f) == 0 && written;
 }
 
-BOOL ReadLedAdjustmentFile(const char* pszPath, tagSETTING& setting)
+BOOL ReadLedAdjustmentFile(const char* pszPath, tagSETTING& setting, LedAdjustmentFault* pFault)
 {
+    if (pFault)
+        *pFault = LedAdjustmentFault();
     FILE* f = fopen(pszPath, "r");
     if (!f)
         return FALSE;
@@ -153,6 +206,5 @@ BOOL ReadLedAdjustmentFile(const char* pszPath, tagSETTING& setting)
     while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
         text.append(buffer, n);
     fclose(f);
-    ApplyLedAdjustmentText(setting, text);
-    return TRUE;
+    return ApplyLedAdjustmentText(setting, text, pFault) >= 0;
 }

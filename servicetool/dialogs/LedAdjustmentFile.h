@@ -10,15 +10,26 @@
 
 // Keys in the order written.
 enum { LedAdjustmentItemCount = 18 };
+// What a member may hold: the gain and offset registers are bytes, the LED
+// drive levels 13 bits.
+enum { RegisterMax = 255, LedLevelMax = 8191 };
+
+// The first line of a text that may not be applied.
+struct LedAdjustmentFault {
+    int nLine = 0;      // 1-based; 0 while nothing is wrong
+    CString strReason;  // what is wrong with it
+};
 const char* LedAdjustmentKey(int nIndex);
 
 // The whole text, lines ending in "\n".
 std::string FormatLedAdjustmentText(const tagSETTING& setting);
-// Each key line and the line after it: the value (C decimal conversion,
-// cut to the member's width) goes into the key's member; unknown keys are
-// skipped with their value line, a missing value line reads as 0. Answers
-// the number of members stored.
-int ApplyLedAdjustmentText(tagSETTING& setting, const std::string& text);
+// Each key line and the line after it: the value goes into the key's
+// member; unknown keys are skipped with their value line. A known key's
+// value line is a decimal number (blanks around it allowed) within the
+// member's range. The whole text is checked first: any bad or missing value
+// line refuses it, with that line in pFault, and answers -1 with no member
+// changed. Otherwise answers the number of members stored.
+int ApplyLedAdjustmentText(tagSETTING& setting, const std::string& text, LedAdjustmentFault* pFault = nullptr);
 
 // %TEMP%\ledAdjustment.txt
 CString LedAdjustmentPath();
@@ -26,5 +37,5 @@ CString LedAdjustmentPath();
 // be created or written.
 BOOL SaveLedAdjustmentFile(const char* pszPath, const tagSETTING& setting);
 // Reads the file in text mode into the block; FALSE (block untouched) when
-// it cannot be opened.
-BOOL ReadLedAdjustmentFile(const char* pszPath, tagSETTING& setting);
+// it cannot be opened, or when it is refused (pFault names the line).
+BOOL ReadLedAdjustmentFile(const char* pszPath, tagSETTING& setting, LedAdjustmentFault* pFault = nullptr);

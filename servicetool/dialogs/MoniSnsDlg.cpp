@@ -515,12 +515,20 @@ void CMoniSnsDlg::OnReadLed()
     CScannerParvane* pScanner = AfxGetScanner();
     if (!pScanner)
         return;
+    LedAdjustmentFault fault;
     RunCommandShowingError(m_Lock, [&] {
-        if (!ReadLedAdjustmentFile(LedAdjustmentPath(), pScanner->m_Setting))
+        if (!ReadLedAdjustmentFile(LedAdjustmentPath(), pScanner->m_Setting, &fault))
             return;
         AttachScrollBars();
         pScanner->CmdWriteAdjustData();
     });
+    if (fault.nLine) {
+        // Nothing reached the scanner: say which line keeps the file out.
+        CString text;
+        text.Format("ledAdjustment.txt, line %d: %s.\nNothing was written to the scanner.", fault.nLine,
+                    (const char*)fault.strReason);
+        AfxShowMessageBox(m_hWnd, text, " Qemdar.exe", MB_OK | MB_ICONWARNING);
+    }
 }
 
 void CMoniSnsDlg::OnSaveToFile()

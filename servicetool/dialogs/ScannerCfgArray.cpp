@@ -12,12 +12,25 @@ void CScannerCfgArray::ShowBytes(const BYTE* pBytes, size_t nSize)
     Refresh();
 }
 
-void CScannerCfgArray::TakeBytes(BYTE* pBytes, size_t nSize)
+BOOL CScannerCfgArray::TakeBytes(BYTE* pBytes, size_t nSize)
 {
+    // Every edit is a byte: one that holds no byte refuses the whole row.
+    const INT_PTR nEdits = m_Row.GetSize() < (INT_PTR)EditCount ? m_Row.GetSize() : (INT_PTR)EditCount;
+    const BOOL bHex = IsHex();
+    for (INT_PTR i = 0; i < nEdits; ++i) {
+        CString text;
+        GetDlgItemText(IDC_CFGPAGE_BYTE0 + (int)i, text);
+        DWORD dwByte = 0;
+        if (!ParseCfgValue(text, bHex, 1, dwByte)) {
+            m_strRefusal.Format("Byte %d: %s", (int)i, (const char*)FormatCfgRefusal(text, bHex, 1));
+            return FALSE;
+        }
+    }
     ReadEdits();
     const size_t n = nSize < (size_t)m_Row.GetSize() ? nSize : (size_t)m_Row.GetSize();
     if (n)
         memcpy(pBytes, m_Row.GetData(), n);
+    return TRUE;
 }
 
 void CScannerCfgArray::OnEditChanged(int nID)

@@ -15,7 +15,7 @@ public:
 
 protected:
     void ShowBytes(const BYTE* pBytes, size_t nSize) override;
-    void TakeBytes(BYTE* pBytes, size_t nSize) override;
+    BOOL TakeBytes(BYTE* pBytes, size_t nSize) override;
     void OnBaseChanged() override { Refresh(); }
     void OnEditChanged(int nID) override;
 

@@ -1,4 +1,5 @@
 #include "ScannerCfgDlg.h"
+#include "AfxMessageBox.h"
 #include "CmdErrorBox.h"
 #include "ScannerCfgText.h"
 #include "ScannerParvane.h"
@@ -134,9 +135,13 @@ void CScannerCfgDlg::OnCancel()
     if (!pItem || !pScanner || m_nCurrentPage < 0)
         return;
     CScannerCfgPage* pPage = m_Pages[m_nCurrentPage];
-    if (pPage->m_hWnd)
-        pPage->SendMessage(CScannerCfgPage::TakeBytesMessage, (WPARAM)pItem->m_Value.GetSize(),
-                           (LPARAM)pItem->m_Value.GetData());
+    if (pPage->m_hWnd && pPage->SendMessage(CScannerCfgPage::TakeBytesMessage, (WPARAM)pItem->m_Value.GetSize(),
+                                            (LPARAM)pItem->m_Value.GetData()) != 0) {
+        // Cut to the item's width the value would not be what was typed:
+        // nothing goes to the scanner, and the edit stays for a correction.
+        AfxMessageBox(pPage->RefusalText(), MB_OK | MB_ICONWARNING);
+        return;
+    }
     try {
         pItem->Write(*pScanner);
     } catch (CCmdError* e) {

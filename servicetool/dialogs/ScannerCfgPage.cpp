@@ -18,11 +18,13 @@ BOOL CScannerCfgPage::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     if (message == ShowBytesMessage || message == TakeBytesMessage) {
         BYTE* pBytes = (BYTE*)lParam;
         const size_t nSize = pBytes ? (size_t)wParam : 0;
-        if (message == ShowBytesMessage)
-            ShowBytes(pBytes, nSize);
-        else
-            TakeBytes(pBytes, nSize);
         *pResult = 0;
+        if (message == ShowBytesMessage) {
+            ShowBytes(pBytes, nSize);
+        } else {
+            m_strRefusal.Empty();
+            *pResult = TakeBytes(pBytes, nSize) ? 0 : 1;
+        }
         return TRUE;
     }
     return CDialog::OnWndMsg(message, wParam, lParam, pResult);

@@ -23,6 +23,53 @@ DWORD ParseCfgNumber(const char* pszText, BOOL bHex)
     return value;
 }
 
+namespace {
+
+DWORD CfgMaxValue(size_t nBytes)
+{
+    return nBytes >= 4 ? 0xFFFFFFFFu : (DWORD)((1u << (8 * nBytes)) - 1);
+}
+
+} // namespace
+
+BOOL ParseCfgValue(const char* pszText, BOOL bHex, size_t nBytes, DWORD& dwValue)
+{
+    const std::string text(pszText ? pszText : "");
+    size_t b = 0, e = text.size();
+    while (b < e && (text[b] == ' ' || text[b] == '\t'))
+        ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
+        --e;
+    const unsigned long long limit = CfgMaxValue(nBytes);
+    const unsigned base = bHex ? 16 : 10;
+    unsigned long long value = 0;
+    for (size_t i = b; i < e; ++i) {
+        const char c = text[i];
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = (unsigned)(c - '0');
+        else if (bHex && c >= 'A' && c <= 'F')
+            digit = (unsigned)(c - 'A' + 10);
+        else if (bHex && c >= 'a' && c <= 'f')
+            digit = (unsigned)(c - 'a' + 10);
+        else
+            return FALSE;
+        value = value * base + digit;
+        if (value > limit)
+            return FALSE;
+    }
+    dwValue = (DWORD)value;
+    return TRUE;
+}
+
+CString FormatCfgRefusal(const char* pszText, BOOL bHex, size_t nBytes)
+{
+    CString text;
+    text.Format("\"%s\" is not a %s number from 0 to %s.\nNothing was written.", pszText ? pszText : "",
+                bHex ? "hexadecimal" : "decimal", (const char*)FormatCfgNumber(CfgMaxValue(nBytes), bHex));
+    return text;
+}
+
 CString FormatCfgNumber(DWORD dwValue, BOOL bHex)
 {
     char text[16];

@@ -7,6 +7,14 @@
 #include <windows.h>
 
 DWORD ParseCfgNumber(const char* pszText, BOOL bHex);
+// A value to be written into an item of nBytes bytes: digits of the chosen
+// base only (hexadecimal ones in either case), blanks around them allowed;
+// an empty text is 0. FALSE when the text is no number in that base or the
+// number does not fit nBytes bytes (32 bits at most); the value is then
+// left alone.
+BOOL ParseCfgValue(const char* pszText, BOOL bHex, size_t nBytes, DWORD& dwValue);
+// What the editor says of such a refused text.
+CString FormatCfgRefusal(const char* pszText, BOOL bHex, size_t nBytes);
 // "%lX" or "%lu".
 CString FormatCfgNumber(DWORD dwValue, BOOL bHex);
 // The bytes read big-endian, within 32 bits.

@@ -7,10 +7,18 @@ void CScannerCfgValueDlg::ShowBytes(const BYTE* pBytes, size_t nSize)
     ShowValue();
 }
 
-void CScannerCfgValueDlg::TakeBytes(BYTE* pBytes, size_t nSize)
+BOOL CScannerCfgValueDlg::TakeBytes(BYTE* pBytes, size_t nSize)
 {
-    ReadEdit();
+    CString text;
+    GetDlgItemText(IDC_CFGPAGE_VALUE, text);
+    DWORD dwValue = 0;
+    if (!ParseCfgValue(text, IsHex(), nSize, dwValue)) {
+        m_strRefusal = FormatCfgRefusal(text, IsHex(), nSize);
+        return FALSE;
+    }
+    m_dwValue = dwValue;
     CfgValueToBytes(m_dwValue, pBytes, nSize);
+    return TRUE;
 }
 
 void CScannerCfgValueDlg::OnEditChanged(int nID)

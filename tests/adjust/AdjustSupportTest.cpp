@@ -7,6 +7,7 @@
 #include "Message.h"
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 
 namespace {
@@ -122,6 +123,48 @@ TEST_F(AdjustTest, PrepareSetsTheAdjustmentRead)
         EXPECT_EQ(0, s.bWindowOption);
         EXPECT_EQ(scanner->GetBytesPerLine(s.nPixelsPerLine), s.nBytesPerLine);
     }
+}
+
+namespace {
+
+// A scanner whose device failures come out as a memory failure, as any
+// failure other than a device error would.
+class CFailingWithoutCmdError : public CScannerParvane {
+public:
+    [[noreturn]] void TranslateHardwareError(CCmdError* e) override
+    {
+        if (!m_bArmed)
+            CScannerParvane::TranslateHardwareError(e);
+        delete e;
+        throw std::bad_alloc();
+    }
+    bool m_bArmed = false;
+};
+
+} // namespace
+
+TEST_F(AdjustTest, CalibrationLineRestoresTheColourOptionsWhateverEndsTheRead)
+{
+    scanner->UnloadDevice();
+    CFailingWithoutCmdError* failing = new CFailingWithoutCmdError;
+    scanner.reset(failing);
+    ASSERT_TRUE(Probe());
+    scanner->m_Settings.Load("Scanner");
+    SetMode(300, true);
+    tagSETTING& s = scanner->m_Setting;
+    const BYTE options[6] = {3, 2, 1, 3, 2, 7};
+    memcpy(s.byColorOption, options, 6);
+    emu.InjectSense(0x1B, 2, 0x04, 0, 1);
+    failing->m_bArmed = true;
+    CSumBuf line;
+    EXPECT_THROW(scanner->ReadCalibrationLine(line), std::bad_alloc);
+    failing->m_bArmed = false;
+    EXPECT_EQ(0, memcmp(options, s.byColorOption, 6));
+    // And the next read goes out with them off again, then restores them.
+    emu.ClearLog();
+    scanner->ReadCalibrationLine(line);
+    EXPECT_EQ(0, memcmp(options, s.byColorOption, 6));
+    EXPECT_FALSE(ScanWindows().empty());
 }
 
 TEST_F(AdjustTest, ProgressTextsArriveTranslated)

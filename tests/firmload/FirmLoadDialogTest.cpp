@@ -486,7 +486,7 @@ const size_t Victim = 2000;  // line 2001, a data record of the second main regi
 struct DamagedFile {
     const char* what;
     std::function<std::string(std::vector<std::string>)> damage;
-    int line;  // 0: the last line
+    int line;  // > 0: that line; else counted back from the last (0 the last)
 };
 
 void PrintTo(const DamagedFile& c, std::ostream* os)
@@ -502,8 +502,9 @@ TEST_P(FirmLoadDamagedFileTest, FailsWithItsLineNumberAndLeavesTheFlashAlone)
     std::vector<std::string> lines = FixtureLines("firmload.mot");
     ASSERT_GT(lines.size(), 4000u);
     ASSERT_EQ("S3", lines[Victim].substr(0, 2));
-    ASSERT_EQ("S5", lines.back().substr(0, 2));
-    const int line = c.line ? c.line : (int)lines.size();
+    ASSERT_EQ("S5", lines[lines.size() - 2].substr(0, 2));
+    ASSERT_EQ("S7", lines.back().substr(0, 2));
+    const int line = c.line > 0 ? c.line : (int)lines.size() + c.line;
     UseText("firmload_damaged", c.damage(lines));
 
     const std::string log = ExpectRefusedLoad();
@@ -531,10 +532,28 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFile{"unknown_record_type", [](auto l) { l[Victim][1] = '4'; return JoinLines(l); }, 2001},
         DamagedFile{"s5_count_off_by_one",
                     [](auto l) {
-                        l.back() = RecordLine('5', 2, (DWORD)(l.size() - 2) + 1);
+                        l[l.size() - 2] = RecordLine('5', 2, (DWORD)(l.size() - 3) + 1);
                         return JoinLines(l);
                     },
-                    0},
+                    -1},
+        // Cut at a line end: every line left is sound, only the missing end
+        // record tells; the log names the line count.
+        DamagedFile{"cut_before_the_end_record",
+                    [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.end() - 1)); }, -1},
+        DamagedFile{"cut_before_the_count",
+                    [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.end() - 2)); }, -2},
+        DamagedFile{"cut_in_the_second_region",
+                    [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.begin() + Victim + 1)); },
+                    2001},
+        DamagedFile{"cut_after_the_first_record",
+                    [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.begin() + 2)); }, 2},
+        DamagedFile{"end_record_amid_the_data",
+                    [](auto l) {
+                        l.insert(l.begin() + Victim, l.back());
+                        l.pop_back();
+                        return JoinLines(l);
+                    },
+                    2002},
         DamagedFile{"cut_inside_a_line",
                     [](auto l) {
                         return JoinLines(std::vector<std::string>(l.begin(), l.begin() + Victim)) + l[Victim].substr(0, 13);

@@ -226,3 +226,29 @@ TEST_F(LightGuideTest, NoWidthIsErrorEightWithoutAFile)
 }
 
 } // namespace
+
+// "AdjustScanLine" that no page holds (a negative count read as unsigned,
+// none, or more than the page's length) ends the light adjustment with the
+// read's error before its first adjustment line is scanned, and the sheet
+// goes out.
+TEST_F(LightGuideTest, AnAdjustScanLineNoPageHoldsEndsTheAdjustmentBeforeItsReads)
+{
+    SetGeneral("KarayomiScan", 1);
+    CSetting atDpi(*scanner);
+    atDpi.SetResolution(300, 300);
+    const int cases[] = {(int)0xFFFFFFFB, 0, atDpi.GetMaxLines() + 1, 0x7FFFFFFF};
+    for (int lines : cases) {
+        SCOPED_TRACE(lines);
+        m_app->WriteProfileInt("Scanner", "AdjustScanLine", lines);
+        emu.SetFeederSheets(1);
+        emu.ClearLog();
+        std::unique_ptr<CCmdError> e = Run(0);
+        EXPECT_EQ("Cannot read image", Text(e));
+        for (const std::vector<BYTE>& w : ScanWindows())
+            EXPECT_NE(0xFD, w.at(0)) << "no adjustment line scanned";
+        EXPECT_LE(CountOpcode(0x28), 2u) << "no image read";
+        EXPECT_FALSE(SheetInPath());
+        EXPECT_EQ(0u, FlashCommands());
+        EXPECT_FALSE(Exists("Dokotai.dat"));
+    }
+}

@@ -23,7 +23,7 @@ tagSETTING NumberedSetting()
     s.setGain.FBGreenGrayOdd = 255;
     s.setOffset.FBGreenGrayOdd = 6;
     s.setLEDFront = {7, 8, 9, 13, 14, 15, 99};
-    s.setLEDBack = {10, 11, 8191, 16, 17, 65535, 98};
+    s.setLEDBack = {10, 11, 8191, 16, 17, 8190, 98};
     // Members the file does not hold.
     s.setGain.FrontPara1 = 201;
     s.setOffset.FrontPara1 = 202;
@@ -35,7 +35,7 @@ const char kNumberedText[] =
     "Gain Green\n255\nOffset Green\n6\nLED Front Red\n7\nLED Front Green\n8\nLED Front Blue\n9\n"
     "LED Back Red\n10\nLED Back Green\n11\nLED Back Blue\n8191\n"
     "LED Front Opposite Red\n13\nLED Front Opposite Green\n14\nLED Front Opposite Blue\n15\n"
-    "LED Back Opposite Red\n16\nLED Back Opposite Green\n17\nLED Back Opposite Blue\n65535\n";
+    "LED Back Opposite Red\n16\nLED Back Opposite Green\n17\nLED Back Opposite Blue\n8190\n";
 
 bool SameBlock(const tagSETTING& a, const tagSETTING& b)
 {
@@ -72,16 +72,17 @@ TEST(LedAdjustmentFile, OnlyTheKeysOfTheTextChange)
         int stored;
         std::function<void(tagSETTING&)> expect;
     } cases[] = {
-        // Cut to the member's width.
-        {"Gain Green\n300\n", 1, [](tagSETTING& s) { s.setGain.FBGreenGrayOdd = 44; }},
-        {"LED Back Blue\n70000\n", 1, [](tagSETTING& s) { s.setLEDBack.Blue = 4464; }},
-        // A key as the last line: its value reads as empty, 0.
-        {"LED Front Red\n5\nOffset Green", 2,
+        // The limits of each member.
+        {"Gain Green\n255\n", 1, [](tagSETTING& s) { s.setGain.FBGreenGrayOdd = 255; }},
+        {"Offset Back and Blue\n0\n", 1, [](tagSETTING& s) { s.setOffset.BackAndFBBlueGrayEven = 0; }},
+        {"LED Back Blue\n8191\n", 1, [](tagSETTING& s) { s.setLEDBack.Blue = 8191; }},
+        {"LED Front Opposite Red\n0\n", 1, [](tagSETTING& s) { s.setLEDFront.OppositeRed = 0; }},
+        // The last line needs no line end.
+        {"LED Front Red\n5\nOffset Green\n0", 2,
          [](tagSETTING& s) {
              s.setLEDFront.Red = 5;
              s.setOffset.FBGreenGrayOdd = 0;
          }},
-        {"Gain Green\n", 1, [](tagSETTING& s) { s.setGain.FBGreenGrayOdd = 0; }},
         // Unknown keys are skipped with their value line, which is no key.
         {"Gain\nLED Front Red\nLED Front Green\n12\n", 1, [](tagSETTING& s) { s.setLEDFront.Green = 12; }},
         // CR LF as a text file from elsewhere has it; any order; repeats.
@@ -90,12 +91,14 @@ TEST(LedAdjustmentFile, OnlyTheKeysOfTheTextChange)
              s.setLEDBack.Red = 23;
              s.setGain.FrontAndFBRed = 22;
          }},
-        // Decimal conversion: leading blanks and trailing rubbish.
-        {"Offset Front and Red\n  17abc\nLED Front Blue\n-1\n", 2,
+        // Blanks around the number; leading zeros.
+        {"Offset Front and Red\n  17\t\nLED Front Blue\n0008191\n", 2,
          [](tagSETTING& s) {
              s.setOffset.FrontAndFBRed = 17;
-             s.setLEDFront.Blue = 65535;
+             s.setLEDFront.Blue = 8191;
          }},
+        // An unknown key's value line is not looked at.
+        {"Gain Purple\n-300abc\nGain Green\n7\n", 1, [](tagSETTING& s) { s.setGain.FBGreenGrayOdd = 7; }},
         {"", 0, [](tagSETTING&) {}},
         {"gain green\n1\n", 0, [](tagSETTING&) {}},
     };
@@ -107,6 +110,54 @@ TEST(LedAdjustmentFile, OnlyTheKeysOfTheTextChange)
         EXPECT_EQ(c.stored, ApplyLedAdjustmentText(actual, c.text));
         EXPECT_TRUE(SameBlock(expected, actual));
     }
+}
+
+// A value the member cannot hold, or a value line that is no number, keeps
+// the whole text out: nothing changes, and the line is named.
+TEST(LedAdjustmentFile, ABadValueLineRefusesTheWholeText)
+{
+    const struct {
+        const char* text;
+        int line;
+        const char* why;
+    } cases[] = {
+        {"Gain Green\n300\n", 2, "outside 0 to 255"},
+        {"Gain Green\n256\n", 2, "outside 0 to 255"},
+        {"Offset Front and Red\n1000\n", 2, "outside 0 to 255"},
+        {"LED Front Red\n70000\n", 2, "outside 0 to 8191"},
+        {"LED Front Red\n9000\n", 2, "outside 0 to 8191"},
+        {"LED Back Opposite Blue\n8192\n", 2, "outside 0 to 8191"},
+        {"LED Back Opposite Blue\n65535\n", 2, "outside 0 to 8191"},
+        {"LED Front Red\n99999999999999999999\n", 2, "outside 0 to 8191"},
+        {"LED Front Red\n-5\n", 2, "no decimal number"},
+        {"Gain Green\n-0\n", 2, "no decimal number"},
+        {"Gain Green\n+5\n", 2, "no decimal number"},
+        {"Gain Green\n12abc\n", 2, "no decimal number"},
+        {"Gain Green\n0x10\n", 2, "no decimal number"},
+        {"Gain Green\n1 2\n", 2, "no decimal number"},
+        {"LED Front Red\n\n", 2, "no decimal number"},
+        {"LED Front Red\n  \n", 2, "no decimal number"},
+        {"Gain Green\n", 2, "missing"},
+        {"LED Front Red\n5\nOffset Green", 4, "missing"},
+        // Good lines before the bad one are not applied either.
+        {"LED Back Red\r\n21\r\nGain Front and Red\r\n22\r\nLED Back Red\r\n8192\r\n", 6, "outside"},
+        {"Gain\nLED Front Red\nLED Front Green\nabc\n", 4, "LED Front Green"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        tagSETTING actual = NumberedSetting();
+        LedAdjustmentFault fault;
+        EXPECT_EQ(-1, ApplyLedAdjustmentText(actual, c.text, &fault));
+        EXPECT_EQ(c.line, fault.nLine);
+        EXPECT_NE(nullptr, strstr(fault.strReason, c.why)) << (const char*)fault.strReason;
+        EXPECT_TRUE(SameBlock(NumberedSetting(), actual));
+    }
+    // A sound text clears an earlier fault.
+    tagSETTING s = NumberedSetting();
+    LedAdjustmentFault fault;
+    fault.nLine = 9;
+    EXPECT_EQ(1, ApplyLedAdjustmentText(s, "Gain Green\n3\n", &fault));
+    EXPECT_EQ(0, fault.nLine);
 }
 
 TEST(LedAdjustmentFile, TheFileHasCrLfLineEndsAndReadsBack)
@@ -127,8 +178,24 @@ TEST(LedAdjustmentFile, TheFileHasCrLfLineEndsAndReadsBack)
     memset(&s, 0, sizeof s);
     ASSERT_TRUE(ReadLedAdjustmentFile(path, s));
     EXPECT_EQ(255, s.setGain.FBGreenGrayOdd);
-    EXPECT_EQ(65535, s.setLEDBack.OppositeBlue);
+    EXPECT_EQ(8190, s.setLEDBack.OppositeBlue);
     DeleteFileA(path);
+
+    // A refused file: nothing changed, its line named.
+    {
+        HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, f);
+        DWORD n = 0;
+        const char text[] = "Gain Green\r\n7\r\nLED Front Red\r\n8192\r\n";
+        WriteFile(f, text, (DWORD)strlen(text), &n, nullptr);
+        CloseHandle(f);
+        tagSETTING refused = NumberedSetting();
+        LedAdjustmentFault fault;
+        EXPECT_FALSE(ReadLedAdjustmentFile(path, refused, &fault));
+        EXPECT_EQ(4, fault.nLine);
+        EXPECT_TRUE(SameBlock(NumberedSetting(), refused));
+        DeleteFileA(path);
+    }
 
     // No file: nothing read, nothing changed.
     tagSETTING untouched = NumberedSetting();

@@ -455,9 +455,9 @@ TEST_F(MoniSnsDialogTest, ReadLedChangesOnlyTheKeysOfTheFileThenWritesTheAnalogP
         const char* file;
         std::function<void(tagSETTING&)> change;
     } cases[] = {
-        {"Gain Green\r\n300\r\n", [](tagSETTING& t) { t.setGain.FBGreenGrayOdd = 44; }},
-        {"LED Front Red\r\n777\r\nOffset Green", [](tagSETTING& t) {
-             t.setLEDFront.Red = 777;
+        {"Gain Green\r\n255\r\n", [](tagSETTING& t) { t.setGain.FBGreenGrayOdd = 255; }},
+        {"LED Front Red\r\n8191\r\nOffset Green\r\n0", [](tagSETTING& t) {
+             t.setLEDFront.Red = 8191;
              t.setOffset.FBGreenGrayOdd = 0;
          }},
     };
@@ -484,6 +484,54 @@ TEST_F(MoniSnsDialogTest, ReadLedChangesOnlyTheKeysOfTheFileThenWritesTheAnalogP
         const auto cdbs = Cdbs();
         ASSERT_EQ(1u, cdbs.size());
         EXPECT_EQ(0xE1, cdbs[0][0]);
+    }
+}
+
+// The values the scanner would have taken cut or wrapped: the file is
+// refused as a whole with its line named, and nothing goes to the scanner.
+TEST_F(MoniSnsDialogTest, ReadLedRefusesABadFileNamingItsLineAndWritesNothing)
+{
+    const std::string path = m_temp.Path() + "\\ledAdjustment.txt";
+    tagSETTING& s = Setting();
+    const struct {
+        const char* file;
+        int line;
+    } cases[] = {
+        {"LED Front Red\r\n70000\r\n", 2},
+        {"LED Front Red\r\n8192\r\n", 2},
+        {"LED Front Red\r\n9000\r\n", 2},
+        {"LED Front Red\r\n-5\r\n", 2},
+        {"Gain Green\r\n300\r\n", 2},
+        {"Gain Green\r\n256\r\n", 2},
+        {"Gain Green\r\n12abc\r\n", 2},
+        {"Gain Green\r\n7\r\nOffset Green\r\n\r\n", 4},
+        {"Gain Green\r\n7\r\nOffset Green", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        s.setGain.FBGreenGrayOdd = 9;
+        s.setOffset.FBGreenGrayOdd = 8;
+        {
+            HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, f);
+            DWORD n = 0;
+            WriteFile(f, c.file, (DWORD)strlen(c.file), &n, nullptr);
+            CloseHandle(f);
+        }
+        CMoniSnsDlg dlg;
+        emu.ClearLog();
+        std::string message;
+        tagSETTING before;
+        Run(dlg, [&](UiDriver& ui, HWND h) {
+            before = s;
+            ui.Click(h, IDC_MONI_READ_LED);
+            message = ui.AnswerNextMessageBox(IDOK);
+            EXPECT_EQ(before.setLEDFront.Red, BarPos(h, IDC_MONI_LED_FRONT_RED));
+        });
+        EXPECT_EQ(0u, message.find("ledAdjustment.txt, line " + std::to_string(c.line) + ": ")) << message;
+        EXPECT_NE(std::string::npos, message.find("Nothing was written")) << message;
+        EXPECT_EQ(0, memcmp(&before, &s, sizeof s));
+        EXPECT_TRUE(Commands().empty()) << "nothing sent after a refused file";
     }
 }
 

@@ -10,6 +10,8 @@
 #include "CommandBlocks.h"
 #include "DebugLog.h"
 #include "DevicePages.h"
+#include "Localization.h"
+#include "Message.h"
 
 #include <fstream>
 #include <sstream>
@@ -347,3 +349,86 @@ TEST_F(RegistAdjustmentTest, DebugFilesWithDebugRegistAdjust)
 }
 
 }  // namespace
+
+// A Japanese interface (code page 932): the registration's progress texts
+// come translated like those of every other adjustment.
+TEST_F(RegistAdjustmentTest, ProgressTextsArriveTranslated)
+{
+    const wchar_t table[] = L"1033=English\r\n1041=Japanese\r\n\r\n"
+                            L"English=Regist Adjustment\r\nJapanese=\x30EC\x30B8\x30B9\x30C8\x8ABF\x6574\r\n\r\n"
+                            L"English=Saving Regist Data...\r\nJapanese=\x30EC\x30B8\x30B9\x30C8\x4FDD\x5B58\x4E2D...\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (const wchar_t* p = table; *p; ++p) {
+        bytes += (char)(*p & 0xFF);
+        bytes += (char)((*p >> 8) & 0xFF);
+    }
+    GetLocText().Clear();
+    ASSERT_TRUE(GetLocText().LoadFromMemory(bytes.data(), bytes.size()));
+    const UINT savedLanguage = GetCurrentLanguage();
+    SetCurrentLanguage(1041);
+    while (CMessage* m = scanner->PeekProgress())
+        delete m;
+    const std::string log = TempPath(("regist-jp-" + std::to_string(GetCurrentProcessId()) + ".log").c_str());
+    DeleteFileA(log.c_str());
+    SetDebugLogFile(log.c_str());
+    std::unique_ptr<CCmdError> error = Run();
+    SetDebugLogFile("");
+    std::vector<std::string> texts;
+    while (CMessage* m = scanner->PeekProgress()) {
+        std::unique_ptr<CMessage> owned(m);
+        if (CMessageString* text = dynamic_cast<CMessageString*>(m))
+            texts.push_back((const char*)*text);
+    }
+    SetCurrentLanguage(savedLanguage);
+    GetLocText().Clear();
+    ASSERT_EQ(nullptr, error.get());
+
+    // The expected bytes, converted with code page 932 itself.
+    auto cp932 = [](const wchar_t* w) {
+        char out[64] = {};
+        WideCharToMultiByte(932, 0, w, -1, out, sizeof out, nullptr, nullptr);
+        return std::string(out);
+    };
+    const std::string saving = cp932(L"\x30EC\x30B8\x30B9\x30C8\x4FDD\x5B58\x4E2D...");
+    const std::string regist = cp932(L"\x30EC\x30B8\x30B9\x30C8\x8ABF\x6574");
+    ASSERT_EQ(14u + 3u, saving.size()) << "seven double-byte characters and the dots";
+    // The page's threads empty the queue: the text after the scan is left.
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(saving, texts.back());
+    const std::string logged = ReadAll(log);
+    DeleteFileA(log.c_str());
+    EXPECT_NE(std::string::npos, logged.find(regist)) << logged;
+    EXPECT_NE(std::string::npos, logged.find(saving)) << logged;
+    EXPECT_EQ(std::string::npos, logged.find("Saving Regist Data...")) << logged;
+}
+
+// A column position outside the page (a stored "DocRegistSensorXPos" or
+// "CardRegistSensorXPos" beyond the sheet's half width): no column can be
+// taken, the adjustment fails with "Not enough memory." and the stored
+// resist data is written back.
+TEST_F(RegistAdjustmentTest, AColumnOutsideThePageIsNotEnoughMemoryAndRestores)
+{
+    const struct {
+        const char* which;
+        int doc, card;
+    } cases[] = {{"doc", 400000, 53700}, {"card", 7000, 400000}, {"card negative", 7000, -400000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
+        ASSERT_TRUE(emu.SetSheets(&chart, 1));
+        SetStoredResist(20, -10);
+        scanner->m_Settings.m_DocRegistSensorXPos = c.doc;
+        scanner->m_Settings.m_CardRegistSensorXPos = c.card;
+        emu.ClearLog();
+        std::unique_ptr<CCmdError> error = Run();
+        ASSERT_NE(nullptr, error.get());
+        EXPECT_STREQ("Not enough memory.", (const char*)error->GetErrorMessage());
+        const std::vector<std::vector<BYTE>> writes = ResistWrites();
+        ASSERT_EQ(2u, writes.size());
+        EXPECT_EQ(Pair(kR, -kR), writes[0]);
+        EXPECT_EQ(Pair(20, -10), writes[1]) << "the stored pair back";
+        EXPECT_EQ(Pair(20, -10), emu.VendorItem("resist"));
+    }
+    scanner->m_Settings.m_DocRegistSensorXPos = 7000;
+    scanner->m_Settings.m_CardRegistSensorXPos = 53700;
+}

@@ -2,6 +2,8 @@
 // the order the unpacking leaves them.
 #include "ScanFixture.h"
 
+#include "WinApp.h"
+
 #include <string>
 
 namespace {
@@ -184,6 +186,82 @@ TEST_F(ScanReadingTest, AdjustScanLineReadsSixtyFourFullWidthLinesOfWindowFD)
     EXPECT_EQ(0, s.bDuplex);
     ExpectMeans(sum, PositionOrder(pixels, 1, false, 32), 64, "adjustment line, mode 32");
     EXPECT_EQ(Bytes({0xFD}), DataOut(WithOpcode(0x1B)[0]));
+}
+
+// The profile's "AdjustScanLine" sizes the read: a count the scanner cannot
+// deliver fails with the read's own error before anything is sent; the
+// limits themselves are read.
+TEST_F(ScanReadingTest, AdjustScanLineOutsideOneToThePageLengthIsRefusedBeforeTheScan)
+{
+    const std::string key = "TxScanReadingTests\\AdjustScanLine." + std::to_string(GetCurrentProcessId());
+    RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + key).c_str());
+    CWinApp app("K480IITool");
+    app.SetRegistryKey(key.c_str());
+    emu.SetReadoutPattern(TRUE);
+    tagSETTING& s = scanner->m_Setting;
+    s.wXResolution = 100;
+    s.wYResolution = 100;
+    s.bySensorMode = 16;
+    s.wImageType = 1;
+    CSetting atDpi(*scanner);
+    atDpi.SetResolution(100, 100);
+    const int maxLines = atDpi.GetMaxLines();
+    ASSERT_GT(maxLines, 64);
+    const struct {
+        int lines;
+        bool read;
+    } cases[] = {
+        {-5, false}, {0, false}, {maxLines + 1, false}, {0x7FFFFFFF, false}, {(int)0x80000000, false},
+        {1, true},   {maxLines, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        app.WriteProfileInt("Scanner", "AdjustScanLine", c.lines);
+        emu.ClearLog();
+        CSumBuf sum;
+        std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->ReadAdjustScanLine(sum); });
+        if (c.read) {
+            ASSERT_EQ(nullptr, e.get());
+            EXPECT_EQ(c.lines, s.nLines);
+            ExpectMeans(sum, PositionOrder(scanner->GetMaxPixels(), 1, true, 16), c.lines, "adjustment line");
+            EXPECT_EQ(1u, WithOpcode(0x1B).size());
+        } else {
+            ASSERT_NE(nullptr, e.get());
+            EXPECT_STREQ("Cannot read image", e->GetText());
+            EXPECT_TRUE(Commands().empty()) << "nothing sent";
+        }
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + key).c_str());
+}
+
+// A device that goes on sending past any page: the direct read stops after
+// the page's length and one block, with the read's error, rather than
+// filling the memory.
+TEST_F(ScanReadingTest, ADirectReadPastThePageLengthEndsWithinABoundOfReads)
+{
+    tagSETTING& s = scanner->m_Setting;
+    s.wXResolution = 100;
+    s.wYResolution = 100;
+    s.bySensorMode = 16;
+    s.bDuplex = 1;
+    s.wImageType = 1;
+    s.wBitsPerSample = 12;
+    scanner->SetPixelsPerLine(scanner->GetMaxPixels());
+    s.nBytesPerLine = scanner->GetBytesPerLine(s.nPixelsPerLine);
+    // The window asks for more lines than any page: the device delivers them.
+    s.nLines = -5;
+    const long long pageBytes = (long long)scanner->GetMaxLines() * s.nBytesPerLine;
+    const size_t bound = (size_t)((pageBytes + CScanner::ImageBlockSize) / CScanner::ImageBlockSize) + 1;
+    emu.ClearLog();
+    CSumBuf sum;
+    std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->ReadAveragedImage(sum, TRUE, 4); });
+    ASSERT_NE(nullptr, e.get());
+    EXPECT_STREQ("Cannot read image", e->GetText());
+    size_t reads = 0;
+    for (const ScannerCommand& c : Commands())
+        reads += c.Opcode() == 0x28;
+    EXPECT_GE(reads, bound - 1) << "the page's length was read";
+    EXPECT_LE(reads, bound);
 }
 
 } // namespace

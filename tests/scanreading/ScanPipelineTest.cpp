@@ -227,6 +227,49 @@ TEST_F(ScanPipelineTest, CollectOutcomes)
     }
 }
 
+// Line images that cannot be made or joined end the page with "Not enough
+// memory." rather than with a page short of its lines.
+TEST_F(ScanPipelineTest, LinesThatCannotBeHeldEndThePageWithNotEnoughMemory)
+{
+    // The collection throws the error and returns no page.
+    auto ExpectNotEnoughMemory = [&] {
+        CSetting copy(scanner);
+        std::unique_ptr<CCmdError> error;
+        CMessageImage* page = nullptr;
+        try {
+            page = scanner.CollectPageImage(copy);
+        } catch (CCmdError* e) {
+            error.reset(e);
+        }
+        EXPECT_EQ(nullptr, page);
+        delete page;
+        ASSERT_TRUE(error);
+        EXPECT_STREQ("Not enough memory.", (const char*)error->GetErrorMessage());
+        scanner.StopImageThreads();
+    };
+    // The assembler cannot make the line image: colour lines of 16 bytes do
+    // not split into three planes, so the image is smaller than its lines.
+    {
+        tagSETTING& s = scanner.m_Setting;
+        s.wImageType = 3;
+        s.nBytesPerLine = 16;
+        PostBlock(48, 0);
+        scanner.m_RawQueue.Post(new CMessageEnd);
+        EXPECT_EQ(0u, scanner.AssembleImageThread());
+        ExpectNotEnoughMemory();
+        s.wImageType = 1;
+    }
+    // The page cannot be joined: a line image longer than the page's line
+    // pitch leaves no room for it.
+    {
+        scanner.m_ImageQueue.Post(new CMessageImage(10, 16, 2, 12, 1, 1));
+        scanner.m_ImageQueue.Post(new CMessageImage(10, 32, 2, 12, 1, 1));
+        scanner.m_ImageQueue.Post(new CMessagePageEnd);
+        scanner.m_ImageQueue.Post(new CMessageEnd);
+        ExpectNotEnoughMemory();
+    }
+}
+
 TEST_F(ScanPipelineTest, StopAndWaitWithoutThreadsReturnAtOnce)
 {
     EXPECT_EQ(0, scanner.IsReaderRunning());

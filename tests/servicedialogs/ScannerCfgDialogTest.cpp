@@ -33,6 +33,16 @@ protected:
     }
 };
 
+// The card movement byte also as a number on the value page.
+class CfgDlgWithCardValue : public CfgDlgWithValueItem {
+protected:
+    void BuildItems(CScannerCfgList& list) override
+    {
+        CfgDlgWithValueItem::BuildItems(list);
+        list.Add(new CScannerCfg("CARD VALUE", 0x80, 0xAC, 0x80, 0xAD, CScannerCfg::TypeValue, 1));
+    }
+};
+
 class ScannerCfgDialogTest : public DeviceDialogTest {
 protected:
     void SetCard(BYTE value)
@@ -85,6 +95,50 @@ TEST(ScannerCfgText, NumbersNeverFail)
     EXPECT_EQ("258", std::string(FormatCfgNumber(0x102, FALSE)));
     EXPECT_EQ("0", std::string(FormatCfgNumber(0, TRUE)));
     EXPECT_EQ("4294967295", std::string(FormatCfgNumber(0xFFFFFFFF, FALSE)));
+}
+
+// What "&Set" takes: a number of the chosen base that fits the item, or
+// nothing at all.
+TEST(ScannerCfgText, ValuesToWriteFitTheItemOrAreRefused)
+{
+    const struct {
+        const char* text;
+        BOOL hex;
+        size_t bytes;
+        bool taken;
+        DWORD value;
+    } cases[] = {
+        {"255", FALSE, 1, true, 255},          {"256", FALSE, 1, false, 0},
+        {"300", FALSE, 1, false, 0},           {"FF", TRUE, 1, true, 0xFF},
+        {"ff", TRUE, 1, true, 0xFF},           {"100", TRUE, 1, false, 0},
+        {"1FF", TRUE, 1, false, 0},            {"65535", FALSE, 2, true, 0xFFFF},
+        {"65536", FALSE, 2, false, 0},         {"70000", FALSE, 2, false, 0},
+        {"FFFF", TRUE, 2, true, 0xFFFF},       {"10000", TRUE, 2, false, 0},
+        {"1234", TRUE, 2, true, 0x1234},       {"4294967295", FALSE, 4, true, 0xFFFFFFFF},
+        {"4294967296", FALSE, 4, false, 0},    {"FFFFFFFF", TRUE, 32, true, 0xFFFFFFFF},
+        {"100000000", TRUE, 32, false, 0},     {"99999999999999999999999", FALSE, 4, false, 0},
+        {"0000000000000000000001", TRUE, 1, true, 1},
+        {"-1", FALSE, 2, false, 0},            {"-1", TRUE, 4, false, 0},
+        {"+1", FALSE, 1, false, 0},            {"abc", FALSE, 1, false, 0},
+        {"12G4", TRUE, 2, false, 0},           {"1G", TRUE, 1, false, 0},
+        {"0x10", TRUE, 1, false, 0},           {"1 2", FALSE, 1, false, 0},
+        {"12.5", FALSE, 1, false, 0},
+        // Blanks around the number; an empty field is 0 as it always was.
+        {" 42\t", FALSE, 1, true, 42},         {"", TRUE, 1, true, 0},
+        {"  ", FALSE, 4, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.text << "\" hex " << c.hex << " bytes " << c.bytes);
+        DWORD value = 0xDEADBEEF;
+        EXPECT_EQ(c.taken, ParseCfgValue(c.text, c.hex, c.bytes, value) != FALSE);
+        EXPECT_EQ(c.taken ? c.value : 0xDEADBEEF, value);
+    }
+    EXPECT_EQ("\"300\" is not a decimal number from 0 to 255.\nNothing was written.",
+              std::string(FormatCfgRefusal("300", FALSE, 1)));
+    EXPECT_EQ("\"12G4\" is not a hexadecimal number from 0 to FFFF.\nNothing was written.",
+              std::string(FormatCfgRefusal("12G4", TRUE, 2)));
+    EXPECT_EQ("\"-1\" is not a hexadecimal number from 0 to FFFFFFFF.\nNothing was written.",
+              std::string(FormatCfgRefusal("-1", TRUE, 32)));
 }
 
 TEST(ScannerCfgText, BigEndianBytesAndStatusLine)
@@ -173,7 +227,7 @@ TEST_F(ScannerCfgDialogTest, SetSendsTheEditedByteAndShowsItWithoutReading)
     CScannerCfgDlg dlg;
     Run(dlg, [&](UiDriver& ui, HWND h) {
         HWND page = Page(h);
-        ui.Type(page, IDC_CFGPAGE_BYTE0, "1G");
+        ui.Type(page, IDC_CFGPAGE_BYTE0, "10");
         emu.ClearLog();
         ui.Click(h, IDCANCEL);
         ASSERT_EQ(std::vector<std::vector<BYTE>>{kWriteCard}, ParameterBlocks());
@@ -270,5 +324,80 @@ TEST_F(ScannerCfgDialogTest, ValuePageShowsOneBigEndianNumber)
         ui.Sync();
         EXPECT_NE(value, Page(h));
         EXPECT_FALSE(IsWindowVisible(value));
+    });
+}
+
+// Typed into the real pages and set: a value that is no number of the base
+// or does not fit the item is refused with a message and nothing is sent;
+// its neighbour that fits is written.
+TEST_F(ScannerCfgDialogTest, SetRefusesWhatTheItemCannotHoldAndSendsNothing)
+{
+    const struct {
+        const char* item;
+        BOOL hex;
+        const char* text;
+        std::vector<BYTE> written;  // empty: refused
+    } cases[] = {
+        {"CARD MOVEMENT", FALSE, "300", {}},
+        {"CARD MOVEMENT", FALSE, "256", {}},
+        {"CARD MOVEMENT", FALSE, "255", Bytes({0xFF})},
+        {"CARD MOVEMENT", TRUE, "1FF", {}},
+        {"CARD MOVEMENT", TRUE, "100", {}},
+        {"CARD MOVEMENT", TRUE, "fe", Bytes({0xFE})},
+        {"CARD MOVEMENT", FALSE, "-1", {}},
+        {"CARD MOVEMENT", FALSE, "abc", {}},
+        {"CARD MOVEMENT", TRUE, "1G", {}},
+        {"CARD MOVEMENT", TRUE, "", Bytes({0x00})},
+        {"CARD VALUE", FALSE, "300", {}},
+        {"CARD VALUE", FALSE, "255", Bytes({0xFF})},
+        {"CARD VALUE", TRUE, "1FF", {}},
+        {"CARD VALUE", TRUE, "-1", {}},
+        {"CARD VALUE", TRUE, "", Bytes({0x00})},
+        {"DUMMY SCAN", FALSE, "-1", {}},
+        {"DUMMY SCAN", FALSE, "abc", {}},
+        {"DUMMY SCAN", TRUE, "12G4", {}},
+        {"DUMMY SCAN", FALSE, "4294967296", {}},
+        {"DUMMY SCAN", FALSE, "4294967295", Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+        {"DUMMY SCAN", TRUE, "100000000", {}},
+        {"DUMMY SCAN", TRUE, "1204", Bytes({0x12, 0x04})},
+    };
+    SetCard(0x5A);
+    std::vector<BYTE> dummy(32, 0);
+    dummy[31] = 0x77;
+    ASSERT_TRUE(emu.SetVendorItem("dummyScan", dummy.data(), 32));
+    CfgDlgWithCardValue dlg;
+    Run(dlg, [&](UiDriver& ui, HWND h) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.item << " " << (c.hex ? "hex" : "dec") << " \"" << c.text << '"');
+            ui.SelectComboItem(h, IDC_CFG_ITEMS, c.item);
+            ui.Sync();
+            HWND page = Page(h);
+            const int edit = GetDlgItem(page, IDC_CFGPAGE_VALUE) ? IDC_CFGPAGE_VALUE : IDC_CFGPAGE_BYTE0;
+            ui.Click(page, c.hex ? IDC_CFGPAGE_HEX : IDC_CFGPAGE_DEC);
+            const std::string status = ui.Text(h, IDC_CFG_STATUS);
+            const std::vector<BYTE> card = emu.VendorItem("cardMovement");
+            const std::vector<BYTE> scan = emu.VendorItem("dummyScan");
+            ui.Type(page, edit, c.text);
+            emu.ClearLog();
+            ui.Click(h, IDCANCEL);
+            if (c.written.empty()) {
+                const std::string message = ui.AnswerNextMessageBox(IDOK);
+                EXPECT_NE(std::string::npos, message.find("\"" + std::string(c.text) + "\" is not a ")) << message;
+                if (edit == IDC_CFGPAGE_BYTE0)
+                    EXPECT_EQ(0u, message.find("Byte 0: ")) << message;
+                EXPECT_TRUE(ParameterBlocks().empty()) << "nothing sent after a refused value";
+                EXPECT_EQ(card, emu.VendorItem("cardMovement"));
+                EXPECT_EQ(scan, emu.VendorItem("dummyScan"));
+                EXPECT_EQ(status, ui.Text(h, IDC_CFG_STATUS));
+                EXPECT_EQ(c.text, ui.Text(page, edit)) << "the edit stays for a correction";
+            } else {
+                ASSERT_EQ(1u, ParameterBlocks().size());
+                const std::vector<BYTE> sent = DataOut(Commands()[0]);
+                ASSERT_GE(sent.size(), c.written.size());
+                EXPECT_EQ(c.written, std::vector<BYTE>(sent.end() - (long)c.written.size(), sent.end()));
+                for (size_t i = 0; i + c.written.size() < sent.size(); ++i)
+                    EXPECT_EQ(0, sent[i]) << i;
+            }
+        }
     });
 }

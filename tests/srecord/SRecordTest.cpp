@@ -130,7 +130,7 @@ TEST_P(SRecordFileTest, BlocksEqualTheBinaryTheToolConverted)
     }
     EXPECT_EQ(binary, image);
     EXPECT_GT(dataBlocks, 1);
-    EXPECT_EQ(2, emptyBlocks);  // S0 header and S5 count from srec_cat
+    EXPECT_EQ(3, emptyBlocks);  // S0 header, S5 count and the end record from srec_cat
     EXPECT_EQ((INT_PTR)(dataBlocks + emptyBlocks), list.GetCount());
 }
 
@@ -192,7 +192,7 @@ TEST(SRecordLoad, MissingFileThrowsItsSystemErrorCode)
 TEST(SRecordLoad, FileOpenForWritingElsewhereStillLoads)
 {
     const std::string path = TempPath("srecord_shared.mot");
-    WriteFile(path, Record16Line() + "\n");
+    WriteFile(path, Record16Line() + "\nS9030000FC\n");
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
@@ -502,19 +502,32 @@ TEST(SRecordCheck, FilesThatSrecCatWroteAreSound)
 TEST(SRecordCheck, CountRecordsAndEndRecordsOfEveryWidth)
 {
     const std::string data = RecordLine('1', 2, 0x100, {1, 2, 3});
+    const std::string end = RecordLine('9', 2, 0x100, {});
     const struct {
         std::string text;
         int line;
     } cases[] = {
-        {JoinLines({data, data, RecordLine('5', 2, 2, {})}), 0},
-        {JoinLines({data, data, RecordLine('6', 3, 2, {})}), 0},
-        {JoinLines({data, RecordLine('5', 2, 0, {}), data}), 2},  // counts the records before it
-        {JoinLines({data, data, RecordLine('6', 3, 3, {})}), 3},
+        {JoinLines({data, data, RecordLine('5', 2, 2, {}), end}), 0},
+        {JoinLines({data, data, RecordLine('6', 3, 2, {}), end}), 0},
+        {JoinLines({data, RecordLine('5', 2, 0, {}), data, end}), 2},  // counts the records before it
+        {JoinLines({data, data, RecordLine('6', 3, 3, {}), end}), 3},
         {JoinLines({data, RecordLine('7', 4, 0x10000000, {})}), 0},
         {JoinLines({data, RecordLine('8', 3, 0x100000, {})}), 0},
-        {JoinLines({data, RecordLine('9', 2, 0x100, {})}), 0},
-        {JoinLines({RecordLine('0', 2, 0, {'H', 'D', 'R'}), data}), 0},
-        {JoinLines({data, RecordLine('4', 2, 0, {})}), 2},
+        {JoinLines({data, end}), 0},
+        {JoinLines({RecordLine('0', 2, 0, {'H', 'D', 'R'}), data, end}), 0},
+        {JoinLines({data, RecordLine('4', 2, 0, {}), end}), 2},
+        // Without its end record a file may have lost any number of lines:
+        // refused at its last line.
+        {JoinLines({data, data}), 2},
+        {JoinLines({data, data, RecordLine('5', 2, 2, {})}), 3},
+        {JoinLines({RecordLine('0', 2, 0, {'H', 'D', 'R'})}), 1},
+        {JoinLines({data, data, ""}), 3},
+        {"", 1},
+        // Nothing but blanks after the end.
+        {JoinLines({data, end, "", "  "}), 0},
+        {JoinLines({data, end, data}), 3},
+        {JoinLines({data, end, RecordLine('5', 2, 1, {})}), 3},
+        {JoinLines({data, end, end}), 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.line, Check(c.text).nLine) << c.text;
@@ -523,7 +536,7 @@ TEST(SRecordCheck, CountRecordsAndEndRecordsOfEveryWidth)
 struct DamageCase {
     const char* what;
     std::function<std::string(std::vector<std::string>)> damage;  // whole text from the lines
-    int line;         // 0: the count record's line
+    int line;         // > 0: that line; else counted back from the last (0 the last)
     const char* why;  // in the reason
 };
 
@@ -534,16 +547,18 @@ void PrintTo(const DamageCase& c, std::ostream* os)
 
 class SRecordDamage : public ::testing::TestWithParam<DamageCase> {};
 
-// Line 5 is a data record of the S3 file; its last line the S5 count.
+// Line 5 is a data record of the S3 file; its last lines the S5 count and
+// the end record.
 TEST_P(SRecordDamage, FirstBadLineIsNamedAndTheLoadRefused)
 {
     const DamageCase& c = GetParam();
     const std::vector<std::string> lines = ReadLines(FixturePath("firmware_s3.mot"));
     ASSERT_GT(lines.size(), 10u);
     ASSERT_EQ("S3", lines[4].substr(0, 2));
-    ASSERT_EQ("S5", lines.back().substr(0, 2));
+    ASSERT_EQ("S5", lines[lines.size() - 2].substr(0, 2));
+    ASSERT_EQ("S7", lines.back().substr(0, 2));
     const std::string text = c.damage(lines);
-    const int line = c.line ? c.line : (int)lines.size();
+    const int line = c.line > 0 ? c.line : (int)lines.size() + c.line;
 
     const SRecordFault fault = Check(text);
     EXPECT_EQ(line, fault.nLine);
@@ -592,10 +607,29 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"reserved S4", [](auto l) { return JoinLines(Changed(l, 1, '4')); }, 5, "S4"},
         DamageCase{"S5 count off by one",
                    [](auto l) {
-                       l.back() = RecordLine('5', 2, (DWORD)l.size() - 2 + 1, {});
+                       l[l.size() - 2] = RecordLine('5', 2, (DWORD)l.size() - 3 + 1, {});
                        return JoinLines(l);
                    },
-                   0, "record count"},
+                   -1, "record count"},
+        DamageCase{"cut before the end record",
+                   [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.end() - 1)); }, -1,
+                   "without its end record"},
+        DamageCase{"cut before the count",
+                   [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.end() - 2)); }, -2,
+                   "without its end record"},
+        DamageCase{"cut after a data record",
+                   [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.begin() + 5)); }, 5,
+                   "without its end record"},
+        DamageCase{"cut after the header",
+                   [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.begin() + 1)); }, 1,
+                   "without its end record"},
+        DamageCase{"end record before the data",
+                   [](auto l) {
+                       l.insert(l.begin() + 4, l.back());
+                       l.pop_back();
+                       return JoinLines(l);
+                   },
+                   6, "after the end record"},
         DamageCase{"cut inside a line",
                    [](auto l) {
                        std::string text = JoinLines(std::vector<std::string>(l.begin(), l.begin() + 4));
