@@ -42,8 +42,11 @@ BOOL CImage::Create(int nWidth_, int nStride_, int nHeight_, int nBits, int nSam
 
 BOOL CImage::CreateLike(const CImage& other)
 {
-    const int pitch = other.GetLineBytes();
-    if (!Create(other.nWidth, pitch, other.nHeight, other.nBitsPerSample, other.nSamplesPerPixel, other.nLayout))
+    // The other's stride, not its line pitch: with planes the pitch is
+    // samples × stride, and passing it as stride would make every line
+    // samples times too long.
+    if (!Create(other.nWidth, other.nStride, other.nHeight, other.nBitsPerSample, other.nSamplesPerPixel,
+                other.nLayout))
         return FALSE;
     nXResolution = other.nXResolution;
     nYResolution = other.nYResolution;

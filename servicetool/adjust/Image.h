@@ -45,7 +45,8 @@ public:
     // Allocates line pitch × height bytes; a height of 0 succeeds without
     // memory. FALSE for a layout without a line pitch or memory refused.
     BOOL Create(int nWidth, int nStride, int nHeight, int nBitsPerSample, int nSamplesPerPixel, int nLayout);
-    // The other's geometry (its line pitch as stride), resolutions and flag.
+    // The other's geometry (its stride, so the same line pitch), resolutions
+    // and flag.
     BOOL CreateLike(const CImage& other);
     void Free();
     BOOL SetBufferSize(SIZE_T nBytes);

@@ -69,19 +69,32 @@ TEST(ImageCreate, AllocatesLinePitchTimesHeight)
     }
 }
 
-TEST(ImageCreate, CreateLikeTakesThePitchAsStrideAndTheResolutions)
+TEST(ImageCreate, CreateLikeKeepsTheStrideAndTheResolutions)
 {
-    CImage a;
-    ASSERT_TRUE(a.Create(10, 16, 4, 8, 3, 1));
-    a.SetResolution(300);
-    a.m_bInvertPalette = TRUE;
+    // A colour image of planes has a line pitch of three strides; the copy
+    // has the same lines, not lines three times as long.
+    struct Case {
+        int samples, layout, stride, pitch;
+    } cases[] = {{3, 1, 16, 48}, {1, 1, 16, 16}, {3, 0, 48, 48}, {1, 0, 16, 16}};
+    for (const Case& c : cases) {
+        CImage a;
+        ASSERT_TRUE(a.Create(10, c.stride, 4, 8, c.samples, c.layout));
+        a.SetResolution(300);
+        a.m_bInvertPalette = TRUE;
+        CImage b;
+        ASSERT_TRUE(b.CreateLike(a));
+        EXPECT_EQ(c.stride, b.nStride) << c.samples << " layout " << c.layout;
+        EXPECT_EQ(c.pitch, b.GetLineBytes()) << c.samples << " layout " << c.layout;
+        EXPECT_EQ(a.nDataSize, b.nDataSize) << c.samples << " layout " << c.layout;
+        EXPECT_EQ(c.pitch * 4, b.nDataSize);
+        EXPECT_EQ(a.GetPixelPtr(5, 3) - a.pBits, b.GetPixelPtr(5, 3) - b.pBits);
+        EXPECT_EQ(c.layout, b.nLayout);
+        EXPECT_EQ(c.samples, b.nSamplesPerPixel);
+        EXPECT_EQ(300, b.nXResolution);
+        EXPECT_EQ(300, b.nYResolution);
+        EXPECT_TRUE(b.m_bInvertPalette);
+    }
     CImage b;
-    ASSERT_TRUE(b.CreateLike(a));
-    EXPECT_EQ(48, b.nStride);
-    EXPECT_EQ(48 * 3 * 4, b.nDataSize) << "the copy keeps layout 1 and three samples";
-    EXPECT_EQ(300, b.nXResolution);
-    EXPECT_EQ(300, b.nYResolution);
-    EXPECT_TRUE(b.m_bInvertPalette);
     b.SetResolution(200, 100);
     EXPECT_EQ(200, b.nXResolution);
     EXPECT_EQ(100, b.nYResolution);
