@@ -48,6 +48,9 @@ public:
     // The other's geometry (its stride, so the same line pitch), resolutions
     // and flag.
     BOOL CreateLike(const CImage& other);
+    // Create that keeps the memory it has when it holds the new size (its
+    // bytes are then left as they were); FALSE as Create.
+    BOOL Reshape(int nWidth, int nStride, int nHeight, int nBitsPerSample, int nSamplesPerPixel, int nLayout);
     void Free();
     BOOL SetBufferSize(SIZE_T nBytes);
     void SetResolution(int x, int y = -1);
@@ -67,6 +70,7 @@ public:
 
 protected:
     void SetDefaultDescriptor();
+    void SetGeometry(int nWidth, int nStride, int nHeight, int nBitsPerSample, int nSamplesPerPixel, int nLayout);
 
 private:
     CMemoryBlock m_Memory;

@@ -100,6 +100,31 @@ TEST(ImageCreate, CreateLikeKeepsTheStrideAndTheResolutions)
     EXPECT_EQ(100, b.nYResolution);
 }
 
+TEST(ImageCreate, ReshapeKeepsMemoryThatHoldsTheNewLines)
+{
+    CImage image;
+    ASSERT_TRUE(image.Create(10, 16, 8, 8, 3, 1));  // 384 bytes
+    image.SetResolution(300);
+    BYTE* memory = image.pBits;
+    image.pBits[0] = 0x77;
+    ASSERT_TRUE(image.Reshape(20, 10, 4, 12, 3, 1));  // 120 bytes: they fit
+    EXPECT_EQ(memory, image.pBits) << "the same memory";
+    EXPECT_EQ(0x77, image.pBits[0]) << "not cleared";
+    EXPECT_EQ(120, image.nDataSize);
+    EXPECT_EQ(20, image.nWidth);
+    EXPECT_EQ(10, image.nStride);
+    EXPECT_EQ(4, image.nHeight);
+    EXPECT_EQ(12, image.nBitsPerSample);
+    EXPECT_EQ(0, image.nXResolution) << "the descriptor starts again";
+    ASSERT_TRUE(image.Reshape(10, 100, 10, 8, 1, 0));  // 1000 bytes: more than it holds
+    EXPECT_EQ(1000, image.nDataSize);
+    EXPECT_EQ(1000u, image.Memory().GetSize());
+    ASSERT_TRUE(image.Reshape(10, 100, 0, 8, 1, 0));
+    EXPECT_EQ(nullptr, image.pBits) << "no lines, no memory, as Create";
+    EXPECT_EQ(0, image.nDataSize);
+    EXPECT_FALSE(image.Reshape(10, 100, 3, 8, 1, 2)) << "a layout without a line pitch";
+}
+
 TEST(ImageCreate, FreeRestoresTheDefault)
 {
     CImage image;
