@@ -245,6 +245,9 @@ public:
     CMsgBuffer* ReadPooledBlock();
     // Blocks to the tail of the queue (which owns them) up to the short one.
     void ReadImageToQueue(CMessageQueue& queue);
+    // Every block of the page, read into one reused block, appended to
+    // packed, which first gets room for nExpected bytes.
+    void ReadPageInto(std::vector<BYTE>& packed, INT_PTR nExpected);
     enum { ImageBlockSize = 0x100000 };
 
     // ---- vendor commands: see ScannerVendorCommands.cpp ----------------
