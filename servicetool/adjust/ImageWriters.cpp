@@ -268,20 +268,19 @@ std::vector<BYTE> TiffHeader(int nWidth, int nHeight, int nDpi, int nType)
 int WriteTiffFile(const char* pszPath, const WORD* pSamples, int nWidth, int nHeight, int nStride, int nDpi,
                   int nType)
 {
-    CImageFile file;
-    DWORD lineBytes = 0;
-    if (!StartTiff(file, pszPath, nWidth, nHeight, nDpi, nType, &lineBytes))
-        return -1;
-    if (nHeight <= 0 || lineBytes == 0)
-        return 0;
-    const bool shrink = nType == 8 || nType == 24;
     const BYTE* base = (const BYTE*)pSamples;
     // Unscaled types can go straight from the caller's lines when they lie
     // back to back.
-    if (!shrink && (DWORD)nStride == lineBytes)
+    const DWORD lineBytes = TiffLineBytes(nWidth, nType);
+    if ((nType == 16 || nType == 48) && nHeight > 0 && (DWORD)nStride == lineBytes) {
+        CImageFile file;
+        DWORD unused = 0;
+        if (!StartTiff(file, pszPath, nWidth, nHeight, nDpi, nType, &unused))
+            return -1;
         return file.WriteAll(base, (SIZE_T)lineBytes * (SIZE_T)nHeight) ? 0 : -1;
-    return WriteTiffRows(file, nHeight, lineBytes, shrink,
-                         [&](int y) { return (const WORD*)(base + (INT_PTR)y * nStride); });
+    }
+    return WriteTiffLines(pszPath, nWidth, nHeight, nDpi, nType,
+                          [&](int y) { return (const WORD*)(base + (INT_PTR)y * nStride); });
 }
 
 int WriteTiffLines(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
