@@ -1,61 +1,44 @@
 #!/usr/bin/env bash
-# Image figures, measured side by side in one run and printed as ratios
-# with their goals (scripts/bench.sh calls this; it also runs alone):
-#   - the threaded scan road (reader, assembler, page collection, join) on a
-#     pre-generated 300 dpi A4 grey page against a memcpy of its bytes;
+# Image figures, each measured in turns with an anchor that does the same
+# work, in one process (tests/imagebench/ImageBench.cpp), printed as medians
+# with their spread and one line per goal with its ratio:
+#   - the threaded scan of an A4 600 dpi colour duplex page (the real
+#     reader, assembler and page collection over the emulated scanner)
+#     against the same device READs sent alone into one reused block;
+#   - the raw capture of a full-length 600 dpi colour duplex page: its peak
+#     of heap memory and its largest block against the packed page;
 #   - unpacking and averaging 64 lines at 600 dpi colour duplex against a
 #     memcpy of the packed bytes;
-#   - WriteTiffFile type 48 and SaveBitmapFile type 24 of a 100 MB image
-#     against tiffcp copying an uncompressed TIFF of the same pixels;
-#   - the light-guide output stage (ratio, sides, smoothing of all twelve
-#     entries), its time alone;
-#   - the test scan's save (sides split, planes interleaved, BMP) of a
-#     full-length 600 dpi colour duplex page, and the raw capture's 16-bit
-#     TIFF of such a page, each against tiffcp copying an uncompressed TIFF
-#     of the same pixels.
-# Needs the x86_64 tree built (image_bench) and wine; TX_BUILD_DIR as in
-# build.sh. Not part of the test run.
+#   - WriteTiffFile type 48 and SaveBitmapFile type 24 of 100 MB, the test
+#     scan's save of a full-length 600 dpi colour duplex page and the raw
+#     capture's 16-bit TIFF of such a page, each against a native write
+#     (CreateFile, WriteFile) of the very bytes of the file it wrote;
+#   - the light-guide output stage, its time alone.
+# Exits non-zero when a goal does not hold. TX_BENCH_GOAL_SCALE=0.1 makes
+# every goal ten times stricter (to see a failure fail the script).
+#   scripts/bench-image.sh [runs per figure]      (default 5)
+# TX_BUILD_DIR as in build.sh. Not part of the test run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${TX_BUILD_DIR:-$root/build}/x86_64"
 bench="$build/tests/imagebench/image_bench.exe"
-if [ ! -f "$bench" ]; then
-  cmake --build "$build" --target image_bench -j "${JOBS:-4}" >/dev/null
+if [ -z "${TX_BENCH_PREFIX_READY:-}" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" >/dev/null
+  cmake --build "$build" --target image_bench emusti emuaspi -j "${JOBS:-4}" >/dev/null
+  export WINEPREFIX="$build/benchprefix"
+  bash "$root/scripts/prepare-prefix.sh" "$WINEPREFIX" "$build"
+  export WINEDEBUG=-all WINEDLLOVERRIDES="sti,wnaspi32=n;mscoree,mshtml="
+  export TX_EMU_STATE='C:\windows\temp\TxEmuImageBench.state'
+  trap 'wineserver -k 2>/dev/null || true' EXIT
+  wineserver -p
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 fi
-export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}" WINEDEBUG=-all
 work=$(mktemp -d /tmp/tx-bench-image.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; [ -n "${TX_BENCH_PREFIX_READY:-}" ] || wineserver -k 2>/dev/null || true' EXIT
 winwork="Z:${work//\//\\}"
-figures=$(wine "$bench" "$winwork")
-
-value() { printf '%s\n' "$figures" | awk -v k="$1" '$1 == k { print $2 }'; }
-now_ms() { date +%s%N | awk '{ printf "%.3f", $1 / 1000000 }'; }
-# Best of three host copies of an uncompressed TIFF.
-tiffcp_ms() {
-  local best="" t0 t1 t
-  for _ in 1 2 3; do
-    t0=$(now_ms); tiffcp -c none "$1" "$work/copy.tif"; t1=$(now_ms)
-    t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
-    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-  done
-  rm -f "$work/copy.tif"
-  echo "$best"
-}
-tiff48_ref=$(tiffcp_ms "$work/bench48.tif")
-bmp24_ref=$(tiffcp_ms "$work/bench24.tif")
-scansave_ref=$(tiffcp_ms "$work/scanpage.tif")
-rawtiff_ref=$(tiffcp_ms "$work/rawpage.tif")
-
-line() {  # name, measured ms, reference ms, reference name, goal
-  awk -v n="$1" -v m="$2" -v r="$3" -v rn="$4" -v g="$5" 'BEGIN {
-    ratio = (r > 0) ? m / r : 0
-    printf "%-44s %9.2f ms vs %-16s %9.2f ms  ratio %6.2f  goal <= %sx: %s\n",
-      n, m, rn, r, ratio, g, (ratio <= g ? "holds" : "does not hold") }'
-}
-line "threaded road, 300 dpi A4 grey page" "$(value threaded_ms)" "$(value threaded_copy_ms)" "memcpy" 10
-line "unpack+average 64 lines, 600 dpi colour duplex" "$(value unpack_ms)" "$(value unpack_copy_ms)" "memcpy" 15
-line "WriteTiffFile type 48, 100 MB" "$(value tiff48_ms)" "$tiff48_ref" "tiffcp" 2
-line "SaveBitmapFile type 24, 100 MB" "$(value bmp24_ms)" "$bmp24_ref" "tiffcp" 2
-line "test-scan save, 600 dpi colour duplex page" "$(value scansave_ms)" "$scansave_ref" "tiffcp" 2.5
-line "raw capture TIFF, 600 dpi colour duplex page" "$(value rawtiff_ms)" "$rawtiff_ref" "tiffcp" 2
-awk -v m="$(value lightguide_ms)" 'BEGIN { printf "%-44s %9.2f ms\n", "light-guide output stage, 12 entries", m }'
+status=0
+wine "$bench" "$winwork" "${1:-5}" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "bench-image: a goal does not hold or a figure could not be taken (exit $status)"
+fi
+exit "$status"

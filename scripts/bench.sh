@@ -2,9 +2,11 @@
 # Speed figures of the emulated scanner, as ratios of pairs measured side by
 # side in one process (tests/bench/EmuBench.cpp), then whether the state
 # survives a restart of every wine process, then the image figures
-# (scripts/bench-image.sh). Prints one line per goal with
-# "holds" or "DOES NOT HOLD"; exits non-zero when one does not hold. Not part
-# of the test run: a noisy figure never fails a build.
+# (scripts/bench-image.sh). Prints one line per goal with its ratio, spread
+# and "holds" or "DOES NOT HOLD"; exits non-zero when one does not hold.
+# TX_BENCH_GOAL_SCALE=0.1 makes every goal ten times stricter (to see a
+# failure fail the script). Not part of the test run: a noisy figure never
+# fails a build.
 #   scripts/bench.sh [runs per figure]      (default 7)
 # TX_BUILD_DIR as in build.sh; JOBS limits the build (default 4).
 set -euo pipefail
@@ -39,7 +41,7 @@ else
 fi
 
 # The image figures (images, writers, scan reading) in the same prefix.
-bash "$root/scripts/bench-image.sh" || status=1
+TX_BENCH_PREFIX_READY=1 bash "$root/scripts/bench-image.sh" "${1:-5}" || status=1
 
 # --- job pipes (tests/plugin/PipeBench.cpp): 64 clients at once against one
 # client served alone, in turns in one process ---

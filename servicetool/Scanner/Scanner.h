@@ -14,6 +14,7 @@
 //   ScannerVendorCommands.cpp, ScannerFlashCommands.cpp  the vendor family
 #include "AddressData.h"
 #include "AnalogSet.h"
+#include "BlockPool.h"
 #include "CDB.h"
 #include "CmdError.h"
 #include "CommandObject.h"
@@ -142,6 +143,15 @@ public:
     int m_bBootMode = 0;                // the boot (firmware-loader) program answers
     int m_bMainFirmware = 0;            // the revision did not end in "B"
 
+    // The reader's image-data blocks, used again from page to page: as many
+    // as the raw queue may hold before the reader waits for the assembler.
+    // Declared before the queues, which may still hold its blocks when the
+    // scanner goes.
+    enum { ImageBlocksInFlight = 8 };
+    CBlockPool m_BlockPool{ImageBlocksInFlight};
+    // Line images the page collection has emptied, for the assembler to
+    // fill again.
+    CMessageQueue m_SpareLineImages{TRUE};
     // Each owns its records.
     CMessageQueue m_CommandQueue;
     CMessageQueue m_RawQueue;
@@ -231,8 +241,13 @@ public:
     void CmdReadImage(CByteArray& data);
     // A new 1 MiB block, read; the caller owns it.
     CMsgBuffer* ReadImageBlock();
+    // ReadImageBlock into a block of m_BlockPool (the threaded reader's).
+    CMsgBuffer* ReadPooledBlock();
     // Blocks to the tail of the queue (which owns them) up to the short one.
     void ReadImageToQueue(CMessageQueue& queue);
+    // Every block of the page, read into one reused block, appended to
+    // packed, which first gets room for nExpected bytes.
+    void ReadPageInto(std::vector<BYTE>& packed, INT_PTR nExpected);
     enum { ImageBlockSize = 0x100000 };
 
     // ---- vendor commands: see ScannerVendorCommands.cpp ----------------
@@ -374,6 +389,9 @@ public:
     // The page's line images joined, or null when the scan ended without
     // one; a device error of the scan is thrown when its end arrives.
     CMessageImage* CollectPageImage(CSetting& setting);
+    // An emptied line image back to m_SpareLineImages (a few are kept) or
+    // deleted.
+    void GiveBackLineImage(CMessageImage* pImage);
     // Waits for the threads and empties all four queues.
     void StopImageThreads();
     // One threaded scan: the setting records (code, value pairs) for the

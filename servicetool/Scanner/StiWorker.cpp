@@ -13,14 +13,6 @@
 
 namespace {
 
-// What a caller posts with STIWM_REQUEST; lives on the caller's stack until
-// the worker sets the event.
-struct StiEnvelope {
-    tagSTIREQUEST* pRequest;
-    HANDLE hDone;
-    HRESULT hrResult;
-};
-
 struct StiStartParam {
     CStiWorker* pWorker;
     HANDLE hStarted;
@@ -28,17 +20,11 @@ struct StiStartParam {
 
 typedef HRESULT(WINAPI* PFN_StiCreateInstanceW)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
 
-// What a calling thread keeps between its requests: the event the worker
-// sets when done, and the records of a packed pass-through, which only grow.
+// What a calling thread keeps between its requests: the records of a
+// packed pass-through, which only grow.
 struct StiCallerKit {
-    HANDLE hDone = NULL;
     std::vector<BYTE> request;
     std::vector<BYTE> reply;
-    ~StiCallerKit()
-    {
-        if (hDone)
-            CloseHandle(hDone);
-    }
 };
 
 StiCallerKit& CallerKit()
@@ -88,7 +74,7 @@ void StiPresetReadArea(BYTE* area, DWORD length)
         area[off] = 0x62;
 }
 
-CStiWorker::CStiWorker() : m_hSti(NULL), m_hThread(NULL), m_dwThreadId(0), m_pSti(NULL) {}
+CStiWorker::CStiWorker() : m_hSti(NULL), m_dwThreadId(0), m_pSti(NULL) {}
 
 CStiWorker::~CStiWorker()
 {
@@ -97,26 +83,27 @@ CStiWorker::~CStiWorker()
 
 bool CStiWorker::Start()
 {
-    if (m_hThread)
+    if (m_hThread.IsValid())
         return true;
     if (!m_hSti) {
         m_hSti = LoadSystemSti();
         if (!m_hSti)
             return false;
     }
-    HANDLE hStarted = CreateEventW(NULL, TRUE, FALSE, NULL);
-    if (!hStarted)
+    CHandle started(CreateEventW(NULL, TRUE, FALSE, NULL));
+    if (!started.IsValid())
         return false;
-    StiStartParam start = {this, hStarted};
+    AcquireSRWLockExclusive(&m_slotLock);
+    m_bQuit = false;
+    m_pRequest = nullptr;
+    ReleaseSRWLockExclusive(&m_slotLock);
+    StiStartParam start = {this, started};
     unsigned id = 0;
     HANDLE hThread = (HANDLE)_beginthreadex(NULL, 0, ThreadProc, &start, 0, &id);
-    if (!hThread) {
-        CloseHandle(hStarted);
+    if (!hThread)
         return false;
-    }
-    WaitForSingleObject(hStarted, INFINITE);
-    CloseHandle(hStarted);
-    m_hThread = hThread;
+    WaitForSingleObject(started, INFINITE);
+    m_hThread.Reset(hThread);
     m_dwThreadId = id;
     return true;
 }
@@ -126,58 +113,72 @@ unsigned __stdcall CStiWorker::ThreadProc(void* param)
     StiStartParam* start = static_cast<StiStartParam*>(param);
     CStiWorker* self = start->pWorker;
     MSG msg;
-    // Makes the queue exist before the starter may post to it.
+    // The thread's message queue exists from the start, as an apartment's
+    // thread has one.
     PeekMessageW(&msg, NULL, WM_USER, WM_USER, PM_NOREMOVE);
     CoInitialize(NULL);
     SetEvent(start->hStarted);  // `start` is gone after this
-
-    while (GetMessageW(&msg, NULL, 0, 0) > 0) {
-        if (msg.hwnd == NULL && msg.message == STIWM_QUIT) {
-            PostQuitMessage(0);
-            continue;
-        }
-        if (msg.hwnd == NULL && msg.message == STIWM_REQUEST) {
-            StiEnvelope* env = reinterpret_cast<StiEnvelope*>(msg.lParam);
-            env->hrResult = self->Dispatch(*env->pRequest);
-            SetEvent(env->hDone);
-            continue;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    self->Serve();
     CoUninitialize();
     return 0;
 }
 
+void CStiWorker::Serve()
+{
+    AcquireSRWLockExclusive(&m_slotLock);
+    for (;;) {
+        while (!m_pRequest && !m_bQuit)
+            SleepConditionVariableSRW(&m_requested, &m_slotLock, INFINITE, 0);
+        // A request handed over before the stop is still answered: its
+        // caller is waiting for it.
+        if (!m_pRequest)
+            break;
+        tagSTIREQUEST* pRequest = m_pRequest;
+        m_pRequest = nullptr;
+        ReleaseSRWLockExclusive(&m_slotLock);
+        const HRESULT hr = Dispatch(*pRequest);
+        AcquireSRWLockExclusive(&m_slotLock);
+        m_hrAnswer = hr;
+        m_bAnswered = true;
+        WakeConditionVariable(&m_answered);
+    }
+    ReleaseSRWLockExclusive(&m_slotLock);
+}
+
 HRESULT CStiWorker::Execute(tagSTIREQUEST& request)
 {
-    // Auto-reset: the wait takes the signal, so the next request starts clear.
-    StiCallerKit& kit = CallerKit();
-    if (!kit.hDone)
-        kit.hDone = CreateEventW(NULL, FALSE, FALSE, NULL);
-    if (!kit.hDone)
+    if (!m_dwThreadId)
         return E_FAIL;
-    StiEnvelope env = {&request, kit.hDone, E_FAIL};
-    if (m_dwThreadId && PostThreadMessageW(m_dwThreadId, STIWM_REQUEST, 0, reinterpret_cast<LPARAM>(&env)))
-        WaitForSingleObject(kit.hDone, INFINITE);
-    return env.hrResult;
+    // Callers take turns; the one in the slot sleeps until its answer.
+    AcquireSRWLockExclusive(&m_callers);
+    AcquireSRWLockExclusive(&m_slotLock);
+    HRESULT hr = E_FAIL;
+    if (!m_bQuit) {
+        m_pRequest = &request;
+        m_bAnswered = false;
+        WakeConditionVariable(&m_requested);
+        while (!m_bAnswered)
+            SleepConditionVariableSRW(&m_answered, &m_slotLock, INFINITE, 0);
+        hr = m_hrAnswer;
+    }
+    ReleaseSRWLockExclusive(&m_slotLock);
+    ReleaseSRWLockExclusive(&m_callers);
+    return hr;
 }
 
 void CStiWorker::Stop()
 {
-    if (m_hThread) {
-        if (PostThreadMessageW(m_dwThreadId, STIWM_QUIT, 0, 0)) {
-            WaitForSingleObject(m_hThread, INFINITE);
-        } else {
-            TerminateThread(m_hThread, (DWORD)-1);
-            Sleep(1000);
-        }
-        CloseHandle(m_hThread);
+    if (m_hThread.IsValid()) {
+        AcquireSRWLockExclusive(&m_slotLock);
+        m_bQuit = true;
+        WakeConditionVariable(&m_requested);
+        ReleaseSRWLockExclusive(&m_slotLock);
+        WaitForSingleObject(m_hThread, INFINITE);
+        m_hThread.Reset();
     }
     if (m_hSti)
         FreeLibrary(m_hSti);
     m_hSti = NULL;
-    m_hThread = NULL;
     m_dwThreadId = 0;
     m_pSti = NULL;
 }

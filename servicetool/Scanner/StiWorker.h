@@ -1,12 +1,9 @@
 #pragma once
 // The still-image worker: one thread per process, a single-threaded COM
 // apartment, that makes every call of the still-image interface. Other
-// threads post a request to it and wait for the answer.
+// threads hand a request to it and wait for the answer.
+#include "HandleOwner.h"
 #include "StiRequest.h"
-
-// Thread messages of the worker.
-const UINT STIWM_QUIT = 0x8001;
-const UINT STIWM_REQUEST = 0x8002;
 
 // Direction of a pass-through command with data.
 enum { STI_DIR_IN = 0, STI_DIR_OUT = 1 };
@@ -24,7 +21,7 @@ public:
     // Ends the thread and frees sti.dll.
     void Stop();
 
-    bool IsRunning() const { return m_hThread != NULL; }
+    bool IsRunning() const { return m_hThread.IsValid(); }
     DWORD GetThreadId() const { return m_dwThreadId; }
     IStillImageW* GetStillImage() const { return m_pSti; }
 
@@ -39,6 +36,7 @@ private:
     CStiWorker& operator=(const CStiWorker&) = delete;
 
     static unsigned __stdcall ThreadProc(void* param);
+    void Serve();
     HRESULT Dispatch(tagSTIREQUEST& request);
     // One pass-through request; *pGood when the device reported good status.
     HRESULT PassThroughOnce(IStiDevice* pDevice, const BYTE* cdb, UINT cdbLength, BYTE* data, DWORD length,
@@ -51,9 +49,22 @@ private:
 #endif
 
     HMODULE m_hSti;
-    HANDLE m_hThread;
+    CHandle m_hThread;
     DWORD m_dwThreadId;
     IStillImageW* m_pSti;
+
+    // The hand-over: one request at a time lies in the slot. The caller
+    // wakes the worker and sleeps until the worker wakes it with the
+    // answer: one thread switch each way, on the process's own locks (no
+    // message through the system's queue, no event per request).
+    SRWLOCK m_callers = SRWLOCK_INIT;   // one caller's request in the slot at a time
+    SRWLOCK m_slotLock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_requested = CONDITION_VARIABLE_INIT;
+    CONDITION_VARIABLE m_answered = CONDITION_VARIABLE_INIT;
+    tagSTIREQUEST* m_pRequest = nullptr;  // waiting for the worker
+    HRESULT m_hrAnswer = E_FAIL;
+    bool m_bAnswered = false;
+    bool m_bQuit = false;
 };
 
 // Whether this call must use the packed records: always in a 64-bit build;

@@ -19,15 +19,20 @@ void CImage::SetDefaultDescriptor()
     d.nLayout = IMAGE_LAYOUT_PLANES;
 }
 
-BOOL CImage::Create(int nWidth_, int nStride_, int nHeight_, int nBits, int nSamples, int nLayout_)
+void CImage::SetGeometry(int nWidth_, int nStride_, int nHeight_, int nBits, int nSamples, int nLayout_)
 {
-    Free();
     nWidth = nWidth_;
     nStride = nStride_;
     nHeight = nHeight_;
     nBitsPerSample = nBits;
     nSamplesPerPixel = nSamples;
     nLayout = nLayout_;
+}
+
+BOOL CImage::Create(int nWidth_, int nStride_, int nHeight_, int nBits, int nSamples, int nLayout_)
+{
+    Free();
+    SetGeometry(nWidth_, nStride_, nHeight_, nBits, nSamples, nLayout_);
     const int pitch = GetLineBytes();
     if (pitch < 0 || nHeight_ < 0)
         return FALSE;
@@ -42,13 +47,34 @@ BOOL CImage::Create(int nWidth_, int nStride_, int nHeight_, int nBits, int nSam
 
 BOOL CImage::CreateLike(const CImage& other)
 {
-    const int pitch = other.GetLineBytes();
-    if (!Create(other.nWidth, pitch, other.nHeight, other.nBitsPerSample, other.nSamplesPerPixel, other.nLayout))
+    // The other's stride, not its line pitch: with planes the pitch is
+    // samples × stride, and passing it as stride would make every line
+    // samples times too long.
+    if (!Create(other.nWidth, other.nStride, other.nHeight, other.nBitsPerSample, other.nSamplesPerPixel,
+                other.nLayout))
         return FALSE;
     nXResolution = other.nXResolution;
     nYResolution = other.nYResolution;
     m_bInvertPalette = other.m_bInvertPalette;
     return TRUE;
+}
+
+BOOL CImage::Reshape(int nWidth_, int nStride_, int nHeight_, int nBits, int nSamples, int nLayout_)
+{
+    // The descriptor starts again from the default; the memory stays when
+    // it holds the new lines.
+    CMemoryBlock keep;
+    keep.MoveFrom(m_Memory);
+    Free();
+    SetGeometry(nWidth_, nStride_, nHeight_, nBits, nSamples, nLayout_);
+    const int pitch = GetLineBytes();
+    const ULONGLONG bytes = pitch > 0 && nHeight_ > 0 ? (ULONGLONG)pitch * (ULONGLONG)nHeight_ : 0;
+    if (bytes == 0 || bytes > (ULONGLONG)keep.GetCapacity() || bytes > 0x7FFFFFFF) {
+        keep.Release();
+        return Create(nWidth_, nStride_, nHeight_, nBits, nSamples, nLayout_);
+    }
+    m_Memory.MoveFrom(keep);
+    return SetBufferSize((SIZE_T)bytes);
 }
 
 void CImage::Free()

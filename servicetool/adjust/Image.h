@@ -45,8 +45,12 @@ public:
     // Allocates line pitch × height bytes; a height of 0 succeeds without
     // memory. FALSE for a layout without a line pitch or memory refused.
     BOOL Create(int nWidth, int nStride, int nHeight, int nBitsPerSample, int nSamplesPerPixel, int nLayout);
-    // The other's geometry (its line pitch as stride), resolutions and flag.
+    // The other's geometry (its stride, so the same line pitch), resolutions
+    // and flag.
     BOOL CreateLike(const CImage& other);
+    // Create that keeps the memory it has when it holds the new size (its
+    // bytes are then left as they were); FALSE as Create.
+    BOOL Reshape(int nWidth, int nStride, int nHeight, int nBitsPerSample, int nSamplesPerPixel, int nLayout);
     void Free();
     BOOL SetBufferSize(SIZE_T nBytes);
     void SetResolution(int x, int y = -1);
@@ -66,6 +70,7 @@ public:
 
 protected:
     void SetDefaultDescriptor();
+    void SetGeometry(int nWidth, int nStride, int nHeight, int nBitsPerSample, int nSamplesPerPixel, int nLayout);
 
 private:
     CMemoryBlock m_Memory;

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -89,6 +90,11 @@ BOOL CreateForWriting(CImageFile& file, const char* pszPath, bool bMakeFolder)
     return file.Open(pszPath);
 }
 
+int WriteTiffRows(CImageFile& file, int nHeight, DWORD lineBytes, bool shrink,
+                  const std::function<const WORD*(int)>& line);
+BOOL StartTiff(CImageFile& file, const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
+               DWORD* pLineBytes);
+
 } // namespace
 
 DWORD BmpRowBytes(int nWidth, int nBitsPerPixel)
@@ -159,6 +165,13 @@ std::vector<BYTE> BmpHeaders(int nWidth, int nHeight, int nBitsPerPixel, DWORD d
 int SaveBitmapFile(const char* pszPath, const BYTE* pLines, int nWidth, int nHeight, int nDpi, int nType,
                    int nStride)
 {
+    return SaveBitmapLines(pszPath, nWidth, nHeight, nDpi, nType,
+                           [&](int line) { return pLines + (INT_PTR)line * nStride; });
+}
+
+int SaveBitmapLines(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
+                    const std::function<const BYTE*(int)>& line)
+{
     CImageFile file;
     if (!CreateForWriting(file, pszPath, false))
         return -1;
@@ -170,8 +183,8 @@ int SaveBitmapFile(const char* pszPath, const BYTE* pLines, int nWidth, int nHei
         return -1;
     const SIZE_T dataBytes = nType == 1 ? ((SIZE_T)nWidth + 7) / 8 : (SIZE_T)nWidth * (SIZE_T)(nType / 8);
     const BOOL invert = nType == 1;
-    BOOL ok = WriteRowsBottomUp(file, nHeight, rowBytes, [&](int line, BYTE* row) {
-        const BYTE* src = pLines + (INT_PTR)line * nStride;
+    BOOL ok = WriteRowsBottomUp(file, nHeight, rowBytes, [&](int y, BYTE* row) {
+        const BYTE* src = line(y);
         if (invert) {
             for (SIZE_T i = 0; i < dataBytes; ++i)
                 row[i] = (BYTE)~src[i];
@@ -255,25 +268,52 @@ std::vector<BYTE> TiffHeader(int nWidth, int nHeight, int nDpi, int nType)
 int WriteTiffFile(const char* pszPath, const WORD* pSamples, int nWidth, int nHeight, int nStride, int nDpi,
                   int nType)
 {
-    std::vector<BYTE> header = TiffHeader(nWidth, nHeight, nDpi, nType);
-    if (header.empty())
-        return -1;
-    CImageFile file;
-    if (!CreateForWriting(file, pszPath, false))
-        return -1;
-    if (!file.WriteAll(header.data(), header.size()))
-        return -1;
-    const DWORD lineBytes = TiffLineBytes(nWidth, nType);
-    if (nHeight <= 0 || lineBytes == 0)
-        return 0;
-    const bool shrink = nType == 8 || nType == 24;
     const BYTE* base = (const BYTE*)pSamples;
     // Unscaled types can go straight from the caller's lines when they lie
     // back to back.
-    if (!shrink && (DWORD)nStride == lineBytes)
+    const DWORD lineBytes = TiffLineBytes(nWidth, nType);
+    if ((nType == 16 || nType == 48) && nHeight > 0 && (DWORD)nStride == lineBytes) {
+        CImageFile file;
+        DWORD unused = 0;
+        if (!StartTiff(file, pszPath, nWidth, nHeight, nDpi, nType, &unused))
+            return -1;
         return file.WriteAll(base, (SIZE_T)lineBytes * (SIZE_T)nHeight) ? 0 : -1;
+    }
+    return WriteTiffLines(pszPath, nWidth, nHeight, nDpi, nType,
+                          [&](int y) { return (const WORD*)(base + (INT_PTR)y * nStride); });
+}
+
+int WriteTiffLines(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
+                   const std::function<const WORD*(int)>& line)
+{
+    CImageFile file;
+    DWORD lineBytes = 0;
+    if (!StartTiff(file, pszPath, nWidth, nHeight, nDpi, nType, &lineBytes))
+        return -1;
+    if (nHeight <= 0 || lineBytes == 0)
+        return 0;
+    return WriteTiffRows(file, nHeight, lineBytes, nType == 8 || nType == 24, line);
+}
+
+namespace {
+
+// Creates the file and writes the header of its type; the bytes of a line
+// in *pLineBytes.
+BOOL StartTiff(CImageFile& file, const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
+               DWORD* pLineBytes)
+{
+    std::vector<BYTE> header = TiffHeader(nWidth, nHeight, nDpi, nType);
+    if (header.empty() || !CreateForWriting(file, pszPath, false) || !file.WriteAll(header.data(), header.size()))
+        return FALSE;
+    *pLineBytes = TiffLineBytes(nWidth, nType);
+    return TRUE;
+}
+
+int WriteTiffRows(CImageFile& file, int nHeight, DWORD lineBytes, bool shrink,
+                  const std::function<const WORD*(int)>& line)
+{
     BOOL ok = WriteRows(file, nHeight, lineBytes, [&](int y, BYTE* out) {
-        const BYTE* src = base + (INT_PTR)y * nStride;
+        const BYTE* src = (const BYTE*)line(y);
         if (shrink) {
             const WORD* samples = (const WORD*)src;
             for (DWORD i = 0; i < lineBytes; ++i)
@@ -284,6 +324,8 @@ int WriteTiffFile(const char* pszPath, const WORD* pSamples, int nWidth, int nHe
     });
     return ok ? 0 : -1;
 }
+
+} // namespace
 
 // ---- CImage::SaveBitmap
 

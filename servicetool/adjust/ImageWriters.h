@@ -3,6 +3,7 @@
 // written whole in one call.
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 // BMP of a caller's lines: type 24 (blue, green, red per pixel), 8 (grey)
@@ -11,12 +12,21 @@
 int SaveBitmapFile(const char* pszPath, const BYTE* pLines, int nWidth, int nHeight, int nDpi, int nType,
                    int nStride);
 
+// SaveBitmapFile with each image line asked for when its row is written
+// (the last line first): a caller can make the lines one by one instead
+// of holding the whole image. The pointer must hold until the next call.
+int SaveBitmapLines(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
+                    const std::function<const BYTE*(int)>& line);
+
 // Little-endian TIFF of 16-bit samples holding 12-bit values: type 8 and
 // 24 keep the top 8 bits (grey, RGB), 16 and 48 the words as they stand.
 // 0 on success, -1 when the file cannot be made or written, or for another
 // type.
 int WriteTiffFile(const char* pszPath, const WORD* pSamples, int nWidth, int nHeight, int nStride, int nDpi,
                   int nType);
+// WriteTiffFile with each line's samples asked for in turn, top line first.
+int WriteTiffLines(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
+                   const std::function<const WORD*(int)>& line);
 
 // ---- the file layouts, for the writers and their tests
 // Bytes of a BMP row: lines padded to 32 bits.

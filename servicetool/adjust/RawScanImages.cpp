@@ -31,25 +31,36 @@ void Written(int nResult)
 
 } // namespace
 
+BOOL RawLinesFit(INT_PTR nPackedBytes, INT_PTR nLines, int nPlaneBytes, int nPlanes, int nSides, int nPixels)
+{
+    const INT_PTR planeSamples = (INT_PTR)nSides * nPixels;
+    return nLines >= 0 && nPixels >= 0 && (planeSamples * 3 + 1) / 2 <= nPlaneBytes &&
+           nPackedBytes >= nLines * nPlanes * nPlaneBytes;
+}
+
+void UnpackRawLine(const BYTE* pLine, int nPlaneBytes, int nPlanes, int nSides, int nPixels, WORD* out)
+{
+    const INT_PTR planeSamples = (INT_PTR)nSides * nPixels;
+    for (int p = 0; p < nPlanes; ++p) {
+        const BYTE* in = pLine + p * (INT_PTR)nPlaneBytes;
+        WORD* o = out + p * planeSamples;
+        if (nSides == 2)
+            Unpack12TwoSided(o, in, (int)planeSamples);
+        else
+            Unpack12Reverse(o, in, (int)planeSamples);
+    }
+}
+
 BOOL UnpackRawLines(const BYTE* pPacked, INT_PTR nPackedBytes, INT_PTR nLines, int nPlaneBytes, int nPlanes, int nSides,
                     int nPixels, std::vector<WORD>& out)
 {
-    const INT_PTR planeSamples = (INT_PTR)nSides * nPixels;
-    if (nLines < 0 || nPixels < 0 || (planeSamples * 3 + 1) / 2 > nPlaneBytes ||
-        nPackedBytes < nLines * nPlanes * nPlaneBytes)
+    if (!RawLinesFit(nPackedBytes, nLines, nPlaneBytes, nPlanes, nSides, nPixels))
         return FALSE;
-    const INT_PTR lineSamples = planeSamples * nPlanes;
+    const INT_PTR lineSamples = (INT_PTR)nSides * nPixels * nPlanes;
     out.assign((size_t)(lineSamples * nLines), 0);
-    for (INT_PTR y = 0; y < nLines; ++y) {
-        for (int p = 0; p < nPlanes; ++p) {
-            const BYTE* in = pPacked + (y * nPlanes + p) * (INT_PTR)nPlaneBytes;
-            WORD* o = out.data() + y * lineSamples + p * planeSamples;
-            if (nSides == 2)
-                Unpack12TwoSided(o, in, (int)planeSamples);
-            else
-                Unpack12Reverse(o, in, (int)planeSamples);
-        }
-    }
+    for (INT_PTR y = 0; y < nLines; ++y)
+        UnpackRawLine(pPacked + y * nPlanes * (INT_PTR)nPlaneBytes, nPlaneBytes, nPlanes, nSides, nPixels,
+                      out.data() + y * lineSamples);
     return TRUE;
 }
 
@@ -66,7 +77,12 @@ void PlanesToPixels(const WORD* pPlanes, INT_PTR nLines, int nWidth, std::vector
 void SamplesTo8Bit(const std::vector<WORD>& in, BOOL bSwapTriples, std::vector<BYTE>& out)
 {
     out.resize(in.size());
-    const size_t n = in.size();
+    if (!in.empty())
+        SamplesTo8Bit(in.data(), in.size(), bSwapTriples, out.data());
+}
+
+void SamplesTo8Bit(const WORD* in, size_t n, BOOL bSwapTriples, BYTE* out)
+{
     if (!bSwapTriples) {
         for (size_t i = 0; i < n; ++i)
             out[i] = (BYTE)(in[i] >> 4);
@@ -115,25 +131,21 @@ void CScanner::SaveRawScanImages(const char* pszShadingTiff)
     CmdSetWindow(1);
     StartScan();
 
-    CByteArray packed;
-    {
-        CMessageQueue blocks(TRUE);
-        ReadImageToQueue(blocks);
-        blocks.ConcatData(packed);
-    }
+    // The packed page is the only whole copy: the files are made line by
+    // line from it, each line unpacked as its row is written, so no second
+    // page (16-bit planes, pixels, 8-bit copy) is ever held.
+    const INT_PTR B = s.nBytesPerLine;
+    std::vector<BYTE> packed;
+    ReadPageInto(packed, B > 0 ? B * s.nLines : 0);
 
     DebugLog("Expand12To16Bit Start\n");
     const int samples = s.wImageType == 3 ? 3 : 1;
     const int sides = s.bDuplex ? 2 : 1;
     const int P = s.nPixelsPerLine;
-    const INT_PTR B = s.nBytesPerLine;
-    const INT_PTR lines = B > 0 ? packed.GetSize() / B : 0;
-    std::vector<WORD> unpacked;
-    if (!UnpackRawLines(packed.GetData(), packed.GetSize(), lines, (int)(B / samples), samples, sides, P, unpacked))
+    const INT_PTR lines = B > 0 ? (INT_PTR)packed.size() / B : 0;
+    const int planeBytes = (int)(B / samples);
+    if (!RawLinesFit((INT_PTR)packed.size(), lines, planeBytes, samples, sides, P))
         throw new CCmdError("Cannot read image");
-    // Each stage's buffer goes once the next holds the page.
-    packed.RemoveAll();
-    packed.FreeExtra();
     DebugLog("Expand12To16Bit End\n");
 
     const int R = ReadScannerInt("GetRawImage", 0);
@@ -146,24 +158,31 @@ void CScanner::SaveRawScanImages(const char* pszShadingTiff)
         DebugLog("Bit Adjustment Start\n");
         DebugLog("Bit Adjustment End\n");
     }
-    // The TIFF's pixels red, green, blue; the BMP's blue, green, red.
-    std::vector<WORD> pixels;
-    if (samples == 3) {
-        if (S)
-            DebugLog("LineToPixel Start\n");
-        PlanesToPixels(unpacked.data(), lines, width, pixels);
-        std::vector<WORD>().swap(unpacked);
-        if (S)
-            DebugLog("LineToPixel End\n");
-    } else {
-        pixels.swap(unpacked);
+    // One line at a time: its 16-bit planes, its pixels (the TIFF's red,
+    // green, blue) and its 8-bit row (the BMP's blue, green, red).
+    const size_t lineSamples = (size_t)samples * (size_t)width;
+    std::vector<WORD> planeLine(lineSamples), pixelLine(lineSamples);
+    std::vector<BYTE> byteLine(lineSamples);
+    auto pixels = [&](int y) -> const WORD* {
+        UnpackRawLine(packed.data() + y * B, planeBytes, samples, sides, P, planeLine.data());
+        if (samples != 3)
+            return planeLine.data();
+        const WORD* u = planeLine.data();
+        InterleaveThree(pixelLine.data(), u, u + width, u + 2 * (INT_PTR)width, width);
+        return pixelLine.data();
+    };
+    auto bytes = [&](int y) -> const BYTE* {
+        SamplesTo8Bit(pixels(y), lineSamples, samples == 3, byteLine.data());
+        return byteLine.data();
+    };
+    if (samples == 3 && S) {
+        DebugLog("LineToPixel Start\n");
+        DebugLog("LineToPixel End\n");
     }
-    std::vector<BYTE> bmp;
-    SamplesTo8Bit(pixels, samples == 3, bmp);
 
     auto save = [&](const char* pszBmp, const char* pszTiff) {
-        Written(SaveBitmapFile(pszBmp, bmp.data(), width, (int)lines, dpi, 8 * samples, samples * width));
-        Written(WriteTiffFile(pszTiff, pixels.data(), width, (int)lines, samples * width * 2, dpi, 16 * samples));
+        Written(SaveBitmapLines(pszBmp, width, (int)lines, dpi, 8 * samples, bytes));
+        Written(WriteTiffLines(pszTiff, width, (int)lines, dpi, 16 * samples, pixels));
     };
     if (R)
         save("nama.bmp", AdjustTempFile("nama.tif"));
@@ -172,4 +191,20 @@ void CScanner::SaveRawScanImages(const char* pszShadingTiff)
         save("shading.bmp", pszShadingTiff);
         DebugLog("Save Tiff End\n");
     }
+}
+
+void CScanner::ReadPageInto(std::vector<BYTE>& packed, INT_PTR nExpected)
+{
+    // Room for the page the setting asks for, so that the page is one block
+    // no larger than itself; each READ goes into one reused block.
+    packed.clear();
+    if (nExpected > 0)
+        packed.reserve((size_t)nExpected);
+    CByteArray block;
+    do {
+        block.SetSize(ImageBlockSize);
+        CmdReadImage(block);
+        if (block.GetSize() > 0)
+            packed.insert(packed.end(), block.GetData(), block.GetData() + block.GetSize());
+    } while (!m_bEndOfData);
 }

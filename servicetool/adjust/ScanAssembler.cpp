@@ -28,7 +28,7 @@ UINT CScanner::AssembleImageThread()
             // into lines together, without first joining them.
             CMsgBuffer* pBlock = static_cast<CMsgBuffer*>(pMsg);
             CMessageImage* pImage = MakeLineImage(setting, pending, *pBlock);
-            delete pBlock;
+            CBlockPool::GiveBack(pBlock);
             if (!pImage) {
                 m_ImageQueue.Post(new CCmdError(NotEnoughMemory));
             } else {
@@ -82,9 +82,18 @@ CMessageImage* CScanner::MakeLineImage(const CSetting& setting, CMsgBuffer& pend
     // A colour line is three plane lines: the stride is one plane's bytes,
     // so that the line pitch is the line's bytes.
     const int stride = bytesPerLine / samples;
-    CMessageImage* pImage = new (std::nothrow)
-        CMessageImage(sides * s.nPixelsPerLine, stride, lines, s.wBitsPerSample, samples, IMAGE_LAYOUT_PLANES);
     const INT_PTR bytes = (INT_PTR)lines * bytesPerLine;
+    // A line image the consumer has emptied is filled again: its memory is
+    // warm, where a new one would be fresh pages touched for the first time.
+    CMessageImage* pImage = bytes > 0 ? static_cast<CMessageImage*>(m_SpareLineImages.RemoveHead(FALSE)) : nullptr;
+    if (pImage && !pImage->Reshape(sides * s.nPixelsPerLine, stride, lines, s.wBitsPerSample, samples,
+                                   IMAGE_LAYOUT_PLANES)) {
+        delete pImage;
+        pImage = nullptr;
+    }
+    if (!pImage)
+        pImage = new (std::nothrow)
+            CMessageImage(sides * s.nPixelsPerLine, stride, lines, s.wBitsPerSample, samples, IMAGE_LAYOUT_PLANES);
     if (!pImage || (bytes > 0 && pImage->nDataSize < bytes)) {
         // The bytes stay pending for the next block.
         delete pImage;
@@ -108,6 +117,86 @@ CMessageImage* CScanner::MakeLineImage(const CSetting& setting, CMsgBuffer& pend
     }
     pending.SetData(rest.GetData(), rest.GetSize());
     return pImage;
+}
+
+namespace {
+
+// The page as its line images arrive: made once for the lines the setting
+// announces, each line image copied to its place and given up at once, so
+// the page is never held twice (as line images and joined).
+class CPageBuilder {
+public:
+    // FALSE when the page cannot be made or grown.
+    BOOL Add(const CImage& lines, int nExpectedLines)
+    {
+        const SIZE_T n = (SIZE_T)lines.nDataSize;
+        if (!m_bStarted) {
+            m_bStarted = TRUE;
+            const int height = nExpectedLines > lines.nHeight ? nExpectedLines : lines.nHeight;
+            if (!m_Page.Create(lines.nWidth, lines.nStride, height, lines.nBitsPerSample, lines.nSamplesPerPixel,
+                               lines.nLayout))
+                return FALSE;
+            m_Page.nXResolution = lines.nXResolution;
+            m_Page.nYResolution = lines.nYResolution;
+            m_Page.m_bInvertPalette = lines.m_bInvertPalette;
+            m_Page.nHeight = 0;
+        }
+        if (n == 0)
+            return TRUE;
+        if (n > m_Page.Memory().GetSize() - m_nDone) {
+            // More lines than announced: grow, keeping what is there.
+            const SIZE_T want = m_nDone + n;
+            const SIZE_T grown = m_Page.Memory().GetSize() * 2;
+            if (!m_Page.SetBufferSize(grown > want ? grown : want) && !m_Page.SetBufferSize(want))
+                return FALSE;
+        }
+        memcpy(m_Page.pBits + m_nDone, lines.pBits, n);
+        m_nDone += n;
+        m_Page.nHeight += lines.nHeight;
+        return TRUE;
+    }
+
+    // The page with the lines that came; FALSE when it cannot be made.
+    BOOL Finish(CImage& page)
+    {
+        if (!m_bStarted)
+            return TRUE;
+        const int height = m_Page.nHeight;
+        if (m_Page.Memory().GetSize() != m_nDone && !m_Page.SetBufferSize(m_nDone))
+            return FALSE;
+        if (m_nDone == 0) {
+            // No line: an image of the lines' geometry without memory.
+            CImage empty;
+            empty.Create(m_Page.nWidth, m_Page.nStride, 0, m_Page.nBitsPerSample, m_Page.nSamplesPerPixel,
+                         m_Page.nLayout);
+            empty.nXResolution = m_Page.nXResolution;
+            empty.nYResolution = m_Page.nYResolution;
+            empty.m_bInvertPalette = m_Page.m_bInvertPalette;
+            page.MoveFrom(empty);
+            return TRUE;
+        }
+        page.MoveFrom(m_Page);
+        page.nHeight = height;
+        return TRUE;
+    }
+
+private:
+    CImage m_Page;
+    SIZE_T m_nDone = 0;
+    BOOL m_bStarted = FALSE;
+};
+
+// Line images kept for the assembler to fill again.
+const INT_PTR SpareLineImages = 4;
+
+} // namespace
+
+void CScanner::GiveBackLineImage(CMessageImage* pImage)
+{
+    if (m_SpareLineImages.GetCount() < SpareLineImages && pImage->Memory().GetCapacity() > 0)
+        m_SpareLineImages.Post(pImage);
+    else
+        delete pImage;
 }
 
 CMessageImage* CScanner::CollectPageImage(CSetting& setting)
@@ -134,14 +223,17 @@ CMessageImage* CScanner::CollectPageImage(CSetting& setting)
             throw error.release();
         return nullptr;
     }
-    CImageStrip strip;
+    CPageBuilder builder;
+    BOOL bOutOfMemory = FALSE;
     for (;;) {
         const int type = pMsg->GetType();
         if (type == MSGTYPE_IMAGE) {
             CMessageImage* pImage = static_cast<CMessageImage*>(pMsg);
-            if (!strip.Append(*pImage))
+            if (!bOutOfMemory && !builder.Add(*pImage, setting.m_Setting.nLines)) {
+                bOutOfMemory = TRUE;
                 remember(new CCmdError(NotEnoughMemory));
-            delete pImage;
+            }
+            GiveBackLineImage(pImage);
         } else if (type == MSGTYPE_CMDERROR) {
             remember(static_cast<CCmdError*>(pMsg));
         } else {
@@ -154,7 +246,7 @@ CMessageImage* CScanner::CollectPageImage(CSetting& setting)
     if (error)
         throw error.release();
     std::unique_ptr<CMessageImage> pPage(new (std::nothrow) CMessageImage);
-    if (!pPage || !strip.Join(*pPage))
+    if (!pPage || !builder.Finish(*pPage))
         throw new CCmdError(NotEnoughMemory);
     return pPage.release();
 }

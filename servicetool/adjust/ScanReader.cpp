@@ -20,7 +20,7 @@ UINT CScanner::ReadDataThread()
         if (BeginReadPage()) {
             m_bEndOfData = 0;
             while (!m_bEndOfData)
-                m_RawQueue.Post(ReadImageBlock());
+                m_RawQueue.Post(ReadPooledBlock());
             m_bEndOfData = 0;
             EndReadPage();
         }
@@ -34,6 +34,22 @@ UINT CScanner::ReadDataThread()
         m_RawQueue.Post(new CMessageEnd);
     }
     return 0;
+}
+
+CMsgBuffer* CScanner::ReadPooledBlock()
+{
+    // The pool waits while the assembler still holds all its blocks: the
+    // reader keeps the device's pace without piling up the page in memory.
+    CMsgBuffer* pBlock = m_BlockPool.Take(ImageBlockSize);
+    if (!pBlock)
+        throw new CCmdError("Not enough memory.");
+    try {
+        CmdReadImage(*pBlock);
+    } catch (...) {
+        CBlockPool::GiveBack(pBlock);
+        throw;
+    }
+    return pBlock;
 }
 
 BOOL CScanner::BeginReadPage()

@@ -61,18 +61,21 @@ void SavePage(Mode mode, const char* pszPath, const BYTE* pData, INT_PTR nBytes,
         throw new CCmdError("image buffer length from scanner is invalid");
 
     const INT_PTR outStride = mode == DuplexColor ? 6 * (INT_PTR)P : B;
-    const INT_PTR outBytes = outStride * height;
-    std::unique_ptr<BYTE[]> out(outBytes > 0 ? new (std::nothrow) BYTE[(size_t)outBytes] : nullptr);
+    // A page without lines counts as memory refused, as a buffer of its
+    // 0 bytes would have.
+    if (outStride * height <= 0)
+        throw new CCmdError("no memory");
+    // The rows are made one by one as the writer asks for them (the last
+    // line first), into one reused line: no second page is built.
+    std::unique_ptr<BYTE[]> out(new (std::nothrow) BYTE[(size_t)outStride]);
     if (!out)
         throw new CCmdError("no memory");
-
-    for (INT_PTR y = 0; y < height; ++y) {
-        const BYTE* line = pData + y * B;
-        BYTE* o = out.get() + y * outStride;
+    auto row = [&](int y) -> const BYTE* {
+        const BYTE* line = pData + (INT_PTR)y * B;
+        BYTE* o = out.get();
         switch (mode) {
         case SimplexGray:
-            memcpy(o, line, (size_t)B);
-            break;
+            return line;
         case SimplexColor:
             InterleavePlanes(o, line, P, (int)(B / 3));
             break;
@@ -83,12 +86,13 @@ void SavePage(Mode mode, const char* pszPath, const BYTE* pData, INT_PTR nBytes,
             SplitSidesColor(o, line, P);
             break;
         }
-    }
+        return o;
+    };
 
     const int width = info.bDuplex ? 2 * P : P;
     DebugLog("save_bmp width=%d height=%d resolution=%d imagetype=%d sync=%d\r\n", width, (int)height,
              (int)s.wXResolution, info.nImageType, (int)outStride);
-    if (SaveBitmapFile(pszPath, out.get(), width, (int)height, s.wXResolution, info.nImageType, (int)outStride) != 0)
+    if (SaveBitmapLines(pszPath, width, (int)height, s.wXResolution, info.nImageType, row) != 0)
         ThrowFileError(GetLastError());
 }
 

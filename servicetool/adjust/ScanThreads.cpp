@@ -64,8 +64,17 @@ int CScanner::IsReaderRunning()
 
 int CScanner::WaitReaderThreads()
 {
-    while (IsReaderRunning())
-        ::Sleep(1);
+    // Sleeps on the threads' handles until both have ended, rather than
+    // polling: the scan's end is not held back by a poll interval.
+    while (IsReaderRunning()) {
+        HANDLE handles[2];
+        DWORD count = 0;
+        for (const CWinThread* pThread : {m_pAssemblerThread.get(), m_pReaderThread.get()})
+            if (pThread && (HANDLE)*pThread)
+                handles[count++] = (HANDLE)*pThread;
+        if (count == 0 || ::WaitForMultipleObjects(count, handles, TRUE, INFINITE) == WAIT_FAILED)
+            ::Sleep(1);
+    }
     return 0;
 }
 
@@ -76,6 +85,8 @@ void CScanner::StopImageThreads()
     m_RawQueue.RemoveAllMessages();
     m_CommandQueue.RemoveAllMessages();
     m_ProgressQueue.RemoveAllMessages();
+    m_SpareLineImages.RemoveAllMessages();
+    m_BlockPool.Trim();
 }
 
 BOOL CScanner::ReadPageThreaded(const std::vector<std::pair<int, int>>& items, CImage& image)

@@ -7,7 +7,7 @@
 //   emubench [rounds]
 //   emubench persist write|read   the state across a restart of every wine
 //                                 process: write marks, then read them back
-#include "BenchClock.h"
+#include "BenchFigures.h"
 #include "AddressData.h"
 #include "CmdError.h"
 #include "EmuControl.h"
@@ -28,69 +28,14 @@
 #include <vector>
 
 using namespace txemu;
+using bench::Figure;
+using bench::Goal;
+using bench::InTurns;
+using bench::Ms;
+using bench::Seconds;
+using bench::Us;
 
 namespace {
-
-double Now()
-{
-    return BenchSeconds();
-}
-
-double Seconds(const std::function<void()>& fn)
-{
-    double t0 = Now();
-    fn();
-    return Now() - t0;
-}
-
-struct Figure {
-    std::string name;
-    double scale = 1;  // seconds -> shown unit
-    const char* unit = "ms";
-    std::vector<double> samples;
-
-    double Median() const
-    {
-        std::vector<double> v = samples;
-        std::sort(v.begin(), v.end());
-        size_t n = v.size();
-        return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-    void Print() const
-    {
-        auto mm = std::minmax_element(samples.begin(), samples.end());
-        std::printf("  %-60s %9.3f %s  (%.3f-%.3f, %zu runs)\n", name.c_str(), Median() * scale, unit,
-                    *mm.first * scale, *mm.second * scale, samples.size());
-    }
-};
-
-Figure Ms(const std::string& name)
-{
-    Figure f;
-    f.name = name;
-    f.scale = 1e3;
-    return f;
-}
-
-Figure Us(const std::string& name)
-{
-    Figure f;
-    f.name = name;
-    f.scale = 1e6;
-    f.unit = "us";
-    return f;
-}
-
-int g_failed = 0;
-
-void Goal(const char* text, const Figure& a, const Figure& b, double limit)
-{
-    double ratio = a.Median() / b.Median();
-    bool holds = ratio <= limit;
-    if (!holds)
-        ++g_failed;
-    std::printf("goal: %-66s %6.2fx (limit %.1fx) %s\n", text, ratio, limit, holds ? "holds" : "DOES NOT HOLD");
-}
 
 std::vector<BYTE> Pattern(size_t n, unsigned seed)
 {
@@ -276,21 +221,6 @@ std::wstring TempStatePath(const wchar_t* tag)
     return name;
 }
 
-// a and b run in turns, short slice after short slice, so that both see the
-// same load; every slice is one sample (seconds / per).
-void InTurns(Figure& a, Figure& b, int rounds, int slices, double per, const std::function<void()>& sliceA,
-             const std::function<void()>& sliceB, const std::function<void()>& eachRound = nullptr)
-{
-    for (int i = 0; i < rounds; ++i) {
-        if (eachRound)
-            eachRound();
-        for (int k = 0; k < slices; ++k) {
-            a.samples.push_back(Seconds(sliceA) / per);
-            b.samples.push_back(Seconds(sliceB) / per);
-        }
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -309,8 +239,10 @@ int main(int argc, char** argv)
         // its erase and 64 writes; then the read-back likewise.
         Figure image = Ms("2 MiB erase, 1 KiB writes, 1 KiB read-back (scanner, sti)");
         Figure turs = Ms("as many TEST UNIT READY (scanner, sti)");
-        Figure firstRegion = Us("a command of the first 64 KiB region (empty flash)");
-        Figure lastRegion = Us("a command of the last 64 KiB region (1.94 MiB in flash)");
+        // The regions' totals: the erase is one of a region's 65 commands,
+        // and a figure of single commands would not see it.
+        Figure firstRegion = Ms("the first 64 KiB region: erase and 64 writes (empty flash)");
+        Figure lastRegion = Ms("the last 64 KiB region: erase and 64 writes (1.94 MiB in flash)");
         b.BootProgram();
         std::vector<BYTE> content = Pattern(ImageBytes, 3);
         const DWORD perRegion = Region / (DWORD)TxCdb::FlashPiece;
@@ -323,20 +255,18 @@ int main(int argc, char** argv)
                 tt += Seconds([&] { b.TestUnitReadys(1 + perRegion); });
                 DWORD at = FlashBase + r * Region;
                 Figure* edge = r == 0 ? &firstRegion : r == Regions - 1 ? &lastRegion : nullptr;
-                double s = Seconds([&] { b.scanner->CmdEraseFlash(at); });
-                if (edge)
-                    edge->samples.push_back(s);
-                ti += s;
+                double region = Seconds([&] { b.scanner->CmdEraseFlash(at); });
                 for (DWORD k = 0; k < perRegion; ++k) {
                     DWORD piece = k * (DWORD)TxCdb::FlashPiece;
-                    s = Seconds([&] {
+                    double s = Seconds([&] {
                         b.scanner->CmdWriteFlash(at + piece, content.data() + r * Region + piece,
                                                  (DWORD)TxCdb::FlashPiece);
                     });
-                    if (edge)
-                        edge->samples.push_back(s);
-                    ti += s;
+                    region += s;
                 }
+                if (edge)
+                    edge->samples.push_back(region);
+                ti += region;
             }
             for (DWORD r = 0; r < Regions; ++r) {
                 ti += Seconds([&] {
@@ -403,6 +333,10 @@ int main(int argc, char** argv)
             read.readLength = CScanner::ImageBlockSize;
             CByteArray data;
             data.SetSize(CScanner::ImageBlockSize);
+            // The same work on both sides: the table reads into a reused
+            // area as the scanner object reads into a reused block.
+            std::vector<BYTE> area(CScanner::ImageBlockSize);
+            read.readArea = area.data();
             for (int k = 0; k < 8; ++k) {
                 readScanner.samples.push_back(Seconds([&] { b.ImageRead(data); }));
                 memory.Transact([&](ScannerState& s) {
@@ -416,8 +350,8 @@ int main(int argc, char** argv)
         // writing-back of that would weigh on the figures after it.
         Figure turEmpty = Us("TEST UNIT READY at the door, empty device");
         Figure turFlash = Us("TEST UNIT READY at the door, 2 MiB in flash");
-        Figure turLogEmpty = Us("TEST UNIT READY at the door, empty log");
-        Figure turLogFull = Us("TEST UNIT READY at the door, full command log");
+        Figure turLogEmpty = Us("TEST UNIT READY at the door, empty log (round of 2500, per command)");
+        Figure turLogFull = Us("TEST UNIT READY at the door, full command log (round of 2500, per command)");
         {
             DoorDevice empty(TempStatePath(L"empty")), flash(TempStatePath(L"flash"));
             std::vector<BYTE> bytes = Pattern(ImageBytes, 5);
@@ -446,8 +380,11 @@ int main(int argc, char** argv)
                 for (DWORD k = 0; k < n; ++k)
                     d.TestUnitReady();
             };
-            InTurns(turLogFull, turLogEmpty, rounds, Slices, Slice,
-                    [&] { run(full, Slice); }, [&] { run(empty, Slice); },
+            // A round's total (each round's 2500 commands drop one chunk of
+            // the full log): slices of ten would leave the drop in 1 of 250.
+            const DWORD roundCommands = Slices * Slice;
+            InTurns(turLogFull, turLogEmpty, rounds, 1, roundCommands,
+                    [&] { run(full, roundCommands); }, [&] { run(empty, roundCommands); },
                     [&] { empty.model.WithState([](ScannerState& s) { s.log.clear(); }); });
         }
 
@@ -460,7 +397,7 @@ int main(int argc, char** argv)
         Goal("last 64 KiB region <= 1.5x the first", lastRegion, firstRegion, 1.5);
         Goal("TEST UNIT READY with 2 MiB in flash <= 1.5x an empty device", turFlash, turEmpty, 1.5);
         Goal("TEST UNIT READY with a full log <= 1.5x an empty log", turLogFull, turLogEmpty, 1.5);
-        Goal("TEST UNIT READY via the scanner object <= 2x the escape called directly", turScanner, turEscape, 2.0);
+        Goal("TEST UNIT READY via the scanner object <= 1.5x the escape called directly", turScanner, turEscape, 1.5);
         Goal("1 MiB image READ via the scanner object <= 1.5x the command table", readScanner, readTable, 1.5);
     } catch (CCmdError* e) {
         std::printf("device error: %s\n", (const char*)e->GetErrorMessage());
@@ -469,5 +406,5 @@ int main(int argc, char** argv)
         return 2;
     }
     b.Stop();
-    return g_failed ? 1 : 0;
+    return bench::FailedGoals() ? 1 : 0;
 }

@@ -69,22 +69,60 @@ TEST(ImageCreate, AllocatesLinePitchTimesHeight)
     }
 }
 
-TEST(ImageCreate, CreateLikeTakesThePitchAsStrideAndTheResolutions)
+TEST(ImageCreate, CreateLikeKeepsTheStrideAndTheResolutions)
 {
-    CImage a;
-    ASSERT_TRUE(a.Create(10, 16, 4, 8, 3, 1));
-    a.SetResolution(300);
-    a.m_bInvertPalette = TRUE;
+    // A colour image of planes has a line pitch of three strides; the copy
+    // has the same lines, not lines three times as long.
+    struct Case {
+        int samples, layout, stride, pitch;
+    } cases[] = {{3, 1, 16, 48}, {1, 1, 16, 16}, {3, 0, 48, 48}, {1, 0, 16, 16}};
+    for (const Case& c : cases) {
+        CImage a;
+        ASSERT_TRUE(a.Create(10, c.stride, 4, 8, c.samples, c.layout));
+        a.SetResolution(300);
+        a.m_bInvertPalette = TRUE;
+        CImage b;
+        ASSERT_TRUE(b.CreateLike(a));
+        EXPECT_EQ(c.stride, b.nStride) << c.samples << " layout " << c.layout;
+        EXPECT_EQ(c.pitch, b.GetLineBytes()) << c.samples << " layout " << c.layout;
+        EXPECT_EQ(a.nDataSize, b.nDataSize) << c.samples << " layout " << c.layout;
+        EXPECT_EQ(c.pitch * 4, b.nDataSize);
+        EXPECT_EQ(a.GetPixelPtr(5, 3) - a.pBits, b.GetPixelPtr(5, 3) - b.pBits);
+        EXPECT_EQ(c.layout, b.nLayout);
+        EXPECT_EQ(c.samples, b.nSamplesPerPixel);
+        EXPECT_EQ(300, b.nXResolution);
+        EXPECT_EQ(300, b.nYResolution);
+        EXPECT_TRUE(b.m_bInvertPalette);
+    }
     CImage b;
-    ASSERT_TRUE(b.CreateLike(a));
-    EXPECT_EQ(48, b.nStride);
-    EXPECT_EQ(48 * 3 * 4, b.nDataSize) << "the copy keeps layout 1 and three samples";
-    EXPECT_EQ(300, b.nXResolution);
-    EXPECT_EQ(300, b.nYResolution);
-    EXPECT_TRUE(b.m_bInvertPalette);
     b.SetResolution(200, 100);
     EXPECT_EQ(200, b.nXResolution);
     EXPECT_EQ(100, b.nYResolution);
+}
+
+TEST(ImageCreate, ReshapeKeepsMemoryThatHoldsTheNewLines)
+{
+    CImage image;
+    ASSERT_TRUE(image.Create(10, 16, 8, 8, 3, 1));  // 384 bytes
+    image.SetResolution(300);
+    BYTE* memory = image.pBits;
+    image.pBits[0] = 0x77;
+    ASSERT_TRUE(image.Reshape(20, 10, 4, 12, 3, 1));  // 120 bytes: they fit
+    EXPECT_EQ(memory, image.pBits) << "the same memory";
+    EXPECT_EQ(0x77, image.pBits[0]) << "not cleared";
+    EXPECT_EQ(120, image.nDataSize);
+    EXPECT_EQ(20, image.nWidth);
+    EXPECT_EQ(10, image.nStride);
+    EXPECT_EQ(4, image.nHeight);
+    EXPECT_EQ(12, image.nBitsPerSample);
+    EXPECT_EQ(0, image.nXResolution) << "the descriptor starts again";
+    ASSERT_TRUE(image.Reshape(10, 100, 10, 8, 1, 0));  // 1000 bytes: more than it holds
+    EXPECT_EQ(1000, image.nDataSize);
+    EXPECT_EQ(1000u, image.Memory().GetSize());
+    ASSERT_TRUE(image.Reshape(10, 100, 0, 8, 1, 0));
+    EXPECT_EQ(nullptr, image.pBits) << "no lines, no memory, as Create";
+    EXPECT_EQ(0, image.nDataSize);
+    EXPECT_FALSE(image.Reshape(10, 100, 3, 8, 1, 2)) << "a layout without a line pitch";
 }
 
 TEST(ImageCreate, FreeRestoresTheDefault)

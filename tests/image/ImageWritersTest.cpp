@@ -275,6 +275,40 @@ TEST_F(ImageFilesTest, TiffOfHundredByTenSixteenBit)
         ASSERT_EQ(0x0ABC, U16(f, i)) << "byte " << i;
 }
 
+// The line-by-line writers make the same files as the whole-buffer ones,
+// asking for each line once, in file order (BMP bottom-up, TIFF top-down).
+TEST_F(ImageFilesTest, LineByLineWritersMakeTheSameFiles)
+{
+    const int w = 37, h = 5;
+    const int stride = 6 * w + 4;  // room for the widest type, and padding
+    std::vector<WORD> samples((size_t)stride / 2 * h);
+    std::vector<BYTE> bytes((size_t)stride * h);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (WORD)((i * 37 + 5) & 0xFFF);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (BYTE)(i * 7 + 3);
+    for (int type : {8, 16, 24, 48}) {
+        ASSERT_EQ(0, WriteTiffFile(dir.Win("whole.tif").c_str(), samples.data(), w, h, stride, 300, type));
+        std::vector<int> asked;
+        ASSERT_EQ(0, WriteTiffLines(dir.Win("lines.tif").c_str(), w, h, 300, type, [&](int y) {
+                      asked.push_back(y);
+                      return (const WORD*)((const BYTE*)samples.data() + (INT_PTR)y * stride);
+                  }));
+        EXPECT_EQ(std::vector<int>({0, 1, 2, 3, 4}), asked) << type;
+        EXPECT_EQ(ReadWholeFile(dir.Win("whole.tif")), ReadWholeFile(dir.Win("lines.tif"))) << "TIFF type " << type;
+    }
+    for (int type : {1, 8, 24}) {
+        ASSERT_EQ(0, SaveBitmapFile(dir.Win("whole.bmp").c_str(), bytes.data(), w, h, 200, type, stride));
+        std::vector<int> asked;
+        ASSERT_EQ(0, SaveBitmapLines(dir.Win("lines.bmp").c_str(), w, h, 200, type, [&](int y) {
+                      asked.push_back(y);
+                      return bytes.data() + (INT_PTR)y * stride;
+                  }));
+        EXPECT_EQ(std::vector<int>({4, 3, 2, 1, 0}), asked) << type;
+        EXPECT_EQ(ReadWholeFile(dir.Win("whole.bmp")), ReadWholeFile(dir.Win("lines.bmp"))) << "BMP type " << type;
+    }
+}
+
 TEST_F(ImageFilesTest, ImageBitmapOfEightBitGrey)
 {
     CImage image;

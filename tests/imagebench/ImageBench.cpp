@@ -1,8 +1,13 @@
-// Speed of the image road, each figure beside a copy of the same bytes:
-//   image_bench <folder>   (a wine path of a folder the host can read)
-// prints "name value" lines in milliseconds for scripts/bench-image.sh,
-// which adds the host's tiffcp and prints the ratios.
-#include "BenchClock.h"
+// Speed and memory of the image road, each figure beside an anchor that
+// does the same work, measured in turns in one process:
+//   image_bench <folder> [rounds]   (a wine path of a folder for the files)
+// prints the figures (medians with their spread), one line per goal with its
+// ratio, and exits 1 when a goal does not hold (2 when it cannot measure).
+// scripts/bench-image.sh runs it in a prefix with the emulated scanner.
+#include "BenchFigures.h"
+#include "CDB.h"
+#include "CmdError.h"
+#include "DevicePages.h"
 #include "EmuControl.h"
 #include "Image.h"
 #include "ImageWriters.h"
@@ -11,210 +16,425 @@
 #include "ScanSaving.h"
 #include "ScannerParvane.h"
 
+#include <malloc.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <functional>
+#include <atomic>
+#include <memory>
+#include <new>
 #include <string>
-#include <thread>
 #include <vector>
+
+using bench::Figure;
+using bench::Goal;
+using bench::Seconds;
+
+// ---- heap accounting: the program's own operator new counts live bytes,
+// their peak and the largest single block (the device stand-in, a DLL of
+// its own, is not counted).
+namespace {
+
+std::atomic<long long> g_live{0}, g_peak{0}, g_largest{0};
+const size_t Header = 16;
+
+void* CountedNew(size_t n)
+{
+    void* p = malloc(n + Header);
+    if (!p)
+        throw std::bad_alloc();
+    *(size_t*)p = n;
+    long long now = (g_live += (long long)n);
+    long long peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+    }
+    long long big = g_largest.load();
+    while ((long long)n > big && !g_largest.compare_exchange_weak(big, (long long)n)) {
+    }
+    return (char*)p + Header;
+}
+
+void CountedDelete(void* p)
+{
+    if (!p)
+        return;
+    void* base = (char*)p - Header;
+    g_live -= (long long)*(size_t*)base;
+    free(base);
+}
+
+void ResetPeak()
+{
+    g_peak = g_live.load();
+    g_largest = 0;
+}
+
+}  // namespace
+
+void* operator new(size_t n)
+{
+    return CountedNew(n);
+}
+void* operator new[](size_t n)
+{
+    return CountedNew(n);
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept
+{
+    try {
+        return CountedNew(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept
+{
+    try {
+        return CountedNew(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept
+{
+    CountedDelete(p);
+}
+void operator delete[](void* p) noexcept
+{
+    CountedDelete(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    CountedDelete(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    CountedDelete(p);
+}
 
 namespace {
 
-// Milliseconds.
-double Now()
-{
-    return BenchSeconds() * 1000.0;
-}
-
-// Best of a few runs, in milliseconds.
-double Best(int runs, const std::function<void()>& fn)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        double t0 = Now();
-        fn();
-        double t = Now() - t0;
-        if (t < best)
-            best = t;
-    }
-    return best;
-}
-
-void Report(const char* name, double ms)
-{
-    printf("%s %.3f\n", name, ms);
-    fflush(stdout);
-}
-
 volatile BYTE g_sink;
 
-double CopyOf(const std::vector<BYTE>& bytes)
+// The same bytes as the tool's file, written by the platform's own calls.
+void NativeWrite(const std::string& path, const std::vector<BYTE>& bytes)
 {
-    std::vector<BYTE> copy(bytes.size());
-    double ms = Best(5, [&] {
-        memcpy(copy.data(), bytes.data(), bytes.size());
-        g_sink = copy[copy.size() / 2];
-    });
-    return ms;
-}
-
-// 300 dpi A4 grey, 8 bits: the reader's blocks made beforehand; the reader
-// thread posts them as it would after each READ, and the assembler, the
-// page collection and the join do their work.
-void ThreadedRoad()
-{
-    const int pixels = 2480, lines = 3508;
-    CScannerParvane scanner;
-    tagSETTING& s = scanner.m_Setting;
-    s.wXResolution = s.wYResolution = 300;
-    s.wBitsPerSample = 8;
-    s.wImageType = 1;
-    s.bDuplex = 0;
-    scanner.SetPixelsPerLine(pixels);
-    s.nLines = lines;
-    const INT_PTR pageBytes = (INT_PTR)s.nBytesPerLine * lines;
-    std::vector<BYTE> page((size_t)pageBytes);
-    for (INT_PTR i = 0; i < pageBytes; ++i)
-        page[(size_t)i] = (BYTE)(i * 7 + i / 4096);
-    double ms = 1e300;
-    for (int run = 0; run < 5; ++run) {
-        std::vector<CMsgBuffer*> made;
-        for (INT_PTR at = 0; at < pageBytes; at += CScanner::ImageBlockSize) {
-            INT_PTR n = pageBytes - at < (INT_PTR)CScanner::ImageBlockSize ? pageBytes - at : (INT_PTR)CScanner::ImageBlockSize;
-            CMsgBuffer* b = new CMsgBuffer;
-            b->SetData(page.data() + at, n);
-            made.push_back(b);
-        }
-        double t0 = Now();
-        std::thread assembler([&] { scanner.AssembleImageThread(); });
-        std::thread reader([&] {
-            scanner.m_RawQueue.Post(new CMessageLong(SETITEM_BYTESPERLINE, s.nBytesPerLine));
-            for (CMsgBuffer* b : made)
-                scanner.m_RawQueue.Post(b);
-            scanner.m_RawQueue.Post(new CMessagePageEnd);
-            scanner.m_RawQueue.Post(new CMessageEnd);
-        });
-        CSetting copy(scanner);
-        CMessageImage* result = scanner.CollectPageImage(copy);
-        reader.join();
-        assembler.join();
-        double t = Now() - t0;
-        if (!result || result->nDataSize != pageBytes || memcmp(result->pBits, page.data(), (size_t)pageBytes) != 0) {
-            fprintf(stderr, "threaded road: the page differs\n");
-            exit(1);
-        }
-        delete result;
-        scanner.StopImageThreads();
-        if (t < ms)
-            ms = t;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD piece = (DWORD)std::min<size_t>(bytes.size() - done, 0x40000000);
+        DWORD wrote = 0;
+        if (!WriteFile(h, bytes.data() + done, piece, &wrote, nullptr) || wrote == 0)
+            break;
+        done += wrote;
     }
-    Report("threaded_ms", ms);
-    Report("threaded_copy_ms", CopyOf(page));
+    CloseHandle(h);
 }
 
-// 64 lines at 600 dpi colour duplex, full A4 width: unpack and average.
-void UnpackAndAverage()
+std::vector<BYTE> ReadWhole(const std::string& path)
 {
-    CScannerParvane scanner;
-    tagSETTING& s = scanner.m_Setting;
+    std::vector<BYTE> bytes;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return bytes;
+    LARGE_INTEGER size;
+    GetFileSizeEx(h, &size);
+    bytes.resize((size_t)size.QuadPart);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD piece = (DWORD)std::min<size_t>(bytes.size() - done, 0x40000000);
+        DWORD got = 0;
+        if (!ReadFile(h, bytes.data() + done, piece, &got, nullptr) || got == 0)
+            break;
+        done += got;
+    }
+    CloseHandle(h);
+    bytes.resize(done);
+    return bytes;
+}
+
+// A writer of the tool against a native write of the file it wrote, in turns.
+void WriterAgainstNative(const char* name, const char* goal, double limit, int rounds, const std::string& path,
+                         const std::function<void()>& write)
+{
+    write();
+    const std::vector<BYTE> bytes = ReadWhole(path);
+    const std::string other = path + ".native";
+    Figure tool = bench::Ms(name);
+    Figure native = bench::Ms(std::string("  native write of the same ") + std::to_string(bytes.size()) + " bytes");
+    for (int i = 0; i < rounds; ++i) {
+        tool.samples.push_back(Seconds(write));
+        native.samples.push_back(Seconds([&] { NativeWrite(other, bytes); }));
+    }
+    DeleteFileA(path.c_str());
+    DeleteFileA(other.c_str());
+    tool.Print();
+    native.Print();
+    Goal(goal, tool, native, limit);
+}
+
+class Device {
+public:
+    bool Open()
+    {
+        if (!emu.Load()) {
+            printf("no emulated sti.dll in the system folder\n");
+            return false;
+        }
+        emu.Reset();
+        emu.SetRestartTime(0);
+        scanner.reset(new CScannerParvane);
+        if (!scanner->Probe({CString("STI\\TARVO TX-K480II")}) || scanner->m_nUseIF != CScanner::UseSti) {
+            printf("the scanner object found no still-image scanner\n");
+            return false;
+        }
+        return true;
+    }
+    void Close()
+    {
+        if (scanner)
+            scanner->UnloadDevice();
+        scanner.reset();
+    }
+
+    // An A4 page at 600 dpi, colour, both sides, 8 bits.
+    void A4ColourDuplex()
+    {
+        tagSETTING& s = scanner->m_Setting;
+        s.wXResolution = s.wYResolution = 600;
+        s.nLeft = s.nTop = 0;
+        s.wBitsPerSample = 8;
+        s.wImageType = 3;
+        s.bDuplex = 1;
+        s.bySensorMode = 16;
+        s.nScanCode = 0;
+        s.bShortPage = 0;
+        s.bCallerStarted = 0;
+        scanner->SetPixelsPerLine(4960);
+        s.nLines = 7016;
+    }
+
+    // What the reader thread sends for a page, alone: the scan commands,
+    // every image READ into one reused block, the page information.
+    INT_PTR ReadsAlone(CByteArray& block)
+    {
+        scanner->CmdDefineScanMode();
+        scanner->CmdSetWindow(0);
+        scanner->CmdSetWindow(1);
+        scanner->StartScan();
+        INT_PTR bytes = 0;
+        scanner->m_bEndOfData = 0;
+        while (!scanner->m_bEndOfData) {
+            block.SetSize(CScanner::ImageBlockSize);
+            scanner->CmdReadImage(block);
+            bytes += block.GetSize();
+        }
+        scanner->m_bEndOfData = 0;
+        try {
+            CCDB_Read cdb;
+            cdb.SetByte(TxCdb::Read10DataType, 0x80);
+            cdb.SetUInt24(TxCdb::Read10Length, 16);
+            BYTE info[16] = {};
+            scanner->ReadRawDispatch(cdb, info, 16);
+        } catch (CCmdError* e) {
+            delete e;
+        }
+        return bytes;
+    }
+
+    CEmuControl emu;
+    std::unique_ptr<CScannerParvane> scanner;
+};
+
+// The real threaded scan of an A4 600 dpi colour duplex page (reader,
+// assembler, page collection over the still-image stand-in) against the
+// same device READs sent alone into a reused block.
+bool ThreadedScan(Device& d, int rounds)
+{
+    Figure threaded = bench::Ms("threaded scan, A4 600 dpi colour duplex page");
+    Figure alone = bench::Ms("  the same device READs alone, one reused block");
+    CByteArray block;
+    block.SetSize(CScanner::ImageBlockSize);
+    INT_PTR pageBytes = 0, readBytes = 0;
+    for (int i = 0; i < rounds; ++i) {
+        d.emu.SetFeederSheets(2);
+        d.A4ColourDuplex();
+        CImage page;
+        threaded.samples.push_back(Seconds([&] { d.scanner->ReadPageThreaded({}, page); }));
+        pageBytes = page.nDataSize;
+        g_sink = page.pBits ? page.pBits[page.nDataSize / 2] : 0;
+        page.Free();
+        d.A4ColourDuplex();
+        alone.samples.push_back(Seconds([&] { readBytes = d.ReadsAlone(block); }));
+    }
+    if (pageBytes != readBytes || pageBytes != (INT_PTR)d.scanner->m_Setting.nBytesPerLine * 7016) {
+        printf("threaded scan: %ld bytes in the page, %ld read alone\n", (long)pageBytes, (long)readBytes);
+        return false;
+    }
+    threaded.Print();
+    alone.Print();
+    Goal("threaded scan of an A4 600 dpi colour duplex page <= 1.5x its READs alone", threaded, alone, 1.5);
+    return true;
+}
+
+// The raw capture of a full-length 600 dpi colour duplex page: its peak of
+// heap memory above what was live before, and its largest block, against
+// the packed page the device delivers.
+bool RawCapture(Device& d, const std::string& folder)
+{
+    tagSETTING& s = d.scanner->m_Setting;
+    // A sheet as long as the path: the page runs the whole length.
+    EmuSheet sheet = {EMU_SHEET_PATTERN, 16800};
+    d.emu.SetSheets(&sheet, 1);
+    s.wXResolution = s.wYResolution = 600;
+    s.nLeft = s.nTop = 0;
+    s.wImageType = 3;
+    s.bDuplex = 1;
+    s.bySensorMode = 16;
+    const std::string tif = folder + "\\rawcapture.tif";
+    char old[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, old);
+    SetCurrentDirectoryA(folder.c_str());
+    ResetPeak();
+    const long long before = g_live.load();
+    double t = Seconds([&] { d.scanner->SaveRawScanImages(tif.c_str()); });
+    const long long peak = g_peak.load() - before, largest = g_largest.load();
+    SetCurrentDirectoryA(old);
+    const long long packed = (long long)s.nBytesPerLine * s.nLines;
+    WIN32_FILE_ATTRIBUTE_DATA a = {};
+    const bool wrote = GetFileAttributesExA(tif.c_str(), GetFileExInfoStandard, &a) && a.nFileSizeLow + a.nFileSizeHigh;
+    DeleteFileA(tif.c_str());
+    DeleteFileA((folder + "\\shading.bmp").c_str());
+    if (!wrote || packed <= 0) {
+        printf("raw capture: no file written\n");
+        return false;
+    }
+    printf("  %-64s %10.1f MiB  (%d lines, %.0f ms)\n", "raw capture, full-length 600 dpi colour duplex: packed page",
+           packed / 1048576.0, s.nLines, t * 1e3);
+    printf("  %-64s %10.1f MiB\n", "  peak of heap memory above the start", peak / 1048576.0);
+    printf("  %-64s %10.1f MiB\n", "  largest block", largest / 1048576.0);
+    const double r = (double)peak / (double)packed, b = (double)largest / (double)packed;
+    bench::GoalRatio("raw capture: peak memory <= 1.25x the packed page", r, r, r, 1.25);
+    bench::GoalRatio("raw capture: no block larger than the packed page", b, b, b, 1.0);
+    return true;
+}
+
+// 64 lines at 600 dpi colour duplex, full A4 width: unpack and average,
+// against a memcpy of the packed bytes into a warm buffer.
+void UnpackAndAverage(int rounds)
+{
+    tagSETTING s = {};
     s.wXResolution = s.wYResolution = 600;
     s.wBitsPerSample = 12;
     s.wImageType = 3;
     s.bDuplex = 1;
     s.bySensorMode = 16;
-    scanner.SetPixelsPerLine(5100);
+    s.nPixelsPerLine = 5100;
+    s.nBytesPerLine = BytesPerLine(5100, 12, 3, TRUE);
     const int lines = 64;
-    std::vector<BYTE> packed((size_t)s.nBytesPerLine * lines);
+    std::vector<BYTE> packed((size_t)s.nBytesPerLine * lines), copy(packed.size());
     for (size_t i = 0; i < packed.size(); ++i)
         packed[i] = (BYTE)(i * 13);
     CSumBuf sum;
-    Report("unpack_ms", Best(5, [&] { AveragePackedLines(sum, packed.data(), lines, s); }));
-    Report("unpack_copy_ms", CopyOf(packed));
+    Figure unpack = bench::Ms("unpack+average 64 lines, 600 dpi colour duplex");
+    Figure memcopy = bench::Ms("  memcpy of the packed bytes");
+    bench::InTurns(unpack, memcopy, rounds, 3, 1, [&] { AveragePackedLines(sum, packed.data(), lines, s); },
+                   [&] {
+                       memcpy(copy.data(), packed.data(), packed.size());
+                       g_sink = copy[copy.size() / 2];
+                   });
+    unpack.Print();
+    memcopy.Print();
+    Goal("unpack+average of 64 lines <= 15x a memcpy of them", unpack, memcopy, 15);
 }
 
-void Writers(const std::string& folder)
+void Writers(const std::string& folder, int rounds)
 {
     // 100 MB of 16-bit RGB samples: 4096 × 4096 × 6 bytes.
-    const int w = 4096, h = 4096;
-    std::vector<WORD> samples((size_t)w * h * 3);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = (WORD)((i * 5) & 0xFFF);
-    const std::string tif48 = folder + "\\bench48.tif";
-    Report("tiff48_ms", Best(3, [&] { WriteTiffFile(tif48.c_str(), samples.data(), w, h, w * 6, 300, 48); }));
-    // 100 MB of 24-bit pixels: 5792 × 5792 × 3 bytes, and a TIFF of the
-    // same pixels for the host's copy.
-    const int bw = 5792, bh = 5792;
-    std::vector<BYTE> bgr((size_t)bw * bh * 3);
-    for (size_t i = 0; i < bgr.size(); ++i)
-        bgr[i] = (BYTE)(i * 3);
-    const std::string bmp = folder + "\\bench24.bmp";
-    Report("bmp24_ms", Best(3, [&] { SaveBitmapFile(bmp.c_str(), bgr.data(), bw, bh, 300, 24, bw * 3); }));
-    std::vector<WORD> wide(bgr.size());
-    for (size_t i = 0; i < bgr.size(); ++i)
-        wide[i] = (WORD)(bgr[i] << 4);
-    WriteTiffFile((folder + "\\bench24.tif").c_str(), wide.data(), bw, bh, bw * 6, 300, 24);
+    {
+        const int w = 4096, h = 4096;
+        std::vector<WORD> samples((size_t)w * h * 3);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = (WORD)((i * 5) & 0xFFF);
+        const std::string tif = folder + "\\bench48.tif";
+        WriterAgainstNative("WriteTiffFile type 48, 100 MB", "WriteTiffFile type 48 <= 1.5x a native write", 1.5,
+                            rounds, tif, [&] { WriteTiffFile(tif.c_str(), samples.data(), w, h, w * 6, 300, 48); });
+    }
+    // 100 MB of 24-bit pixels: 5792 × 5792 × 3 bytes.
+    {
+        const int w = 5792, h = 5792;
+        std::vector<BYTE> bgr((size_t)w * h * 3);
+        for (size_t i = 0; i < bgr.size(); ++i)
+            bgr[i] = (BYTE)(i * 3);
+        const std::string bmp = folder + "\\bench24.bmp";
+        WriterAgainstNative("SaveBitmapFile type 24, 100 MB", "SaveBitmapFile type 24 <= 1.5x a native write", 1.5,
+                            rounds, bmp, [&] { SaveBitmapFile(bmp.c_str(), bgr.data(), w, h, 300, 24, w * 3); });
+    }
 }
 
-// A full-length 600 dpi colour duplex page of the test scan: its save
-// (the sides split, the planes interleaved, the BMP written) and the raw
-// capture's 16-bit TIFF of the same page, each with a TIFF of the same
-// pixels for the host's copy.
-void TestScanPage(const std::string& folder)
+// A full-length 600 dpi colour duplex page of the test scan: its save (the
+// sides split, the planes interleaved, the BMP written), and the raw
+// capture's 16-bit TIFF of such a page, each against a native write of the
+// file it wrote.
+void TestScanPage(const std::string& folder, int rounds)
 {
     const int P = 5104, L = 8400;
-    tagSETTING s = {};
-    s.wXResolution = s.wYResolution = 600;
-    s.wBitsPerSample = 8;
-    s.wImageType = 3;
-    s.bDuplex = 1;
-    s.nPixelsPerLine = P;
-    s.nBytesPerLine = BytesPerLine(P, 8, 3, TRUE);
-    s.nLines = L;
     {
+        tagSETTING s = {};
+        s.wXResolution = s.wYResolution = 600;
+        s.wBitsPerSample = 8;
+        s.wImageType = 3;
+        s.bDuplex = 1;
+        s.nPixelsPerLine = P;
+        s.nBytesPerLine = BytesPerLine(P, 8, 3, TRUE);
+        s.nLines = L;
         std::vector<BYTE> page((size_t)s.nBytesPerLine * L);
         for (size_t i = 0; i < page.size(); ++i)
             page[i] = (BYTE)(i * 5 + i / 7919);
         const std::string bmp = folder + "\\scanpage.bmp";
-        Report("scansave_ms", Best(3, [&] { SaveDuplexColor(bmp.c_str(), page.data(), (INT_PTR)page.size(), s); }));
-        std::vector<WORD> wide(page.size());
-        for (size_t i = 0; i < page.size(); ++i)
-            wide[i] = (WORD)(page[i] << 4);
-        WriteTiffFile((folder + "\\scanpage.tif").c_str(), wide.data(), 2 * P, L, 2 * P * 6, 600, 24);
-        DeleteFileA(bmp.c_str());
+        WriterAgainstNative("test-scan save, 600 dpi colour duplex page",
+                            "test-scan save of a 600 dpi colour duplex page <= 1.5x a native write", 1.5, rounds,
+                            bmp, [&] { SaveDuplexColor(bmp.c_str(), page.data(), (INT_PTR)page.size(), s); });
     }
     {
         std::vector<WORD> pixels((size_t)2 * P * L * 3);
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = (WORD)((i * 11) & 0xFFF);
         const std::string tif = folder + "\\rawpage.tif";
-        Report("rawtiff_ms", Best(3, [&] { WriteTiffFile(tif.c_str(), pixels.data(), 2 * P, L, 2 * P * 6, 600, 48); }));
+        WriterAgainstNative("raw capture TIFF, 600 dpi colour duplex page",
+                            "raw capture's TIFF of a 600 dpi colour duplex page <= 1.5x a native write", 1.5, rounds,
+                            tif, [&] { WriteTiffFile(tif.c_str(), pixels.data(), 2 * P, L, 2 * P * 6, 600, 48); });
     }
 }
 
 // The light-guide output stage of a whole run: ratio, sides and smoothing
 // of the six entries at 300 dpi and the six at 600 dpi (full A4 width),
-// with one filter as the routine keeps it.
-void LightGuideOutput()
+// with one filter as the routine keeps it. Its time alone.
+void LightGuideOutput(int rounds)
 {
-    Report("lightguide_ms", Best(2, [] {
-        CGaussianFilter filter;
-        for (int dpi : {300, 600}) {
-            const int w = dpi * 2480 / 300;
-            for (int m = 0; m < DokotaiModeCount; ++m) {
-                const DokotaiMode& mode = GetDokotaiMode(m);
-                const int n = 2 * w * (mode.wImageType == 3 ? 3 : 1);
-                CSumBuf nearLine(n), farLine(n);
-                for (int i = 0; i < n; ++i) {
-                    nearLine[i] = 2600 + (UINT)(i % 97);
-                    farLine[i] = 1500 + (UINT)(i % 89);
+    Figure f = bench::Ms("light-guide output stage, 12 entries");
+    for (int i = 0; i < rounds; ++i)
+        f.samples.push_back(Seconds([] {
+            CGaussianFilter filter;
+            for (int dpi : {300, 600}) {
+                const int w = dpi * 2480 / 300;
+                for (int m = 0; m < DokotaiModeCount; ++m) {
+                    const DokotaiMode& mode = GetDokotaiMode(m);
+                    const int n = 2 * w * (mode.wImageType == 3 ? 3 : 1);
+                    CSumBuf nearLine(n), farLine(n);
+                    for (int k = 0; k < n; ++k) {
+                        nearLine[k] = 2600 + (UINT)(k % 97);
+                        farLine[k] = 1500 + (UINT)(k % 89);
+                    }
+                    DokotaiEntryLines entry;
+                    MakeDokotaiEntry(filter, nearLine, farLine, MakeEntryHead(mode.wImageType, w, dpi, 0, 0), entry);
+                    g_sink = (BYTE)entry.backSmoothed[0];
                 }
-                DokotaiEntryLines entry;
-                MakeDokotaiEntry(filter, nearLine, farLine, MakeEntryHead(mode.wImageType, w, dpi, 0, 0), entry);
-                g_sink = (BYTE)entry.backSmoothed[0];
             }
-        }
-    }));
+        }));
+    f.Print();
 }
 
 } // namespace
@@ -222,14 +442,31 @@ void LightGuideOutput()
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: image_bench <folder>\n");
+        fprintf(stderr, "usage: image_bench <folder> [rounds]\n");
         return 2;
     }
+    const std::string folder = argv[1];
+    const int rounds = argc > 2 ? std::max(3, atoi(argv[2])) : 5;
     CMemoryBlock::SetRetryDelay(0);
-    ThreadedRoad();
-    UnpackAndAverage();
-    Writers(argv[1]);
-    TestScanPage(argv[1]);
-    LightGuideOutput();
-    return 0;
+    printf("image figures: median (lowest-highest) of %d runs, pairs in turns in one process\n", rounds);
+    Device d;
+    if (!d.Open())
+        return 2;
+    bool ok = true;
+    try {
+        // First, while little else has been live: the memory figures.
+        ok = RawCapture(d, folder) && ThreadedScan(d, rounds);
+    } catch (CCmdError* e) {
+        printf("device error: %s\n", (const char*)e->GetErrorMessage());
+        delete e;
+        ok = false;
+    }
+    d.Close();
+    if (!ok)
+        return 2;
+    UnpackAndAverage(rounds);
+    Writers(folder, rounds);
+    TestScanPage(folder, rounds);
+    LightGuideOutput(rounds);
+    return bench::FailedGoals() ? 1 : 0;
 }

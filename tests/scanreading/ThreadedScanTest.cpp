@@ -70,6 +70,44 @@ TEST_F(ScanReadingTest, ThreadedPageEqualsTheSheet)
     }
 }
 
+// A colour page of planes: each line holds the red, green and blue plane
+// lines one after another; with both sides, the bytes of a plane line
+// alternate between the sides.
+TEST_F(ScanReadingTest, ThreadedColourPageEqualsTheSheetOnEveryLine)
+{
+    const int pixels = 1000, lines = 400;  // lines cross the 1 MiB blocks
+    for (BOOL duplex : {FALSE, TRUE}) {
+        SetGeometry(300, pixels, lines, 8, 3, duplex);
+        const int sides = duplex ? 2 : 1;
+        const int planeBytes = sides * pixels;
+        CImage page;
+        ASSERT_TRUE(scanner->ReadPageThreaded({}, page)) << duplex;
+        ExpectNothingLeft();
+        ASSERT_EQ(lines, page.nHeight) << duplex;
+        EXPECT_EQ(sides * pixels, page.nWidth);
+        EXPECT_EQ(3, page.nSamplesPerPixel);
+        EXPECT_EQ(planeBytes, page.nStride) << "one plane line";
+        ASSERT_EQ(3 * planeBytes, page.GetLineBytes()) << duplex;
+        ASSERT_EQ(3 * planeBytes * lines, page.nDataSize) << "the page, not three pages" << duplex;
+        int wrong = 0;
+        for (int y = 0; y < lines && wrong < 5; ++y) {
+            const BYTE* line = page.GetPixelPtr(0, y);
+            for (int plane = 0; plane < 3; ++plane)
+                for (int side = 0; side < sides; ++side)
+                    for (int x = 0; x < pixels; ++x) {
+                        const BYTE got = line[plane * planeBytes + sides * x + side];
+                        const BYTE want = txemu::PatternSheetByte(x, y, side, plane);
+                        if (got != want && ++wrong <= 5)
+                            ADD_FAILURE() << "duplex " << duplex << " line " << y << " plane " << plane << " side "
+                                          << side << " column " << x << ": " << (int)got << " for "
+                                          << (int)want;
+                    }
+        }
+        EXPECT_EQ(0, wrong);
+        LoadSheets(EMU_SHEET_PATTERN, 3);
+    }
+}
+
 TEST_F(ScanReadingTest, AssemblersGeometryComesFirstAndTheCallerStartedFlagIsCleared)
 {
     SetGeometry(300, 64, 40, 8, 1, FALSE);
