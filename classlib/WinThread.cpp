@@ -3,6 +3,26 @@
 #include <process.h>
 #include <cstdio>
 
+namespace {
+volatile LONG g_nRefusedStarts = 0;
+
+bool TakeRefusedStart()
+{
+    for (;;) {
+        const LONG n = g_nRefusedStarts;
+        if (n <= 0)
+            return false;
+        if (InterlockedCompareExchange(&g_nRefusedStarts, n - 1, n) == n)
+            return true;
+    }
+}
+} // namespace
+
+void AfxFailNextThreadStarts(LONG nCount)
+{
+    InterlockedExchange(&g_nRefusedStarts, nCount);
+}
+
 CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
     : m_nThreadID(0), m_bAutoDelete(TRUE),
       m_pfnThreadProc(pfnThreadProc), m_pThreadParams(pParam)
@@ -49,7 +69,7 @@ unsigned __stdcall CWinThread::ThreadEntry(void* p)
 BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize,
                               LPSECURITY_ATTRIBUTES lpSecurityAttrs)
 {
-    if (m_hThread || !m_pfnThreadProc)
+    if (m_hThread || !m_pfnThreadProc || TakeRefusedStart())
         return FALSE;
     unsigned nId = 0;
     uintptr_t h = _beginthreadex(lpSecurityAttrs, nStackSize, &CWinThread::ThreadEntry, this,
@@ -65,9 +85,12 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize,
 
 DWORD CWinThread::ResumeThread()
 {
+    // Once the thread runs, an auto-deleting one may delete this object at
+    // any moment: everything is written before it can run, nothing after.
+    const bool bWasStarted = InterlockedExchange(&m_bStarted, 1) != 0;
     const DWORD dwPrevious = ::ResumeThread(m_hThread);
-    if (dwPrevious == 1)
-        InterlockedExchange(&m_bStarted, 1);
+    if (!bWasStarted && (dwPrevious == (DWORD)-1 || dwPrevious > 1))
+        InterlockedExchange(&m_bStarted, 0); // still held: the thread has not run
     return dwPrevious;
 }
 

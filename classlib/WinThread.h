@@ -58,3 +58,7 @@ private:
 CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam,
                            int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
                            DWORD dwCreateFlags = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = NULL);
+
+// For tests of the paths a refused thread takes: the next nCount thread
+// starts of the process fail as when the system refuses a thread.
+void AfxFailNextThreadStarts(LONG nCount);

@@ -101,9 +101,17 @@ void RemovableResponder::Stop()
 
 void RemovableResponder::Run()
 {
+    // The tool writes its records into a file and says nothing else: look
+    // again at once after an answer, less often the longer nothing comes.
+    const DWORD kMaxIdlePauseMs = 16;
+    DWORD pause = 1;
     while (!m_stop) {
-        if (m_silent || !AnswerPending())
-            Sleep(1);
+        if (!m_silent && AnswerPending()) {
+            pause = 1;
+            continue;
+        }
+        Sleep(pause);
+        pause = pause * 2 < kMaxIdlePauseMs ? pause * 2 : kMaxIdlePauseMs;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "PageLog.h"
+#include "HandleOwner.h"
 
 #include <stdarg.h>
 #include <string>
@@ -105,20 +106,20 @@ void AppendLogLine(const WCHAR* pszText, const WCHAR* pszBaseName)
     WCHAR path[MAX_PATH + 8];
     if (!BuildLogPath(pszBaseName, GetCurrentProcessId(), path, MAX_PATH))
         return;
-    HANDLE h = OpenLogFile(path);
-    if (h == INVALID_HANDLE_VALUE)
+    CHandle h(OpenLogFile(path));
+    if (!h.IsValid())
         return;
     LARGE_INTEGER size;
     if (GetFileSizeEx(h, &size) && size.QuadPart > (LONGLONG)PageLogRotateSize) {
-        CloseHandle(h);
+        h.Close();
         WCHAR old[MAX_PATH + 8];
         lstrcpyW(old, path);
         lstrcatW(old, L".old");
         DeleteFileW(old);
         if (!MoveFileW(path, old))
             return;
-        h = OpenLogFile(path);
-        if (h == INVALID_HANDLE_VALUE)
+        h.Reset(OpenLogFile(path));
+        if (!h.IsValid())
             return;
     }
     SYSTEMTIME st;
@@ -131,5 +132,4 @@ void AppendLogLine(const WCHAR* pszText, const WCHAR* pszBaseName)
     SetFilePointer(h, 0, NULL, FILE_END);
     DWORD written = 0;
     WriteFile(h, line.data(), (DWORD)(line.size() * sizeof(WCHAR)), &written, NULL);
-    CloseHandle(h);
 }

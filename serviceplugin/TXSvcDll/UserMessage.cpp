@@ -1,4 +1,5 @@
 #include "UserMessage.h"
+#include "HandleOwner.h"
 #include "HiddenWindow.h"
 #include "OvnDll.h"
 #include "ResourceByLanguage.h"
@@ -139,10 +140,8 @@ extern "C" void CALLBACK EntryPointUserMessage(HWND hParent, HINSTANCE, LPSTR, i
         return;
     }
     const std::wstring mutexName = GetProductName() + L"_SVC_EntryPointUserMessage";
-    HANDLE hMutex = CreateMutexW(NULL, TRUE, mutexName.c_str());
+    const CHandle hMutex(CreateMutexW(NULL, TRUE, mutexName.c_str()));
     if (!hMutex || GetLastError() == ERROR_ALREADY_EXISTS) {
-        if (hMutex)
-            CloseHandle(hMutex);
         LogPrintf(L"EntryPointUserMessage() end(error?)");
         return;
     }
@@ -154,7 +153,6 @@ extern "C" void CALLBACK EntryPointUserMessage(HWND hParent, HINSTANCE, LPSTR, i
                         KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, NULL, &g_hUserKey, NULL) != ERROR_SUCCESS) {
         g_hUserKey = NULL;
         LogPrintf(L"EntryPointUserMessage() end(error?" L"?)");
-        CloseHandle(hMutex);
         return;
     }
     ReadAcknowledgements(g_hUserKey);
@@ -165,13 +163,11 @@ extern "C" void CALLBACK EntryPointUserMessage(HWND hParent, HINSTANCE, LPSTR, i
     const HRESULT hr = g_svc.load();
     if (FAILED(hr)) {
         LogPrintf(L"g_svc.load() error 0x%x", (unsigned)hr);
-        CloseHandle(hMutex);
         return;
     }
 
     // Without a window of the caller's, the hidden window stands alone.
     RunHiddenWindow(GetWindowClassName(), DisplayWarningMessageDialog, hParent);
-    CloseHandle(hMutex);
     g_svc.unload();
     LogPrintf(L"EntryPointUserMessage() end");
 }

@@ -1,6 +1,7 @@
 // ZDKSVC's user-side warning process and its Display and ShutDown entries.
 // The dialogs and texts are ZDKSVC's own, in 14 languages.
 #include "HiddenWindow.h"
+#include "HandleOwner.h"
 #include "ResourceByLanguage.h"
 #include "SharedRecord.h"
 #include "SvcLog.h"
@@ -24,7 +25,7 @@ const wchar_t kUserKeyName[] = L"Software\\Tarvo Electronics Inc.\\TX-K480";
 HKEY g_hUserKey = NULL;
 // The Display entry's own end: set by its delayed thread, seen only in this
 // process, so that it never ends another user's warning process.
-HANDLE g_hDisplayEnd = NULL;
+CHandle g_hDisplayEnd;
 
 bool EndRequested()
 {
@@ -167,19 +168,14 @@ extern "C" void CALLBACK EntryPointUserMessage(HWND hParent, HINSTANCE, LPSTR, i
 {
     ReadLogSwitch();
     LogPrintf("EntryPointUserMessage() start");
-    HANDLE hMutex = CreateMutexW(NULL, TRUE, L"TX-K480_SVC_EntryPointUserMessage");
+    const CHandle hMutex(CreateMutexW(NULL, TRUE, L"TX-K480_SVC_EntryPointUserMessage"));
     if (!hMutex || GetLastError() == ERROR_ALREADY_EXISTS) {
-        if (hMutex)
-            CloseHandle(hMutex);
         LogPrintf("EntryPointUserMessage() end(error?)");
         return;
     }
-    if (!RefreshRegValue()) {
-        CloseHandle(hMutex);
+    if (!RefreshRegValue())
         return;
-    }
     RunHiddenWindow(L"TX-K480_WindowService", DisplayWarningMessageDialog, hParent);
-    CloseHandle(hMutex);
     LogPrintf("EntryPointUserMessage() end");
 }
 
@@ -189,17 +185,14 @@ extern "C" void CALLBACK EntryPointUserMessageDisplay(HWND hParent, HINSTANCE, L
     LogPrintf("EntryPointUserMessageDisplay() start");
     SetDeviceSeen(1);
     SetRollerFresh(1);
-    g_hDisplayEnd = CreateEventW(NULL, TRUE, FALSE, NULL);
-    HANDLE hThread = g_hDisplayEnd ? CreateThread(NULL, 0, DisplayShutdownThread, NULL, 0, NULL) : NULL;
+    g_hDisplayEnd.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
+    const CHandle hThread(g_hDisplayEnd ? CreateThread(NULL, 0, DisplayShutdownThread, NULL, 0, NULL) : NULL);
     if (hThread) {
         CheckWarnings(NULL);
         RunHiddenWindow(L"TX-K480_WindowService", DisplayWarningMessageDialog, hParent);
         WaitForSingleObject(hThread, INFINITE);
-        CloseHandle(hThread);
     }
-    if (g_hDisplayEnd)
-        CloseHandle(g_hDisplayEnd);
-    g_hDisplayEnd = NULL;
+    g_hDisplayEnd.Close();
     LogPrintf("EntryPointUserMessageDisplay() end");
 }
 

@@ -1,4 +1,5 @@
 #include "LogFile.h"
+#include "HandleOwner.h"
 
 #include <aclapi.h>
 
@@ -6,31 +7,20 @@
 
 namespace {
 
-struct Handle {
-    HANDLE h;
-    explicit Handle(HANDLE handle) : h(handle) {}
-    ~Handle()
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-    bool Valid() const { return h != INVALID_HANDLE_VALUE; }
-};
-
 bool IsTrustedOwner(PSID owner)
 {
     if (!owner || !IsValidSid(owner))
         return false;
     if (IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid))
         return true;
-    HANDLE hToken = NULL;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hToken))
+    HANDLE hOpened = NULL;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hOpened))
         return false;
+    const CHandle hToken(hOpened);
     BYTE buf[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     DWORD got = 0;
     const bool mine = GetTokenInformation(hToken, TokenUser, buf, sizeof buf, &got) &&
                       EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buf)->User.Sid);
-    CloseHandle(hToken);
     return mine;
 }
 
@@ -53,16 +43,16 @@ bool AppendToSafeLog(const wchar_t* folder, const wchar_t* fileName, const void*
         return false;
     // Held without delete sharing while the line is written, so the folder
     // cannot be swapped for a link under us.
-    Handle dir(CreateFileW(folder, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+    CHandle dir(CreateFileW(folder, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL));
-    if (!dir.Valid())
+    if (!dir.IsValid())
         return false;
     const DWORD dirAttr = GetFileAttributesW(folder);
-    if (dirAttr == INVALID_FILE_ATTRIBUTES || !(dirAttr & FILE_ATTRIBUTE_DIRECTORY) || IsReparsePoint(folder, dir.h))
+    if (dirAttr == INVALID_FILE_ATTRIBUTES || !(dirAttr & FILE_ATTRIBUTE_DIRECTORY) || IsReparsePoint(folder, dir))
         return false;
     PSID owner = NULL;
     PSECURITY_DESCRIPTOR sd = NULL;
-    if (GetSecurityInfo(dir.h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, NULL, NULL, NULL, &sd) !=
+    if (GetSecurityInfo(dir, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, NULL, NULL, NULL, &sd) !=
         ERROR_SUCCESS)
         return false;
     const bool trusted = IsTrustedOwner(owner);
@@ -74,14 +64,14 @@ bool AppendToSafeLog(const wchar_t* folder, const wchar_t* fileName, const void*
     if (!path.empty() && path.back() != L'\\')
         path += L'\\';
     path += fileName;
-    Handle file(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ,
+    CHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ,
                             NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, NULL));
-    if (!file.Valid())
+    if (!file.IsValid())
         return false;
     BY_HANDLE_FILE_INFORMATION info;
-    if (IsReparsePoint(path.c_str(), file.h) || !GetFileInformationByHandle(file.h, &info) ||
+    if (IsReparsePoint(path.c_str(), file) || !GetFileInformationByHandle(file, &info) ||
         info.nNumberOfLinks != 1)
         return false;
     DWORD written = 0;
-    return WriteFile(file.h, data, (DWORD)size, &written, NULL) && written == size;
+    return WriteFile(file, data, (DWORD)size, &written, NULL) && written == size;
 }

@@ -1,4 +1,5 @@
 #include "MutexProbe.h"
+#include "HandleOwner.h"
 #include "SvcLog.h"
 #include "SvcSettings.h"
 
@@ -14,7 +15,7 @@ const DWORD kProbeWait = 10;
 bool HeldElsewhere(const TCHAR* prefix)
 {
     const tstring name = tstring(_T("Global\\")) + prefix + GetProductName();
-    HANDLE h = OpenMutex(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
+    const CHandle h(OpenMutex(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str()));
     if (!h)
         return false;
     LogPrintf(_T("hMutex != NULL"));
@@ -39,7 +40,6 @@ bool HeldElsewhere(const TCHAR* prefix)
         LogPrintf(_T("WAIT_FAILED"));
         break;
     }
-    CloseHandle(h);
     return held;
 }
 

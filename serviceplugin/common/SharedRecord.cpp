@@ -1,4 +1,5 @@
 #include "SharedRecord.h"
+#include "HandleOwner.h"
 #include "PluginSecurity.h"
 #include "SvcSettings.h"
 
@@ -14,17 +15,15 @@ const int32_t kPadThreshold = 10000;
 // The handle is shared by the host's threads: accesses hold the lock
 // shared, opening and closing hold it alone.
 SRWLOCK g_lock = SRWLOCK_INIT;
-HANDLE g_hRecord = NULL;
+CHandle g_hRecord;
 char g_lastProductId[R::ProductIdLength + 1] = "";
 SRWLOCK g_productIdLock = SRWLOCK_INIT;
 
 void ForgetHandle(HANDLE h)
 {
     AcquireSRWLockExclusive(&g_lock);
-    if (g_hRecord == h) {
-        CloseHandle(g_hRecord);
-        g_hRecord = NULL;
-    }
+    if (g_hRecord == h)
+        g_hRecord.Close();
     ReleaseSRWLockExclusive(&g_lock);
 }
 
@@ -100,9 +99,9 @@ bool CreateSharedRecord()
                 h = CreateFileMapping(INVALID_HANDLE_VALUE, security.Attributes(), PAGE_READWRITE, 0, (DWORD)R::Size,
                                       name.c_str());
         }
-        g_hRecord = h;
+        g_hRecord.Reset(h);
     }
-    const bool held = g_hRecord != NULL;
+    const bool held = g_hRecord.IsValid();
     ReleaseSRWLockExclusive(&g_lock);
     return held;
 }
@@ -110,9 +109,7 @@ bool CreateSharedRecord()
 void CloseSharedRecord()
 {
     AcquireSRWLockExclusive(&g_lock);
-    if (g_hRecord)
-        CloseHandle(g_hRecord);
-    g_hRecord = NULL;
+    g_hRecord.Close();
     ReleaseSRWLockExclusive(&g_lock);
 }
 

@@ -13,7 +13,7 @@ struct WarnPart {
     const wchar_t* flagValue;  // "Not display any more Roller", REG_DWORD
     int64_t acknowledgedTime;
     DWORD noDisplay;
-    volatile LONG busy;
+    volatile LONG busy;  // taken by compare-exchange around one check of the part
     int32_t (*fresh)();
     void (*setFresh)(int32_t);
     int32_t (*count)();

@@ -1,4 +1,5 @@
 #include "AddressDataList.h"
+#include "HandleOwner.h"
 #include <cstring>
 #include <string>
 
@@ -209,9 +210,9 @@ void CAddressDataList::DeleteAll()
 
 DWORD CAddressDataList::Load(const char* pszPath, SRecordFault* pFault)
 {
-    HANDLE h = CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    CHandle h(CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.IsValid())
         throw (unsigned long)GetLastError();
 
     std::string text;
@@ -220,15 +221,13 @@ DWORD CAddressDataList::Load(const char* pszPath, SRecordFault* pFault)
         DWORD got = 0;
         if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
             // Half a firmware image must not pass for a whole one.
-            const DWORD err = GetLastError();
-            CloseHandle(h);
-            throw (unsigned long)err;
+            throw (unsigned long)GetLastError();
         }
         if (got == 0)
             break;
         text.append(buf, got);
     }
-    CloseHandle(h);
+    h.Close();
 
     // A damaged file must fail here, before any of it reaches the flash.
     SRecordFault fault;

@@ -259,6 +259,9 @@ DWORD CMEMIF::PollStatus()
 {
     DWORD sector = m_Command.GetSectorSize();
     ULONGLONG start = GetTickCount64();
+    // The drive tells nothing but through the file: look again soon after
+    // the command, then less often while the device works on it.
+    DWORD dwPause = 0;
     for (;;) {
         if (m_Command.Read(nullptr, sector)) {
             DWORD status = DevicePage::GetDword(m_Command.GetSectorBuffer(), StatusOffset);
@@ -267,7 +270,8 @@ DWORD CMEMIF::PollStatus()
         }
         if (GetTickCount64() - start >= m_Command.GetTimeout())
             throw new CCmdError(kUnknownError);
-        Sleep(1);
+        Sleep(dwPause);
+        dwPause = dwPause == 0 ? 1 : (dwPause * 2 < MaxPollPauseMs ? dwPause * 2 : (DWORD)MaxPollPauseMs);
     }
 }
 

@@ -31,6 +31,8 @@ public:
         StatusGood = 0,
         StatusCheckCondition = 2,
     };
+    // Longest pause between two looks at the status word.
+    enum { MaxPollPauseMs = 16 };
 
     CMEMIF() = default;
     ~CMEMIF() override;

@@ -15,20 +15,9 @@ namespace {
 
 // The switch-state byte of the clutch, shutter and flapper is shared by
 // every dialog of the process, so it lives here and not in the object.
-volatile LONG g_lSwitchLock = 0;
+// Guarded by the device lock of the process's scanner, held across the
+// command that sets it.
 BYTE g_bySwitchState = 0;
-
-class CSwitchLock {
-public:
-    CSwitchLock()
-    {
-        while (InterlockedExchange(&g_lSwitchLock, 1) == 1)
-            Sleep(1);
-    }
-    ~CSwitchLock() { InterlockedExchange(&g_lSwitchLock, 0); }
-    CSwitchLock(const CSwitchLock&) = delete;
-    CSwitchLock& operator=(const CSwitchLock&) = delete;
-};
 
 // Motor data: a big-endian speed, then the two flags as bits of byte 2.
 void PutMotorData(BYTE data[3], int nSpeed, BYTE byFlags)
@@ -118,7 +107,7 @@ void CScanner::CmdFlatBedMotorStop()
 
 void CScanner::CmdSetSwitch(BYTE byMask, BOOL bOn)
 {
-    CSwitchLock lock;
+    CScannerLock hold(*this);
     BYTE byState = bOn ? (BYTE)(g_bySwitchState | byMask) : (BYTE)(g_bySwitchState & ~byMask);
     CCDB cdb(TX_BLOCK(SetSwitch));
     WriteRawDispatch(cdb, &byState, 1);

@@ -46,8 +46,7 @@ const char* MatchAspiName(const char* pszAccepted, const BYTE* pInquiry, size_t 
 }
 
 CScsi::CScsi()
-    : m_lBusy(0),
-      m_hAspi(NULL),
+    : m_hAspi(NULL),
       m_nAdapterCount(0),
       m_nTargetId(-1),
       m_nAdapterId(-1),
@@ -175,18 +174,6 @@ HANDLE CScsi::CreateCompletionEvent()
     return CreateEventA(NULL, TRUE, FALSE, NULL);
 }
 
-void CScsi::TakeBusy()
-{
-    while (InterlockedExchange(&m_lBusy, 1) != 0) {
-        CHandle hWait(CreateEventA(NULL, TRUE, FALSE, NULL));
-        if (hWait.IsValid()) {
-            WaitForSingleObject(hWait, 10);
-        } else {
-            Sleep(10);
-        }
-    }
-}
-
 void CScsi::ExecSRB(int nAdapter, int nTarget, const BYTE* pBlock, int nBlockLength, BYTE direction, void* pBuffer,
                     DWORD nLength)
 {
@@ -217,11 +204,10 @@ void CScsi::ExecSRB(int nAdapter, int nTarget, const BYTE* pBlock, int nBlockLen
     if (nBlockLength > 0)
         memcpy(srb.CDBByte, pBlock, (size_t)nBlockLength);
 
-    TakeBusy();
+    // One request at a time: the owning scanner's device lock is held.
     if (m_pfnSendASPI32Command(&srb) == SS_PENDING)
         WaitForSingleObject(hEvent, INFINITE);
     hEvent.Close();
-    m_lBusy = 0;
 
     if (srb.SRB_Status == SS_COMP && srb.SRB_HaStat == HASTAT_OK)
         return;

@@ -3,7 +3,8 @@
 // WNASPI32.dll. The device is found by probing adapters and targets 0-6 with
 // TEST UNIT READY and INQUIRY; every block runs as one execute request, and a
 // failed request is thrown as a CCmdError holding the whole 80-byte request
-// (ASPI fills its sense area).
+// (ASPI fills its sense area). Not for two threads at once: its scanner's
+// device lock keeps the requests apart.
 #include "CommandObject.h"
 
 #include "AspiRecords.h"
@@ -49,10 +50,8 @@ protected:
 
 private:
     void Exec(const CMsgBuffer& block, BYTE direction, void* pBuffer, DWORD nLength);
-    void TakeBusy();
     void FreeAspi();
 
-    volatile LONG m_lBusy;
     HMODULE m_hAspi;
     int m_nAdapterCount;
     int m_nTargetId;

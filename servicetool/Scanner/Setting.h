@@ -243,5 +243,8 @@ public:
     tagSETTING* GetSetting() { return &m_Setting; }
     const tagSETTING* GetSetting() const { return &m_Setting; }
 
+    // Used by one thread at a time: the window thread, or the worker it
+    // waits for (wait box, scan box, adjustment box); while the sensor
+    // monitor's worker runs, both take that dialog's m_Lock around it.
     tagSETTING m_Setting;
 };

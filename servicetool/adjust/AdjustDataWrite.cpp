@@ -1,6 +1,7 @@
 // The adjust data file into the scanner's flash, sector by sector with a
 // read-back compare.
 #include "AdjustSupport.h"
+#include "HandleOwner.h"
 #include "AddressData.h"
 #include "DebugLog.h"
 #include "FlashMap.h"
@@ -16,28 +17,23 @@ const DWORD AdjustDataMax = 0x80000;
 // The file's bytes, at most AdjustDataMax of them.
 std::vector<BYTE> ReadAdjustDataFile(const char* pszPath)
 {
-    HANDLE h = CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    CHandle h(CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                          nullptr));
+    if (!h.IsValid())
         ThrowFileError(GetLastError());
     LARGE_INTEGER size = {};
-    if (!GetFileSizeEx(h, &size)) {
-        const DWORD error = GetLastError();
-        CloseHandle(h);
-        ThrowFileError(error);
-    }
+    if (!GetFileSizeEx(h, &size))
+        ThrowFileError(GetLastError());
     DebugLog("AdjDataFile read OK\r\n");
     // Only the part that fits the area is ever written: read no more.
     const DWORD length = size.QuadPart > (LONGLONG)AdjustDataMax ? AdjustDataMax : (DWORD)size.QuadPart;
     std::vector<BYTE> data(length);
-    if (data.empty()) {
-        CloseHandle(h);
+    if (data.empty())
         throw new CCmdError("no memory");
-    }
     DebugLog("make AdjData OK\r\n");
     DWORD done = 0;
     const BOOL ok = ReadFile(h, data.data(), length, &done, nullptr);
-    CloseHandle(h);
+    h.Close();
     if (!ok || done < length)
         throw new CCmdError("adjust data file is not be read");
     DebugLog("read AdjDataFile OK\r\n");

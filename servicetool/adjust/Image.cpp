@@ -232,7 +232,6 @@ CImageFile::~CImageFile()
 
 void CImageFile::SetDefaults()
 {
-    m_hFile = INVALID_HANDLE_VALUE;
     m_dwAccess = GENERIC_READ | GENERIC_WRITE;
     m_dwShareMode = FILE_SHARE_READ;
     m_pSecurity = nullptr;
@@ -265,15 +264,15 @@ BOOL CImageFile::Open(const char* pszPath)
             }
         }
     }
-    m_hFile = ::CreateFileA(pszPath, m_dwAccess, m_dwShareMode, m_pSecurity, m_dwCreation, m_dwAttributes,
-                            m_hTemplate);
-    return m_hFile != INVALID_HANDLE_VALUE;
+    m_hFile.Reset(::CreateFileA(pszPath, m_dwAccess, m_dwShareMode, m_pSecurity, m_dwCreation, m_dwAttributes,
+                                m_hTemplate));
+    return m_hFile.IsValid();
 }
 
 DWORD CImageFile::Write(const void* pData, DWORD nCount)
 {
     DWORD written = 0;
-    if (m_hFile == INVALID_HANDLE_VALUE || !::WriteFile(m_hFile, pData, nCount, &written, nullptr))
+    if (!m_hFile.IsValid() || !::WriteFile(m_hFile, pData, nCount, &written, nullptr))
         return 0;
     return written;
 }
@@ -293,7 +292,6 @@ BOOL CImageFile::WriteAll(const void* pData, SIZE_T nCount)
 
 void CImageFile::Close()
 {
-    if (m_hFile != INVALID_HANDLE_VALUE)
-        ::CloseHandle(m_hFile);
+    m_hFile.Close();
     SetDefaults();
 }

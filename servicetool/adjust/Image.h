@@ -2,6 +2,7 @@
 // Whole scanned images: a descriptor of the pixel layout and the pixel
 // memory the image owns.
 #include "MemoryBlock.h"
+#include "HandleOwner.h"
 #include "Message.h"
 
 #include <windows.h>
@@ -125,9 +126,9 @@ public:
     // Writes all bytes, in pieces when needed; FALSE at the first failure.
     BOOL WriteAll(const void* pData, SIZE_T nCount);
     void Close();
-    BOOL IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
+    BOOL IsOpen() const { return m_hFile.IsValid(); }
 
-    HANDLE m_hFile;
+    CHandle m_hFile;
     char* m_pszPath;
     DWORD m_dwAccess;
     DWORD m_dwShareMode;

@@ -1,4 +1,5 @@
 #include "WhiteBlackCapture.h"
+#include "HandleOwner.h"
 
 #include "ImageSensorAdjustment.h"
 #include "Scanner.h"
@@ -45,14 +46,14 @@ void WriteAnalogValues(const CString& path, const tagANALOGSET& set)
         line.Format("%d\r\n", v);
         text += line;
     }
-    HANDLE hFile = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    CHandle hFile(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!hFile.IsValid())
         ThrowFileError(path);
     DWORD written = 0;
     const DWORD size = (DWORD)text.GetLength();
     const BOOL ok = WriteFile(hFile, (const char*)text, size, &written, nullptr) && written == size;
     const DWORD error = GetLastError();
-    CloseHandle(hFile);
+    hFile.Close();
     if (!ok) {
         SetLastError(error);
         ThrowFileError(path);

@@ -1,6 +1,5 @@
 #include "DrawGraph.h"
 #include "GraphViewEasy.h"
-#include "SpinLock.h"
 
 int GraphGridLineX(int i, int nWidth, int nDivisions)
 {
@@ -38,7 +37,6 @@ CDrawGraph::~CDrawGraph()
 
 void CDrawGraph::ReleaseBackBuffer()
 {
-    CSpinLock lock(m_lock);
     if (m_hOldBitmap) {
         m_dcBack.SelectObject(m_hOldBitmap);
         m_hOldBitmap = nullptr;
@@ -55,7 +53,6 @@ BOOL CDrawGraph::CreateBackBuffer()
     CRect rc;
     GetClientRect(&rc);
     CClientDC dc(this);
-    CSpinLock lock(m_lock);
     if (!m_dcBack.CreateCompatibleDC(&dc))
         return FALSE;
     if (!m_bmBack.CreateCompatibleBitmap(&dc, rc.Width() > 0 ? rc.Width() : 1, rc.Height() > 0 ? rc.Height() : 1)) {
@@ -70,7 +67,6 @@ BOOL CDrawGraph::CreateBackBuffer()
 
 COLORREF CDrawGraph::GetBackBufferPixel(int x, int y)
 {
-    CSpinLock lock(m_lock);
     if (!m_dcBack.m_hDC || x < 0 || y < 0 || x >= m_rcClient.Width() || y >= m_rcClient.Height())
         return CLR_INVALID;
     return m_dcBack.GetPixel(x, y);
@@ -104,10 +100,7 @@ void CDrawGraph::DrawGrid()
     dcTemp.SelectObject(hOldBrush);
     dcTemp.SelectObject(hOldPen);
 
-    {
-        CSpinLock lock(m_lock);
-        m_dcBack.BitBlt(0, 0, w, h, &dcTemp, 0, 0, SRCCOPY);
-    }
+    m_dcBack.BitBlt(0, 0, w, h, &dcTemp, 0, 0, SRCCOPY);
     dcTemp.SelectObject(hOldBitmap);
 }
 
@@ -118,7 +111,6 @@ void CDrawGraph::DrawTrace(const CSumBuf& data, int nResizeMode, COLORREF color)
     if (points.empty())
         return;
     CPen pen(PS_SOLID, 1, color);
-    CSpinLock lock(m_lock);
     if (!m_dcBack.m_hDC)
         return;
     HGDIOBJ hOldPen = m_dcBack.SelectObject(&pen);
@@ -162,7 +154,6 @@ BOOL CDrawGraph::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* p
 void CDrawGraph::OnPaint()
 {
     CPaintDC dc(this);
-    CSpinLock lock(m_lock);
     if (m_dcBack.m_hDC)
         dc.BitBlt(0, 0, m_rcClient.Width(), m_rcClient.Height(), &m_dcBack, 0, 0, SRCCOPY);
 }
@@ -172,7 +163,6 @@ void CDrawGraph::OnSize(UINT nType, int cx, int cy)
     CWnd::OnSize(nType, cx, cy);
     if (cx <= 0 || cy <= 0)
         return;
-    CSpinLock lock(m_lock);
     if (!m_dcBack.m_hDC)
         return;
     CBitmap bmNew;

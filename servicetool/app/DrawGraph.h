@@ -2,7 +2,8 @@
 // CDrawGraph: a line plot of one or three sensor lines on a static control.
 // Drawing goes into a back buffer (a memory bitmap of the client size) and
 // reaches the screen only on paint, so a plot refreshed every 100 ms does
-// not flicker. Every use of the back buffer holds m_lock.
+// not flicker. Only the window's own thread draws and paints: the back
+// buffer needs no lock.
 //
 // The plot shows a black field with a white frame, m_nDivisions - 1 red
 // grid lines, and the data resized to one value per pixel column, where 0
@@ -58,7 +59,6 @@ public:
     COLORREF GetBackBufferPixel(int x, int y);
 
     CRect m_rcClient;             // client rectangle of the back buffer
-    volatile LONG m_lock = 0;     // guards the back buffer
     int m_nDivisions = 100;
     int m_nFullScale = 0;
     CSumBuf m_data;               // last data of a one-trace plot

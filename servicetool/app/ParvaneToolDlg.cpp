@@ -416,7 +416,9 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     const int nID = LOWORD(wParam);
     const int nCode = HIWORD(wParam);
     if (nID == IDC_MAIN_SENSOR_SELECTOR) {
-        if (nCode == CBN_SELCHANGE)
+        if (nCode == CBN_SELCHANGE && m_bDeviceSettling)
+            m_HeldCommands.emplace_back(wParam, lParam);
+        else if (nCode == CBN_SELCHANGE)
             OnSelchangeImageSensor();
         return TRUE;
     }
@@ -429,6 +431,10 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     if (!FindMainControl(nID))
         return CDialog::OnCommand(wParam, lParam);
+    if (m_bDeviceSettling) {
+        m_HeldCommands.emplace_back(wParam, lParam);
+        return TRUE;
+    }
 
     const int nRole = AfxGetUserRole();
     // A key runs a button's command only while the button can be pressed.
@@ -596,10 +602,29 @@ void CParvaneToolDlg::OnInitialize()
 
 BOOL CParvaneToolDlg::OnDeviceChange(UINT nEventType, DWORD_PTR)
 {
-    // Give the driver time to settle before anything asks the device again.
-    if (nEventType == DBT_DEVNODES_CHANGED)
-        Sleep(1500);
+    // Give the driver time to settle before anything asks the device again;
+    // a further change starts the time anew.
+    if (nEventType == DBT_DEVNODES_CHANGED) {
+        m_bDeviceSettling = TRUE;
+        SetTimer(TimerDeviceSettle, m_dwDeviceSettleMs);
+    }
     return TRUE;
+}
+
+void CParvaneToolDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != TimerDeviceSettle) {
+        CDialog::OnTimer(nIDEvent);
+        return;
+    }
+    KillTimer(TimerDeviceSettle);
+    m_bDeviceSettling = FALSE;
+    // A command may open a dialog during which the device changes again:
+    // what it holds then waits for the next settling.
+    std::vector<std::pair<WPARAM, LPARAM>> held;
+    held.swap(m_HeldCommands);
+    for (const auto& command : held)
+        OnCommand(command.first, command.second);
 }
 
 void CParvaneToolDlg::OnPaint()

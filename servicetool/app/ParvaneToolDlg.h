@@ -9,9 +9,13 @@
 #include "TulmoToolIIResource.h"
 #include <commctrl.h>
 
+#include <utility>
+#include <vector>
+
 class CParvaneToolDlg : public CDialog {
 public:
     enum { IDD = IDD_PARVANETOOL_DIALOG };
+    enum { TimerDeviceSettle = 1, DeviceSettleMs = 1500 };
     explicit CParvaneToolDlg(CWnd* pParentWnd = nullptr);
     ~CParvaneToolDlg() override;
 
@@ -24,6 +28,7 @@ public:
     void OnSysCommand(UINT nID, LPARAM lParam) override;
     BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData) override;
     void OnPaint() override;
+    void OnTimer(UINT_PTR nIDEvent) override;
     // Saves the scanner settings.
     void OnDestroy() override;
 
@@ -32,7 +37,13 @@ public:
     // Selector item from the image-sensor types the device stores.
     void SelectImageSensorVersion();
 
-    // Counters of the adjustment commands.
+    // While the driver settles after a change of the device nodes, the
+    // buttons' commands wait (in order) and run once it is over; the window
+    // answers meanwhile.
+    BOOL IsDeviceSettling() const { return m_bDeviceSettling; }
+    DWORD m_dwDeviceSettleMs = DeviceSettleMs;
+
+    // Counters of the adjustment commands (the window thread's).
     volatile LONG m_nAllAdjustRunning = 0;
     int m_nRunNumber = 0;
     // A light-guide step left the scanner in its boot program and it has not
@@ -89,6 +100,8 @@ private:
     HIMAGELIST m_hImageList = nullptr;
     // The firmware can store the image-sensor types (version 1.07.001 on).
     BOOL m_bSensorTypeFirmware = FALSE;
+    BOOL m_bDeviceSettling = FALSE;
+    std::vector<std::pair<WPARAM, LPARAM>> m_HeldCommands;
 };
 
 // ---- What each role may do ------------------------------------------------

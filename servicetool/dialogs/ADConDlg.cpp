@@ -12,21 +12,6 @@ namespace {
 
 const char kCountEntry[] = "Chata Count";
 
-// Serialises the averaging and display step of every monitor of the module.
-volatile LONG g_nDisplayLock = 0;
-
-class CDisplayLock {
-public:
-    CDisplayLock()
-    {
-        while (InterlockedExchange(&g_nDisplayLock, 1) == 1)
-            Sleep(1);
-    }
-    ~CDisplayLock() { InterlockedExchange(&g_nDisplayLock, 0); }
-    CDisplayLock(const CDisplayLock&) = delete;
-    CDisplayLock& operator=(const CDisplayLock&) = delete;
-};
-
 int HexControlId(int nChannel)
 {
     return IDC_ADCON_HEX_FIRST + nChannel;
@@ -189,7 +174,6 @@ void CADConDlg::Tick()
 
 void CADConDlg::ShowAverages()
 {
-    CDisplayLock lock;
     if (m_History.GetSize() < ChannelCount)
         return;
     CByteArray averages;

@@ -255,47 +255,19 @@ void CDCONCheckDlg::OnTimer(UINT_PTR nIDEvent)
 
 void CDCONCheckDlg::StartMonitor()
 {
-    m_hStopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!m_hStopEvent)
-        return;
-    HANDLE hThread = CreateThread(nullptr, 0, MonitorProc, this, CREATE_SUSPENDED, nullptr);
-    if (!hThread) {
-        CloseHandle(m_hStopEvent);
-        m_hStopEvent = nullptr;
-        return;
-    }
-    SetThreadPriority(hThread, THREAD_PRIORITY_NORMAL);
-    if (!DuplicateHandle(GetCurrentProcess(), hThread, GetCurrentProcess(), &m_hThread, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS))
-        m_hThread = nullptr;
-    ResumeThread(hThread);
-    if (!m_hThread) {
-        // Without a handle to wait on, keep the original one.
-        m_hThread = hThread;
-        return;
-    }
-    CloseHandle(hThread);
+    // Without a thread the panel stays open, unmonitored.
+    m_Monitor.Start(MonitorProc, this);
 }
 
 void CDCONCheckDlg::StopMonitor()
 {
-    if (m_hStopEvent)
-        SetEvent(m_hStopEvent);
-    if (m_hThread) {
-        WaitForSingleObject(m_hThread, INFINITE);
-        CloseHandle(m_hThread);
-        m_hThread = nullptr;
-    }
-    if (m_hStopEvent) {
-        CloseHandle(m_hStopEvent);
-        m_hStopEvent = nullptr;
-    }
+    m_Monitor.Stop();
 }
 
-DWORD WINAPI CDCONCheckDlg::MonitorProc(LPVOID pParam)
+UINT CDCONCheckDlg::MonitorProc(LPVOID pParam)
 {
     CDCONCheckDlg* pDlg = static_cast<CDCONCheckDlg*>(pParam);
-    while (WaitForSingleObject(pDlg->m_hStopEvent, MonitorPeriodMs) == WAIT_TIMEOUT)
+    while (pDlg->m_Monitor.Wait(MonitorPeriodMs) == CWorker::TimedOut)
         InterlockedExchange(&pDlg->m_nSensorStatus, (LONG)pDlg->ReadSensorStatus());
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "LED.h"
 #include "Motor.h"
 #include "TulmoToolIIResource.h"
+#include "Worker.h"
 
 #include <windows.h>
 
@@ -45,7 +46,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-    static DWORD WINAPI MonitorProc(LPVOID pParam);
+    static UINT MonitorProc(LPVOID pParam);
     void StartMonitor();
     void StopMonitor();
     void LoadBitmaps();
@@ -64,10 +65,11 @@ private:
     template <class F>
     void ChangeFeedMotor(F fn);
 
+    // Written by the monitor thread, read by the timer: interlocked.
     volatile LONG m_nSensorStatus = 0;
     volatile LONG m_bConnectionLost = 0;
-    HANDLE m_hStopEvent = nullptr;
-    HANDLE m_hThread = nullptr;
+    // After what it uses, so that it stops before they go.
+    CWorker m_Monitor;
     enum { MaxBitmaps = 19 };
     struct LoadedBitmap {
         int nId;

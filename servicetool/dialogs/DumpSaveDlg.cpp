@@ -1,4 +1,5 @@
 #include "DumpSaveDlg.h"
+#include "HandleOwner.h"
 #include "AfxMessageBox.h"
 #include "CByteArray.h"
 #include "CmdErrorBox.h"
@@ -101,8 +102,8 @@ void CDumpSaveDlg::SaveRange(const char* pszPath, DWORD dwStart, DWORD dwLength)
     CScannerParvane* pScanner = AfxGetScanner();
     if (!pScanner)
         return;
-    HANDLE hFile = CreateFileA(pszPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE) {
+    CHandle hFile(CreateFileA(pszPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!hFile.IsValid()) {
         ShowSystemErrorBox(GetLastError(), pszPath);
         return;
     }
@@ -127,5 +128,4 @@ void CDumpSaveDlg::SaveRange(const char* pszPath, DWORD dwStart, DWORD dwLength)
         dwAddress += dwChunk;
         dwRemaining -= dwWrite;
     }
-    CloseHandle(hFile);
 }

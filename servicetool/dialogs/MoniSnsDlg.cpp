@@ -207,50 +207,23 @@ void CMoniSnsDlg::UpdateShadingAvailable()
 
 BOOL CMoniSnsDlg::StartMonitor()
 {
-    if (m_hThread)
+    if (m_Monitor.IsRunning())
         return TRUE;
-    m_hSampleEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!m_hSampleEvent)
-        return FALSE;
-    m_bStop = 0;
     InterlockedExchange(&m_nSamples, 0);
-    CWinThread* pThread = AfxBeginThread(MonitorProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    HANDLE hDuplicate = nullptr;
-    if (pThread) {
-        pThread->m_bAutoDelete = FALSE;
-        m_pThread.reset(pThread);
-        if (!DuplicateHandle(GetCurrentProcess(), pThread->m_hThread, GetCurrentProcess(), &hDuplicate, 0, FALSE,
-                             DUPLICATE_SAME_ACCESS))
-            hDuplicate = nullptr;
-    }
-    if (!hDuplicate) {
-        // Never resumed: the thread object ends it unstarted.
-        m_pThread.reset();
-        CloseHandle(m_hSampleEvent);
-        m_hSampleEvent = nullptr;
+    if (!m_Monitor.Start(MonitorProc, this))
         return FALSE;
-    }
-    m_hThread = hDuplicate;
-    pThread->ResumeThread();
+    m_Monitor.Wake();  // the first line is read at once
     SetTimer(TimerId, TimerPeriodMs);
     return TRUE;
 }
 
 void CMoniSnsDlg::StopMonitor()
 {
-    if (!m_hThread)
+    if (!m_Monitor.IsRunning())
         return;
-    InterlockedExchange(&m_bStop, 1);
-    SetEvent(m_hSampleEvent);
-    WaitForSingleObject(m_hThread, INFINITE);
-    CloseHandle(m_hThread);
-    m_hThread = nullptr;
-    m_pThread.reset();
+    m_Monitor.Stop();
     if (m_hWnd)
         KillTimer(TimerId);
-    CloseHandle(m_hSampleEvent);
-    m_hSampleEvent = nullptr;
-    InterlockedExchange(&m_bStop, 0);
     // A line left unshown would be copied while the next worker writes it.
     InterlockedExchange(&m_nSamples, 0);
 }
@@ -267,12 +240,12 @@ void CMoniSnsDlg::MonitorLoop()
     if (!pScanner)
         return;
     tagSETTING& s = pScanner->m_Setting;
-    SetEvent(m_hSampleEvent);
-    s.nScanCode = m_nRequestedScanCode;
-    for (;;) {
-        WaitForSingleObject(m_hSampleEvent, INFINITE);
-        if (m_bStop)
-            return;
+    {
+        CCritSectLock lock(m_Lock);
+        s.nScanCode = m_nRequestedScanCode;
+    }
+    // One line for each request of the timer.
+    while (m_Monitor.Wait() == CWorker::Woken) {
         CCritSectLock lock(m_Lock);
         const WORD wX = m_wRequestedXResolution;
         const WORD wType = m_wRequestedImageType;
@@ -307,8 +280,7 @@ void CMoniSnsDlg::OnTimer(UINT_PTR nIDEvent)
     CSumBuf line(m_Line);
     const int nImageType = m_nLineImageType;
     const int nCount = m_nLineCount;
-    if (m_hSampleEvent)
-        SetEvent(m_hSampleEvent);
+    m_Monitor.Wake();
     ShowLine(line, nImageType, nCount);
 }
 
@@ -344,6 +316,7 @@ void CMoniSnsDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
 {
     if (CDataScrollBar* pBar = dynamic_cast<CDataScrollBar*>(pScrollBar)) {
         CDataScrollBar::ScrollTo(nSBCode, nPos, pBar);
+        CCritSectLock lock(m_Lock);  // the bar writes the scanner's setting
         pBar->SetValue(pBar->GetScrollPos());
     }
     CDialog::OnHScroll(nSBCode, nPos, pScrollBar);
@@ -471,6 +444,7 @@ void CMoniSnsDlg::OnSetLed()
     CScannerParvane* pScanner = AfxGetScanner();
     if (!pScanner)
         return;
+    CCritSectLock lock(m_Lock);
     tagSETTING& s = pScanner->m_Setting;
     s.setGainStored = s.setGain;
     s.setOffsetStored = s.setOffset;
@@ -506,8 +480,10 @@ void CMoniSnsDlg::OnGetLed()
 
 void CMoniSnsDlg::OnSaveLed()
 {
-    if (CScannerParvane* pScanner = AfxGetScanner())
+    if (CScannerParvane* pScanner = AfxGetScanner()) {
+        CCritSectLock lock(m_Lock);
         SaveLedAdjustmentFile(LedAdjustmentPath(), pScanner->m_Setting);
+    }
 }
 
 void CMoniSnsDlg::OnReadLed()

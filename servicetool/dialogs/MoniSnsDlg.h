@@ -17,9 +17,7 @@
 #include "ScrollText.h"
 #include "SumBuf.h"
 #include "TulmoToolIIResource.h"
-#include "WinThread.h"
-
-#include <memory>
+#include "Worker.h"
 
 class CMoniSnsDlg : public CDialog {
 public:
@@ -42,13 +40,15 @@ public:
     // thumb moves to the member's value.
     void AttachScrollBars();
 
-    BOOL IsMonitoring() const { return m_hThread != nullptr; }
+    BOOL IsMonitoring() const { return m_Monitor.IsRunning(); }
     CDrawGraph& GetPlot() { return m_Plot; }
 
+    // Set under m_Lock (by the worker too); the window reads the one int.
     int m_bShadingPossible = 0;
     int m_bWithShading = 0;
     // What the worker copies into the setting before its next read when
-    // they differ from it.
+    // they differ from it: the window writes each as one aligned word, the
+    // worker reads them under m_Lock.
     volatile WORD m_wRequestedXResolution = 0;
     volatile WORD m_wRequestedImageType = 0;
     volatile int m_nRequestedScanCode = MonitorScanCode;
@@ -78,19 +78,20 @@ private:
     void OnColorChosen();
     void OnWithShading();
 
+    // Guards the scanner's setting block (CScanner::m_Setting) and every
+    // device command while the worker runs.
     CCritSect m_Lock;
-    // The shared line, with the image type and value count it was read at.
+    // The shared line, with the image type and value count it was read at:
+    // handed over by m_nSamples (interlocked), see above.
     CSumBuf m_Line;
     int m_nLineImageType = 0;
     int m_nLineCount = 0;
     volatile LONG m_nSamples = 0;
-    HANDLE m_hSampleEvent = nullptr;
-    HANDLE m_hThread = nullptr;
-    std::unique_ptr<CWinThread> m_pThread;
-    volatile LONG m_bStop = 0;
 
     CGainOffsetScarollBar m_ByteBars[ByteBarCount];
     CLEDScrollBar m_WordBars[WordBarCount];
     CScrollText m_Texts[ByteBarCount + WordBarCount];
     CDrawGraph m_Plot;
+    // Last, so that it stops before the members it uses go.
+    CWorker m_Monitor;
 };

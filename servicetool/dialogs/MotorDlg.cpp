@@ -76,6 +76,7 @@ BOOL CMotorDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         Toggle(m_Clutch, IDC_MOTOR_CLUTCH, "Cl&utch Off", "Cl&utch On");
         return TRUE;
     case IDC_MOTOR_JOG_STOP:
+        CancelJogRestart();
         StopJog();
         return TRUE;
     default:
@@ -106,9 +107,31 @@ void CMotorDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
     m_JogBar.SetScrollPos(NextScrollPosition(nSBCode, (int)nPos, m_JogBar.GetScrollPos(), nMin, nMax));
     if (nSBCode == SB_ENDSCROLL) {
         StopJog();
-        Sleep(JogRestartPauseMs);
-        StartJog();
+        // The motor rests a moment before it runs at the new speed; the
+        // window stays live meanwhile.
+        m_bJogRestartPending = 1;
+        SetTimer(TimerJogRestart, JogRestartPauseMs);
     }
+}
+
+void CMotorDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != TimerJogRestart) {
+        CDialog::OnTimer(nIDEvent);
+        return;
+    }
+    KillTimer(TimerJogRestart);
+    if (!m_bJogRestartPending)
+        return;
+    m_bJogRestartPending = 0;
+    StartJog();
+}
+
+void CMotorDlg::CancelJogRestart()
+{
+    m_bJogRestartPending = 0;
+    if (m_hWnd)
+        KillTimer(TimerJogRestart);
 }
 
 void CMotorDlg::StartJog()
@@ -141,6 +164,7 @@ void CMotorDlg::StopJog()
 
 void CMotorDlg::OnDestroy()
 {
+    CancelJogRestart();
     CDialog::OnDestroy();
     StopJog();
 }

@@ -11,11 +11,13 @@
 class CMotorDlg : public CDialog {
 public:
     enum { IDD = IDD_MOTOR };
+    enum { TimerJogRestart = 1 };
     explicit CMotorDlg(CWnd* pParentWnd = nullptr);
 
     BOOL OnInitDialog() override;
     void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) override;
     void OnDestroy() override;
+    void OnTimer(UINT_PTR nIDEvent) override;
 
     // The jog motor at the bar's position; a device error leaves the flag.
     void StartJog();
@@ -23,6 +25,9 @@ public:
 
     // Pause between stopping and restarting the jog motor at a scroll end.
     static const DWORD JogRestartPauseMs = 300;
+    // Set from a scroll end until the jog motor restarts; "Jog Stop" and the
+    // window's end clear it.
+    int m_bJogRestartPending = 0;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -30,6 +35,7 @@ protected:
 private:
     // Switches the part and names the next action on the button.
     void Toggle(CMotor& part, int nID, const char* pszOnText, const char* pszOffText);
+    void CancelJogRestart();
 
     CMainMotor m_MainMotor;
     CClutch m_Clutch;

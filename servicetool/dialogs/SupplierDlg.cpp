@@ -62,59 +62,35 @@ void CSupplierDlg::OnDestroy()
 
 void CSupplierDlg::StartGetKeyStatus()
 {
-    if (m_hKeyStatusThread)
-        return;
-    m_hKeyStatusEvent = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!m_hKeyStatusEvent)
+    if (m_KeyStatusWorker.IsRunning())
         return;
     InterlockedExchange(&m_nFreshKeyStatus, 0);
-    HANDLE hThread = ::CreateThread(nullptr, 0, GetKeyStatusProc, this, CREATE_SUSPENDED, nullptr);
-    if (!hThread) {
-        ::CloseHandle(m_hKeyStatusEvent);
-        m_hKeyStatusEvent = nullptr;
+    if (!m_KeyStatusWorker.Start(GetKeyStatusProc, this))
         return;
-    }
-    ::SetThreadPriority(hThread, THREAD_PRIORITY_NORMAL);
-    if (::DuplicateHandle(::GetCurrentProcess(), hThread, ::GetCurrentProcess(), &m_hKeyStatusThread,
-                          THREAD_ALL_ACCESS, FALSE, 0))
-        ::CloseHandle(hThread);
-    else
-        m_hKeyStatusThread = hThread;  // the original handle serves to wait on
-    ::ResumeThread(m_hKeyStatusThread);
+    m_KeyStatusWorker.Wake();  // the first read goes at once
     SetTimer(TimerKeyStatus, KeyStatusPeriodMs);
 }
 
 void CSupplierDlg::StopGetKeyStatus()
 {
-    if (!m_hKeyStatusEvent || !m_hKeyStatusThread)
+    if (!m_KeyStatusWorker.IsRunning())
         return;
-    InterlockedExchange(&m_bPauseGetKeyStatus, TRUE);
-    ::SetEvent(m_hKeyStatusEvent);
-    ::WaitForSingleObject(m_hKeyStatusThread, INFINITE);
+    m_KeyStatusWorker.Stop();
     if (m_hWnd)
         KillTimer(TimerKeyStatus);
-    ::ResetEvent(m_hKeyStatusEvent);
-    ::CloseHandle(m_hKeyStatusEvent);
-    ::CloseHandle(m_hKeyStatusThread);
-    m_hKeyStatusEvent = nullptr;
-    m_hKeyStatusThread = nullptr;
-    InterlockedExchange(&m_bPauseGetKeyStatus, FALSE);
 }
 
-DWORD WINAPI CSupplierDlg::GetKeyStatusProc(LPVOID pParam)
+UINT CSupplierDlg::GetKeyStatusProc(LPVOID pParam)
 {
     CSupplierDlg* pDlg = static_cast<CSupplierDlg*>(pParam);
-    ::SetEvent(pDlg->m_hKeyStatusEvent);
-    for (;;) {
-        ::WaitForSingleObject(pDlg->m_hKeyStatusEvent, INFINITE);
-        if (pDlg->m_bPauseGetKeyStatus) {
-            DebugLog("m_bPauseGetKeyStatus == TRUE\r\n");
-            return 0;
-        }
+    // One read for each request of the timer.
+    while (pDlg->m_KeyStatusWorker.Wait() == CWorker::Woken) {
         CCritSectLock hold(pDlg->m_csKeyStatus);
         InterlockedExchange(&pDlg->m_dwKeyStatus, (LONG)pDlg->GetKeyStatus());
         InterlockedIncrement(&pDlg->m_nFreshKeyStatus);
     }
+    DebugLog("m_bPauseGetKeyStatus == TRUE\r\n");
+    return 0;
 }
 
 DWORD CSupplierDlg::GetKeyStatus()
@@ -137,7 +113,7 @@ void CSupplierDlg::OnKeyStatusTimer()
     if (m_nFreshKeyStatus <= 0)
         return;
     const DWORD dwStatus = (DWORD)m_dwKeyStatus;
-    ::SetEvent(m_hKeyStatusEvent);
+    m_KeyStatusWorker.Wake();
     SetConnectionPicture(dwStatus);
     InterlockedDecrement(&m_nFreshKeyStatus);
 }

@@ -11,6 +11,7 @@
 #include "GdiObjects.h"
 #include "StdCtrls.h"
 #include "TulmoToolIIResource.h"
+#include "Worker.h"
 
 class CSupplierDlg : public CDialog {
 public:
@@ -32,7 +33,7 @@ public:
     // The polling worker and its 100 ms timer.
     void StartGetKeyStatus();
     void StopGetKeyStatus();
-    static DWORD WINAPI GetKeyStatusProc(LPVOID pParam);
+    static UINT GetKeyStatusProc(LPVOID pParam);
     // One read of the sensor status word; 0 after a device error.
     DWORD GetKeyStatus();
     void OnKeyStatusTimer();
@@ -49,12 +50,10 @@ public:
     int m_bReconnect = 0;
     int m_bPresenceTimer = 0;
 
-    HANDLE m_hKeyStatusEvent = nullptr;
-    volatile LONG m_bPauseGetKeyStatus = 0;
-    HANDLE m_hKeyStatusThread = nullptr;
+    CWorker m_KeyStatusWorker;         // reads the status word on each Wake
     CCritSect m_csKeyStatus;           // held around each device read and selection
-    volatile LONG m_dwKeyStatus = 0;   // the last status word
-    volatile LONG m_nFreshKeyStatus = 0;
+    volatile LONG m_dwKeyStatus = 0;   // the last status word; written by the worker, interlocked
+    volatile LONG m_nFreshKeyStatus = 0;  // words read and not yet shown; interlocked
 
     CBitmap m_bmpUsb3;
     CBitmap m_bmpUsb2;

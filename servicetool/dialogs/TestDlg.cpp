@@ -1,4 +1,5 @@
 #include "TestDlg.h"
+#include "HandleOwner.h"
 
 #include "AfxMessageBox.h"
 #include "CByteArray.h"
@@ -571,14 +572,13 @@ void CTestDlg::OnDfdWave()
     if (path.IsEmpty())
         return;
     // An existing file keeps what lies beyond the wave.
-    HANDLE hFile = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
-    if (hFile == INVALID_HANDLE_VALUE) {
+    CHandle hFile(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+    if (!hFile.IsValid()) {
         ShowSystemErrorBox(GetLastError(), path);
         return;
     }
     DWORD dwWritten = 0;
     if (!WriteFile(hFile, wave.data(), (DWORD)wave.size(), &dwWritten, nullptr) || dwWritten != wave.size())
         ShowSystemErrorBox(GetLastError(), path);
-    CloseHandle(hFile);
 }

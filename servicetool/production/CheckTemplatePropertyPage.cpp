@@ -62,7 +62,7 @@ void CCheckTemplatePropertyPage::StartCheck()
             pSheet->EndDialog(IDCANCEL);
         AfxThrowUserException();
     }
-    m_hThread = h;
+    m_hThread.Reset(h);
     ::InterlockedIncrement(&m_nRun);
     ::ResumeThread(h);
 }
@@ -76,14 +76,14 @@ void CCheckTemplatePropertyPage::StopCheck()
         // Messages sent to this thread are handled meanwhile: a worker's
         // message box owned by the page must not wait for us for ever.
         for (;;) {
-            DWORD w = ::MsgWaitForMultipleObjects(1, &m_hThread, FALSE, INFINITE, QS_SENDMESSAGE);
+            const HANDLE hThread = m_hThread;
+            DWORD w = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_SENDMESSAGE);
             if (w != WAIT_OBJECT_0 + 1)
                 break;
             MSG msg;
             ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
-        ::CloseHandle(m_hThread);
-        m_hThread = nullptr;
+        m_hThread.Close();
     }
     ::InterlockedExchange(&stopping, 0);
 }

@@ -3,6 +3,7 @@
 // own when it becomes active, shows the worker's status texts and records
 // OK or NG in the run's result set.
 #include "CDialogTemplate.h"
+#include "HandleOwner.h"
 #include "CPropertySheet.h"
 #include "CStringList.h"
 #include "CritSect.h"
@@ -72,9 +73,10 @@ protected:
     CCritSect m_csStatus;
     HBITMAP m_hbmOK = nullptr;
     HBITMAP m_hbmNG = nullptr;
-    HANDLE m_hThread = nullptr;
+    CHandle m_hThread;
     // Counts the page's runs; a worker's finished message names its run.
     volatile LONG m_nRun = 0;
+    // Set by the window thread (interlocked), read by the check's worker.
     volatile LONG stopping = 0;
     volatile LONG skip = 0;
 

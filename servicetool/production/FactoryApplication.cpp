@@ -1,4 +1,5 @@
 #include "FactoryApplication.h"
+#include "HandleOwner.h"
 #include <algorithm>
 #include <vector>
 
@@ -33,9 +34,9 @@ BOOL RunApplicationAndWait(const CString& strFile, DWORD* pdwError)
         *pdwError = ::GetLastError();
         return FALSE;
     }
-    ::WaitForSingleObject(pi.hProcess, INFINITE);
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
+    const CHandle hThread(pi.hThread);
+    const CHandle hProcess(pi.hProcess);
+    ::WaitForSingleObject(hProcess, INFINITE);
     *pdwError = 0;
     return TRUE;
 }

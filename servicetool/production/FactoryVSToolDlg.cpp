@@ -24,7 +24,6 @@
 #include "UserRole.h"
 #include "WaitDeviceArrival.h"
 #include "WinApp.h"
-#include "WinThread.h"
 #include "ZentapChecksums.h"
 
 #include <cstring>
@@ -257,77 +256,50 @@ BOOL CFactoryVSToolDlg::OnInitDialog()
 
 void CFactoryVSToolDlg::StartPolling()
 {
-    if (m_hPollThread)
+    if (m_PollWorker.IsRunning() || !m_PollWorker.Start(PollThread, this))
         return;
-    m_hPollEvent = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!m_hPollEvent)
-        return;
-    CWinThread* pThread = AfxBeginThread(PollThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
-    if (!pThread) {
-        ::CloseHandle(m_hPollEvent);
-        m_hPollEvent = nullptr;
-        return;
-    }
-    pThread->m_bAutoDelete = FALSE;
-    m_pPollThread = pThread;
-    m_hPollThread = pThread->m_hThread;
-    pThread->ResumeThread();
+    m_PollWorker.Wake();  // the first read goes at once
     SetTimer(TimerStatus, StatusPeriod);
 }
 
 void CFactoryVSToolDlg::StopPolling()
 {
-    if (!m_hPollEvent || !m_hPollThread)
+    if (!m_PollWorker.IsRunning())
         return;
-    ::InterlockedExchange(&m_bStopPoll, 1);
-    ::SetEvent(m_hPollEvent);
-    ::WaitForSingleObject(m_hPollThread, INFINITE);
-    delete m_pPollThread;
-    m_pPollThread = nullptr;
-    m_hPollThread = nullptr;
+    m_PollWorker.Stop();
     if (m_hWnd)
         KillTimer(TimerStatus);
-    ::ResetEvent(m_hPollEvent);
-    ::CloseHandle(m_hPollEvent);
-    m_hPollEvent = nullptr;
     // A word read before the stop is stale once a step has run.
     ::InterlockedExchange(&m_nFresh, 0);
-    ::InterlockedExchange(&m_bStopPoll, 0);
 }
 
 UINT CFactoryVSToolDlg::PollThread(LPVOID pParam)
 {
     CFactoryVSToolDlg* pDlg = static_cast<CFactoryVSToolDlg*>(pParam);
-    ::SetEvent(pDlg->m_hPollEvent);
-    for (;;) {
-        ::WaitForSingleObject(pDlg->m_hPollEvent, INFINITE);
-        if (pDlg->m_bStopPoll) {
-            DebugLog("m_bPauseGetKeyStatus == TRUE\r\n");
-            return 0;
-        }
+    // One read for each request of the timer.
+    while (pDlg->m_PollWorker.Wait() == CWorker::Woken) {
         DWORD dwWord = 0;
-        {
-            CCritSectLock hold(pDlg->m_PollLock);
-            try {
-                CByteArray data;
-                AfxGetScanner()->CmdReadSensorStatus(data);
-                dwWord = SensorStatusWord(data.GetData(), data.GetSize());
-            } catch (CCmdError* e) {
-                CCmdErrorPtr dropped(e);
-            } catch (...) {
-            }
-            pDlg->m_dwStatus = dwWord;
+        try {
+            CByteArray data;
+            AfxGetScanner()->CmdReadSensorStatus(data);
+            dwWord = SensorStatusWord(data.GetData(), data.GetSize());
+        } catch (CCmdError* e) {
+            CCmdErrorPtr dropped(e);
+        } catch (...) {
         }
+        ::InterlockedExchange(&pDlg->m_dwStatus, (LONG)dwWord);
         ::InterlockedIncrement(&pDlg->m_nFresh);
     }
+    DebugLog("m_bPauseGetKeyStatus == TRUE\r\n");
+    return 0;
 }
 
 void CFactoryVSToolDlg::OnStatusTick()
 {
     if (m_nStepDepth > 0 || m_nFresh <= 0)
         return;
-    const DWORD dwWord = m_dwStatus;
-    ::SetEvent(m_hPollEvent);
+    const DWORD dwWord = (DWORD)m_dwStatus;
+    m_PollWorker.Wake();
     ShowIndicators(dwWord);
     const BOOL bStart = (dwWord & FactoryStartApplicationBit) != 0;
     if (CWnd* pButton = GetDlgItem(IDC_FACTORY_GOTO_APP))

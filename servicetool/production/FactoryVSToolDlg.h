@@ -10,15 +10,13 @@
 // busy counter and the step depth are restored on every way out.
 #include "CDialog.h"
 #include "CDialogTemplate.h"
-#include "CritSect.h"
 #include "OvnArchive.h"
 #include "TransparentStatic.h"
 #include "TransparentedBmp.h"
 #include "TulmoToolIIResource.h"
 #include "WaitDialog.h"
+#include "Worker.h"
 #include <commctrl.h>
-
-class CWinThread;
 
 class CFactoryVSToolDlg : public CDialog {
 public:
@@ -122,14 +120,11 @@ private:
     // read clear.
     BOOL m_bAutoStartRefused = FALSE;
 
-    // The polling worker.
-    CWinThread* m_pPollThread = nullptr;
-    HANDLE m_hPollThread = nullptr;
-    HANDLE m_hPollEvent = nullptr;
-    volatile LONG m_bStopPoll = 0;
-    volatile LONG m_nFresh = 0;
-    volatile DWORD m_dwStatus = 0;
-    CCritSect m_PollLock;
+    // The polling worker reads the status word on each Wake; both values
+    // pass between it and the timer interlocked.
+    volatile LONG m_nFresh = 0;   // words read and not yet shown
+    volatile LONG m_dwStatus = 0; // the last word read
+    CWorker m_PollWorker;
 
     CTransparentStatic m_Indicator31, m_Indicator30, m_Indicator29, m_Indicator28;
     CTransparentedBmp m_AdjustOk, m_MotorOk;

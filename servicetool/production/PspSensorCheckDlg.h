@@ -24,6 +24,8 @@ private:
     // Until every sensor has been latched; -1 on a stop.
     int RunPhase(bool bOnPhase);
 
+    // Written by the check's worker only, read by the window's timer: each
+    // an aligned word, so a reading sees one whole value.
     volatile DWORD m_dwRaw = 0;
     volatile DWORD m_dwLatched = 0;
     char m_chPanelDigit = '0';

@@ -135,8 +135,7 @@ TEST_F(SupplierDlgTest, ThePictureFollowsBit21AndAFailedReadShowsUsb2)
     EXPECT_EQ(IDCANCEL, r);
     // The worker ended before the dialog went.
     EXPECT_TRUE(Logged("m_bPauseGetKeyStatus == TRUE\n"));
-    EXPECT_EQ(nullptr, dlg.m_hKeyStatusThread);
-    EXPECT_EQ(nullptr, dlg.m_hKeyStatusEvent);
+    EXPECT_FALSE(dlg.m_KeyStatusWorker.IsRunning());
     const size_t reads = CountSensorReads();
     EXPECT_GT(reads, 4u);
     EXPECT_EQ(1u, SensorReaders(0).size());
@@ -154,7 +153,7 @@ TEST_F(SupplierDlgTest, DisconnectWaitsForTheOlderModelAndThePresenceCheckRestar
         HWND hWait = ui.WaitForDialog("Factory Mode");
         EXPECT_EQ(dlg.m_bmpNoUsb, Shown(h));
         EXPECT_EQ(CSupplierDlg::StateReleased, dlg.m_nConnectionState);
-        EXPECT_EQ(nullptr, dlg.m_hKeyStatusThread);
+        EXPECT_FALSE(dlg.m_KeyStatusWorker.IsRunning());
         emu.SetPresent(TRUE);
         ui.WaitUntilClosed(hWait);
         // Taken up again by the presence check, which alone starts the polling.
@@ -187,7 +186,7 @@ TEST_F(SupplierDlgTest, ACancelledWaitWithoutAScannerGivesStateNoneAtEveryTickUn
         EXPECT_EQ(CSupplierDlg::StateNoScanner, dlg.m_nConnectionState);
         EXPECT_EQ(1, dlg.m_bPresenceTimer);
         EXPECT_EQ(dlg.m_bmpNoUsb, Shown(h));
-        EXPECT_EQ(nullptr, dlg.m_hKeyStatusThread);
+        EXPECT_FALSE(dlg.m_KeyStatusWorker.IsRunning());
         // The current model comes back: the presence check takes it up.
         emu.SetPresent(TRUE);
         ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
@@ -241,7 +240,7 @@ TEST_F(SupplierDlgTest, AFailedSerialReadAfterTheWaitLeavesTheScannerReleasedUnt
         EXPECT_EQ(CSupplierDlg::StateReleased, dlg.m_nConnectionState);
         EXPECT_EQ(0, dlg.m_bPresenceTimer);
         EXPECT_EQ(0, dlg.m_bReconnect);
-        EXPECT_EQ(nullptr, dlg.m_hKeyStatusThread);
+        EXPECT_FALSE(dlg.m_KeyStatusWorker.IsRunning());
         EXPECT_EQ(dlg.m_bmpNoUsb, Shown(h));
         // A further Disconnect starts the reconnection anew.
         ui.Click(h, IDC_SUPPLIER_DISCONNECT);

@@ -67,12 +67,17 @@ TEST_F(MotorDialogTest, ScrollEndHaltsPausesAndRunsAtTheNewPosition)
     RunTranslatedDialog(dlg, CMotorDlg::IDD, [&](UiDriver& ui) {
         HWND h = ui.WaitForDialog("Mecha");
         EXPECT_EQ("400", ui.Text(h, IDC_MOTOR_JOG_SPEED));
-        // A first end of scroll starts the jog motor without a halt.
+        // A first end of scroll starts the jog motor without a halt, after
+        // the pause.
         Scroll(ui, h, SB_ENDSCROLL);
-        EXPECT_EQ(1u, VendorDataOut(0x5E, 8).size());
+        ASSERT_TRUE(ui.WaitFor([&] { return VendorDataOut(0x5E, 8).size() == 1u; }, 20000));
         Scroll(ui, h, SB_THUMBPOSITION, 1500);
         const DWORD start = GetTickCount();
         Scroll(ui, h, SB_ENDSCROLL);
+        // Halted at once; the window answers while the motor rests.
+        EXPECT_EQ(2u, VendorDataOut(0x5E, 8).size());
+        EXPECT_EQ(1, dlg.m_bJogRestartPending);
+        ASSERT_TRUE(ui.WaitFor([&] { return VendorDataOut(0x5E, 8).size() == 3u; }, 20000));
         elapsed = GetTickCount() - start;
         // The text shows where the bar stood before the event.
         EXPECT_EQ("1500", ui.Text(h, IDC_MOTOR_JOG_SPEED));
@@ -86,6 +91,23 @@ TEST_F(MotorDialogTest, ScrollEndHaltsPausesAndRunsAtTheNewPosition)
     EXPECT_EQ(Bytes({0x11, 0, 0x05, 0xDC, 0, 0, 0, 1}), jog[2]);
     EXPECT_EQ(Bytes({0x12, 0, 0, 0, 0, 0, 0, 1}), jog[3]);
     EXPECT_GE(elapsed, CMotorDlg::JogRestartPauseMs - 20);
+}
+
+TEST_F(MotorDialogTest, JogStopDuringThePauseKeepsTheMotorHalted)
+{
+    CMotorDlg dlg;
+    RunTranslatedDialog(dlg, CMotorDlg::IDD, [&](UiDriver& ui) {
+        HWND h = ui.WaitForDialog("Mecha");
+        Scroll(ui, h, SB_ENDSCROLL);
+        ui.Click(h, IDC_MOTOR_JOG_STOP);
+        EXPECT_EQ(0, dlg.m_bJogRestartPending);
+        // A tick already queued restarts nothing.
+        PostMessageA(h, WM_TIMER, CMotorDlg::TimerJogRestart, 0);
+        ui.Sync();
+        EXPECT_TRUE(VendorDataOut(0x5E, 8).empty());
+        ui.Click(h, IDCANCEL);
+    });
+    EXPECT_TRUE(VendorDataOut(0x5E, 8).empty());
 }
 
 TEST_F(MotorDialogTest, ScrollPositionsStepAndClamp)
@@ -110,6 +132,7 @@ TEST_F(MotorDialogTest, WindowDestructionStopsARunningJogMotor)
     RunTranslatedDialog(dlg, CMotorDlg::IDD, [&](UiDriver& ui) {
         HWND h = ui.WaitForDialog("Mecha");
         Scroll(ui, h, SB_ENDSCROLL);
+        ASSERT_TRUE(ui.WaitFor([&] { return VendorDataOut(0x5E, 8).size() == 1u; }, 20000));
         ui.Click(h, IDCANCEL);
     });
     const std::vector<std::vector<BYTE>> jog = VendorDataOut(0x5E, 8);

@@ -3,6 +3,7 @@
 // check, the bars, the LED buttons and files, the line file and the join of
 // the worker.
 #include "MoniSnsDlg.h"
+#include "WinThread.h"
 #include "CmdError.h"
 #include "DeviceDialogFixture.h"
 #include "FileHelpers.h"
@@ -239,6 +240,26 @@ TEST_F(MoniSnsDialogTest, StatisticsPerSideInColourThenGrayAndTheWorkerJoins)
         ExpectText(ui, h, IDC_MONI_FRONT_STATS, GrayStats('F', 1500));
         ExpectText(ui, h, IDC_MONI_BACK_STATS, GrayStats('B', 500));
         // Closed while monitoring.
+    });
+    EXPECT_FALSE(dlg.IsMonitoring());
+}
+
+TEST_F(MoniSnsDialogTest, AWorkerTheSystemRefusesLeavesTheButtonUpAndTheNextPressMonitors)
+{
+    SetStuck(1000, 2000);
+    CMoniSnsDlg dlg;
+    Run(dlg, [&](UiDriver& ui, HWND h) {
+        AfxFailNextThreadStarts(1);
+        ui.Click(h, IDC_MONI_MONITOR);
+        EXPECT_FALSE(dlg.IsMonitoring());
+        EXPECT_FALSE(ui.IsChecked(h, IDC_MONI_MONITOR));
+        ui.Sync();
+        EXPECT_TRUE(Commands().empty()) << "nothing half started reads the device";
+        AfxFailNextThreadStarts(0);
+
+        ui.Click(h, IDC_MONI_MONITOR);
+        EXPECT_TRUE(dlg.IsMonitoring());
+        ExpectText(ui, h, IDC_MONI_FRONT_STATS, ColourStats(1000));
     });
     EXPECT_FALSE(dlg.IsMonitoring());
 }

@@ -27,6 +27,18 @@ Quarantine& TheQuarantine()
 }
 
 std::atomic<size_t> g_freed(0);
+// Blocks that left the quarantine written to after they were freed.
+std::atomic<size_t> g_writtenAfterFree(0);
+
+bool StillPoisoned(const void* p)
+{
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    const size_t n = _msize(const_cast<void*>(p));
+    for (size_t i = 0; i < n; ++i)
+        if (b[i] != PoisonByte)
+            return false;
+    return true;
+}
 
 void* Allocate(size_t n)
 {
@@ -48,6 +60,8 @@ void Release(void* p)
     q.blocks[q.next] = p;
     q.next = (q.next + 1) % QuarantineSize;
     LeaveCriticalSection(&q.lock);
+    if (old && !StillPoisoned(old))
+        ++g_writtenAfterFree;
     free(old);
 }
 
@@ -56,6 +70,18 @@ void Release(void* p)
 size_t PoisonHeapFreedCount()
 {
     return g_freed.load();
+}
+
+size_t PoisonHeapWrittenAfterFree()
+{
+    Quarantine& q = TheQuarantine();
+    size_t n = 0;
+    EnterCriticalSection(&q.lock);
+    for (void* p : q.blocks)
+        if (p && !StillPoisoned(p))
+            ++n;
+    LeaveCriticalSection(&q.lock);
+    return n + g_writtenAfterFree.load();
 }
 
 void* operator new(size_t n)
