@@ -53,17 +53,21 @@ TEST_F(ZdkTest, NegativeDifferenceShowsAsUnsigned)
     EXPECT_EQ(L"4294967286", Text(1005));
 }
 
-TEST_F(ZdkTest, FailedBlockSendsOneRequestSenseAndRaisesFour)
+TEST_F(ZdkTest, FailedBlockSendsOneRequestSenseAndRaisesItsSense)
 {
     emu.InjectSense(0x28, 5, 0x24, 0, 1);
     BYTE buf[128];
-    int raised = 0;
+    bool raised = false;
     try {
         ReadServicePage(device, 0, buf);
-    } catch (int e) {
-        raised = e;
+    } catch (const ChannelFailure& e) {
+        raised = true;
+        EXPECT_TRUE(e.sense.read);
+        EXPECT_EQ(5, e.sense.Key());
+        EXPECT_EQ(0x24, e.sense.Asc());
+        EXPECT_EQ(0, e.sense.Ascq());
     }
-    EXPECT_EQ(4, raised);
+    EXPECT_TRUE(raised);
     std::vector<EmuLogEntry> log = Escapes();
     ASSERT_EQ(2u, log.size());
     EXPECT_FALSE(log[0].good);
@@ -75,18 +79,19 @@ TEST_F(ZdkTest, FailedBlockSendsOneRequestSenseAndRaisesFour)
 TEST_F(ZdkTest, FailingRequestSenseIsNotFollowedByAnother)
 {
     emu.InjectSense(EMU_ANY_OPCODE, 4, 0x44, 0, 2);
-    int raised = 0;
+    bool raised = false;
     try {
         TestUnitReady(device);
-    } catch (int e) {
-        raised = e;
+    } catch (const ChannelFailure& e) {
+        raised = true;
+        EXPECT_FALSE(e.sense.read) << "the refused REQUEST SENSE brought nothing back";
     }
-    EXPECT_EQ(4, raised);
+    EXPECT_TRUE(raised);
     EXPECT_EQ(2u, Escapes().size());
-    // The flag is clear again: the next failure gets its own REQUEST SENSE.
+    // The next failure gets its own REQUEST SENSE.
     emu.ClearLog();
     emu.InjectSense(0x00, 2, 0x04, 0, 1);
-    EXPECT_THROW(TestUnitReady(device), int);
+    EXPECT_THROW(TestUnitReady(device), ChannelFailure);
     EXPECT_EQ(2u, Escapes().size());
 }
 
