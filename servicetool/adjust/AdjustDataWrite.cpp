@@ -1,6 +1,7 @@
 // The adjust data file into the scanner's flash, sector by sector with a
 // read-back compare.
 #include "AdjustSupport.h"
+#include "ScannerEngine.h"
 #include "AddressData.h"
 #include "DebugLog.h"
 #include "FlashMap.h"
@@ -46,9 +47,9 @@ std::vector<BYTE> ReadAdjustDataFile(const char* pszPath)
 
 } // namespace
 
-void CScanner::WriteAdjustDataToScanner(const char* pszPath)
+void CScannerEngine::WriteAdjustDataToScanner(const char* pszPath)
 {
-    DebugLog("CScanner::WriteAdjustDataToScanner Start\r\n");
+    DebugLog("CScannerEngine::WriteAdjustDataToScanner Start\r\n");
     if (!m_bBootMode) {
         DebugLog("change boot mode\r\n");
         PostProgress("Change Boot Mode...");
@@ -86,5 +87,5 @@ void CScanner::WriteAdjustDataToScanner(const char* pszPath)
         if (!readBack.IsEqual(chunk))
             throw new CCmdError("adjust data file doesn't correspond with read data");
     }
-    DebugLog("CScanner::WriteAdjustDataToScanner End\r\n");
+    DebugLog("CScannerEngine::WriteAdjustDataToScanner End\r\n");
 }

@@ -1,6 +1,7 @@
-// CScanner::SaveRawScanImages: one sheet with the stored analog values,
+// CScannerEngine::SaveRawScanImages: one sheet with the stored analog values,
 // unpacked to 16 bits and saved as TIFF and BMP files.
 #include "RawScanImages.h"
+#include "ScannerEngine.h"
 
 #include "AdjustSupport.h"
 #include "AfxMessageBox.h"
@@ -79,7 +80,7 @@ void SamplesTo8Bit(const std::vector<WORD>& in, BOOL bSwapTriples, std::vector<B
     }
 }
 
-void CScanner::SaveRawScanImages(const char* pszShadingTiff)
+void CScannerEngine::SaveRawScanImages(const char* pszShadingTiff)
 {
     tagSETTING& s = m_Setting;
     const int nScanLength = ReadScannerInt("Scan Length", 0);

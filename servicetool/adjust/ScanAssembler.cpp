@@ -1,6 +1,7 @@
 // The assembler thread of a threaded scan, which cuts the reader's blocks
 // into line images, and the consumer's side that joins them into the page.
 #include "Image.h"
+#include "ScannerEngine.h"
 #include "Scanner.h"
 
 #include "AfxMessageBox.h"
@@ -15,7 +16,7 @@ const char NotEnoughMemory[] = "Not enough memory.";
 
 } // namespace
 
-UINT CScanner::AssembleImageThread()
+UINT CScannerEngine::AssembleImageThread()
 {
     CSetting setting(*this);
     CMsgBuffer pending;  // bytes of a line not yet complete
@@ -70,7 +71,7 @@ UINT CScanner::AssembleImageThread()
     }
 }
 
-CMessageImage* CScanner::MakeLineImage(const CSetting& setting, CMsgBuffer& pending, const CMsgBuffer& block)
+CMessageImage* CScannerEngine::MakeLineImage(const CSetting& setting, CMsgBuffer& pending, const CMsgBuffer& block)
 {
     const tagSETTING& s = setting.m_Setting;
     const int bytesPerLine = s.nBytesPerLine;
@@ -110,7 +111,7 @@ CMessageImage* CScanner::MakeLineImage(const CSetting& setting, CMsgBuffer& pend
     return pImage;
 }
 
-CMessageImage* CScanner::CollectPageImage(CSetting& setting)
+CMessageImage* CScannerEngine::CollectPageImage(CSetting& setting)
 {
     std::unique_ptr<CCmdError> error;
     auto remember = [&](CCmdError* e) { error.reset(e); };

@@ -1,6 +1,7 @@
 // The two scan threads of the scanner object: starting, watching and
 // stopping them, and the threaded scan of one page that uses them.
 #include "Image.h"
+#include "ScannerEngine.h"
 #include "Scanner.h"
 
 namespace {
@@ -36,7 +37,7 @@ bool IsRunning(const CWinThread* pThread)
 
 } // namespace
 
-void CScanner::StartReaderThreads()
+void CScannerEngine::StartReaderThreads()
 {
     m_pAssemblerThread.reset(StartKept(AssemblerThreadProc, this));
     if (!m_pAssemblerThread)
@@ -50,7 +51,7 @@ void CScanner::StartReaderThreads()
     }
 }
 
-int CScanner::IsReaderRunning()
+int CScannerEngine::IsReaderRunning()
 {
     if (!m_bReadersStarted)
         return 0;
@@ -62,14 +63,14 @@ int CScanner::IsReaderRunning()
     return 0;
 }
 
-int CScanner::WaitReaderThreads()
+int CScannerEngine::WaitReaderThreads()
 {
     while (IsReaderRunning())
         ::Sleep(1);
     return 0;
 }
 
-void CScanner::StopImageThreads()
+void CScannerEngine::StopImageThreads()
 {
     WaitReaderThreads();
     m_ImageQueue.RemoveAllMessages();
@@ -78,7 +79,7 @@ void CScanner::StopImageThreads()
     m_ProgressQueue.RemoveAllMessages();
 }
 
-BOOL CScanner::ReadPageThreaded(const std::vector<std::pair<int, int>>& items, CImage& image)
+BOOL CScannerEngine::ReadPageThreaded(const std::vector<std::pair<int, int>>& items, CImage& image)
 {
     // Another scan may have left the caller-started flag set; this scan
     // waits for its start record and sends its own scan commands.
