@@ -5,6 +5,7 @@
 
 #include "CommandBlocks.h"
 #include "PassThrough.h"
+#include "StubStiDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ struct SenseTriple {
 // refused with a not-ready sense; INQUIRY is refused with an
 // invalid-field sense when inquiryFails. The first REQUEST SENSE waits
 // until the test lets it go.
-class PerCallerSenseDevice : public IStiDevice {
+class PerCallerSenseDevice : public StubStiDevice {
 public:
     explicit PerCallerSenseDevice(bool inquiryFails) : m_inquiryFails(inquiryFails)
     {
@@ -35,18 +36,6 @@ public:
         CloseHandle(senseEntered);
         CloseHandle(release);
     }
-    STDMETHODIMP QueryInterface(REFIID, LPVOID* ppv) override
-    {
-        *ppv = NULL;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP Initialize(HINSTANCE, LPCWSTR, DWORD, DWORD) override { return S_OK; }
-    STDMETHODIMP GetCapabilities(PSTI_DEV_CAPS) override { return E_NOTIMPL; }
-    STDMETHODIMP GetStatus(PSTI_DEVICE_STATUS) override { return E_NOTIMPL; }
-    STDMETHODIMP DeviceReset() override { return E_NOTIMPL; }
-    STDMETHODIMP Diagnostic(LPSTI_DIAG) override { return E_NOTIMPL; }
     STDMETHODIMP Escape(STI_RAW_CONTROL_CODE code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                         LPDWORD) override
     {
@@ -89,17 +78,6 @@ public:
         memcpy(out, &status, sizeof status);
         return S_OK;
     }
-    STDMETHODIMP GetLastError(LPDWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP LockDevice(DWORD) override { return S_OK; }
-    STDMETHODIMP UnLockDevice() override { return S_OK; }
-    STDMETHODIMP RawReadData(LPVOID, LPDWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
-    STDMETHODIMP RawWriteData(LPVOID, DWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
-    STDMETHODIMP RawReadCommand(LPVOID, LPDWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
-    STDMETHODIMP RawWriteCommand(LPVOID, DWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
-    STDMETHODIMP Subscribe(LPSTISUBSCRIBE) override { return E_NOTIMPL; }
-    STDMETHODIMP GetLastNotificationData(LPSTINOTIFY) override { return E_NOTIMPL; }
-    STDMETHODIMP UnSubscribe() override { return E_NOTIMPL; }
-    STDMETHODIMP GetLastErrorInfo(STI_ERROR_INFO*) override { return E_NOTIMPL; }
 
     HANDLE senseEntered;
     HANDLE release;
