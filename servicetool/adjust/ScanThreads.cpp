@@ -2,22 +2,21 @@
 // stopping them, and the threaded scan of one page that uses them.
 #include "Image.h"
 #include "ScannerEngine.h"
-#include "Scanner.h"
 
 namespace {
 
 UINT AssemblerThreadProc(LPVOID pParam)
 {
-    return ((CScanner*)pParam)->AssembleImageThread();
+    return ((CScannerEngine*)pParam)->AssembleImageThread();
 }
 
 UINT ReaderThreadProc(LPVOID pParam)
 {
-    return ((CScanner*)pParam)->ReadDataThread();
+    return ((CScannerEngine*)pParam)->ReadDataThread();
 }
 
 // A thread object created suspended and kept, then started.
-CWinThread* StartKept(AFX_THREADPROC proc, CScanner* pScanner)
+CWinThread* StartKept(AFX_THREADPROC proc, CScannerEngine* pScanner)
 {
     CWinThread* pThread = AfxBeginThread(proc, pScanner, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (!pThread)
