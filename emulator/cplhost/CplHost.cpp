@@ -1,4 +1,5 @@
 #include "CplHost.h"
+#include "SystemLibrary.h"
 
 #include <commctrl.h>
 
@@ -9,17 +10,6 @@ typedef HRESULT(WINAPI* PFN_StiCreateInstanceW)(HINSTANCE, DWORD, IStillImageW**
 std::wstring Copy(LPCWSTR p)
 {
     return p ? std::wstring(p) : std::wstring();
-}
-
-HMODULE LoadSystemLibrary(const WCHAR* pszName)
-{
-    WCHAR path[MAX_PATH];
-    UINT n = GetSystemDirectoryW(path, MAX_PATH);
-    if (n == 0 || n + 2 + (UINT)lstrlenW(pszName) >= MAX_PATH)
-        return NULL;
-    lstrcatW(path, L"\\");
-    lstrcatW(path, pszName);
-    return LoadLibraryW(path);
 }
 
 }  // namespace

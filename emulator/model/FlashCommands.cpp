@@ -1,4 +1,5 @@
 #include "FlashCommands.h"
+#include "SenseCodes.h"
 
 #include "ByteStream.h"
 #include "DevicePages.h"
@@ -63,7 +64,7 @@ ScsiResponse SequenceError()
 
 ScsiResponse WriteProtected()
 {
-    return ScsiResponse::Check(7, 0x27, 0x00);  // data protect
+    return ScsiResponse::Check(SENSE_WRITE_PROTECTED);  // data protect
 }
 
 // ---- Sparse pages ----

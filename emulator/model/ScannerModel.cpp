@@ -1,4 +1,5 @@
 #include "ScannerModel.h"
+#include "SenseCodes.h"
 #include "CommandBlocks.h"
 #include "DevicePages.h"
 #include "DiagnosticCommands.h"
@@ -112,7 +113,7 @@ DeviceAnswer ScannerModel::Execute(const ScsiCommand& cmd, LogRecord record, con
 {
     DeviceAnswer a;
     // Until the state answers: internal target failure.
-    static_cast<ScsiResponse&>(a) = ScsiResponse::Check(4, 0x44, 0x00);
+    static_cast<ScsiResponse&>(a) = ScsiResponse::Check(SENSE_INTERNAL_FAILURE);
     m_store.Transact([&](ScannerState& state) {
         SettleRestart(state.device);
         if (!state.device.present) {

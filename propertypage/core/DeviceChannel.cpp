@@ -11,18 +11,6 @@
 namespace {
 
 IStiDevice* g_pOpenDevice = NULL;
-// Set while our own REQUEST SENSE runs: its failure is not followed by another.
-bool g_bInRequestSense = false;
-
-
-DWORD EscapePacked(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pData, DWORD dwDataLength,
-                   int nDirection)
-{
-    uint32_t status = 0;
-    if (!EscapePackedBlock(pDevice, pCdb, dwCdbLength, pData, dwDataLength, (uint32_t)nDirection, &status))
-        throw ChannelFailure;
-    return status;
-}
 
 #ifndef _WIN64
 DWORD EscapeByReference(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pData,
@@ -44,6 +32,19 @@ DWORD EscapeByReference(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength
 }
 #endif
 
+// The executor's transport: escape 1 in the form this build and system use.
+bool SendBlock(void* pContext, const BYTE* pCdb, DWORD dwCdbLength, void* pData, DWORD dwDataLength, int nDirection,
+               uint32_t* pStatus)
+{
+    IStiDevice* pDevice = static_cast<IStiDevice*>(pContext);
+#ifndef _WIN64
+    if (!PassThroughUsePackedForm()) {
+        *pStatus = EscapeByReference(pDevice, pCdb, dwCdbLength, pData, dwDataLength, nDirection);
+        return true;
+    }
+#endif
+    return EscapePackedBlock(pDevice, pCdb, dwCdbLength, pData, dwDataLength, (uint32_t)nDirection, pStatus);
+}
 
 }  // namespace
 
@@ -61,35 +62,18 @@ void SendCdb(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pDa
              int nDirection)
 {
     if (!pDevice || dwCdbLength > PassThroughMaxCdb || (dwDataLength > 0 && !pData && nDirection != DirNone))
-        throw ChannelFailure;
-    DWORD dwStatus;
-#ifdef _WIN64
-    dwStatus = EscapePacked(pDevice, pCdb, dwCdbLength, pData, dwDataLength, nDirection);
-#else
-    if (PassThroughUsePackedForm())
-        dwStatus = EscapePacked(pDevice, pCdb, dwCdbLength, pData, dwDataLength, nDirection);
-    else
-        dwStatus = EscapeByReference(pDevice, pCdb, dwCdbLength, pData, dwDataLength, nDirection);
-#endif
-    if (dwStatus == PassThroughStatusGood || g_bInRequestSense)
-        return;
-    g_bInRequestSense = true;
-    try {
-        BYTE sense[TxCdb::RequestSenseLength];
-        SendCdb(pDevice, TxCdb::RequestSense, sizeof TxCdb::RequestSense, sense, sizeof sense, DirIn);
-    } catch (...) {
-        g_bInRequestSense = false;
-        throw;
-    }
-    g_bInRequestSense = false;
-    throw ChannelFailure;
+        throw ChannelFailure();
+    ChannelFailure failure;
+    if (SendCommandWithSense(SendBlock, pDevice, pCdb, dwCdbLength, pData, dwDataLength, nDirection, &failure.sense) !=
+        CommandGood)
+        throw failure;
 }
 
 void TestUnitReadyQuiet(IStiDevice* pDevice)
 {
     try {
         TestUnitReady(pDevice);
-    } catch (int) {
+    } catch (const ChannelFailure&) {
     }
 }
 
@@ -127,7 +111,7 @@ BOOL ProbeInquiry(IStiDevice* pDevice)
         TestUnitReady(pDevice);
         BYTE data[InquiryData::Size];
         Inquiry(pDevice, data);
-    } catch (int) {
+    } catch (const ChannelFailure&) {
     }
     return lock.Unlock();
 }
@@ -140,7 +124,7 @@ HRESULT ReadFirmwareRevision(IStiDevice* pDevice, char szRevision[5])
         memcpy(szRevision, data + InquiryData::Revision, InquiryData::RevisionLength);
         szRevision[InquiryData::RevisionLength] = '\0';
         return 0;
-    } catch (int) {
+    } catch (const ChannelFailure&) {
         return E_FAIL;
     }
 }
@@ -167,7 +151,7 @@ DWORD ReadPreservedSetting(IStiDevice* pDevice, BOOL* pbRead)
         dwValue = DevicePage::GetDword(page, DeviceSettingsPage::SleepTime);
         if (pbRead)
             *pbRead = TRUE;
-    } catch (int) {
+    } catch (const ChannelFailure&) {
     }
     lock.Unlock();
     return dwValue;
@@ -191,7 +175,7 @@ HRESULT WriteDeviceSettings(DWORD dwLength, DWORD dwSleepValue, DWORD dwAutoOff)
             if (dwAutoOff != KeepDeviceValue)
                 DevicePage::SetDword(page, DeviceSettingsPage::AutoOffTime, dwAutoOff);
         });
-    } catch (int) {
+    } catch (const ChannelFailure&) {
         hr = E_FAIL;
     }
     lock.Unlock();

@@ -1,12 +1,18 @@
 #pragma once
 // ZdkCPL's own executor of command blocks over escape 1 of the opened
 // still-image device, on the caller's thread, and the device operations
-// built directly on it. A failed block raises the integer ChannelFailure
-// after one REQUEST SENSE.
+// built directly on it. A failed block raises ChannelFailure with the
+// sense of its one REQUEST SENSE.
+#include "CommandWithSense.h"
+
 #include <windows.h>
 #include <sti.h>
 
-const int ChannelFailure = 4;
+// A block the device refused, or one that could not be sent; the sense is
+// that block's own (not read when the device did not answer it).
+struct ChannelFailure {
+    CommandSense sense;
+};
 const DWORD DeviceLockTimeout = 60000;
 
 // Holds the device locked (60000 ms to get it); unlocks on every way out.

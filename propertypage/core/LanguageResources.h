@@ -1,22 +1,9 @@
 #pragma once
-// Resources of the page in the user's language: the user's default
-// language exactly, then its primary language with the default sublanguage,
-// then English (1033).
+// Resources of the page in the user's language (the candidates and the
+// string reader are shared with the plug-ins).
+#include "StringByLanguage.h"
+
 #include <windows.h>
-
-const LANGID FallbackLanguage = 1033;
-
-// The three languages tried, in order.
-void LanguageCandidates(LANGID userLanguage, LANGID out[3]);
-
-// Whether the module has this resource in exactly this language.
-BOOL HasResourceLanguage(HMODULE hModule, LPCWSTR pszType, LPCWSTR pszName, LANGID language);
-
-// String nId from the first candidate language whose string table holds
-// its block; the plain LoadStringW when none does. Characters copied
-// (terminator excluded).
-int LoadStringByLanguage(HMODULE hModule, UINT nId, LPWSTR pszBuffer, int cchBuffer);
-int LoadStringByLanguage(HMODULE hModule, UINT nId, LANGID userLanguage, LPWSTR pszBuffer, int cchBuffer);
 
 // Dialog template nId in the first candidate language; null when none has it.
 const DLGTEMPLATE* FindDialogTemplate(HMODULE hModule, UINT nId);

@@ -52,7 +52,7 @@ HRESULT ResetCounter(HWND hPage, size_t baseField, size_t timeField)
             DevicePage::SetDword(page, CounterPage::LastResetBase, t);
             DevicePage::SetDword(page, CounterPage::LastResetTime, now);
         });
-    } catch (int) {
+    } catch (const ChannelFailure&) {
         g_pfnPageMessageBox(hPage, IDS_RESET_FAILED, L"The counter cannot be reset.", MB_OK | MB_ICONERROR);
     }
     if (!lock.Unlock())
@@ -79,7 +79,7 @@ BOOL ReadCounters(HWND hPage, IStiDevice* pDevice)
         SetUnsigned(hPage, IDC_TOTAL_COUNT, DevicePage::GetDword(page, CounterPage::TotalCount));
         SetUnsigned(hPage, IDC_ROLLER_COUNT, CounterPage::RollerCount(page, card));
         SetUnsigned(hPage, IDC_PAD_COUNT, CounterPage::PadCount(page, card));
-    } catch (int) {
+    } catch (const ChannelFailure&) {
     }
     return lock.Unlock();
 }
@@ -128,7 +128,7 @@ BOOL ReadDeviceSettings(HWND hPage, IStiDevice* pDevice, DWORD* pdwSleepValue)
         }
         CheckDlgButton(hPage, IDC_AUTO_OFF,
                        DevicePage::GetDword(page, DeviceSettingsPage::AutoOffTime) != 0 ? BST_CHECKED : BST_UNCHECKED);
-    } catch (int) {
+    } catch (const ChannelFailure&) {
     }
     return lock.Unlock();
 }
@@ -172,7 +172,7 @@ HRESULT ReadAdjustment(HWND hPage)
         float percent = AdjustmentWordToPercent(DevicePage::GetWord(page, DeviceSettingsPage::ScalingWord));
         FormatAdjustment(percent, UserDecimalSeparator(), g_szAdjustmentAtOpen, 32);
         SetDlgItemTextW(hPage, IDC_ADJUST_EDIT, g_szAdjustmentAtOpen);
-    } catch (int) {
+    } catch (const ChannelFailure&) {
         hr = E_FAIL;
     }
     return hr;
@@ -201,7 +201,7 @@ HRESULT WriteAdjustment(HWND hPage)
             DevicePage::SetWord(page, DeviceSettingsPage::ScalingWord, PercentToAdjustmentWord(percent));
         });
         lstrcpynW(g_szAdjustmentAtOpen, text, 32);
-    } catch (int) {
+    } catch (const ChannelFailure&) {
         hr = E_FAIL;
     }
     return hr;

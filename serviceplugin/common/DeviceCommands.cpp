@@ -3,14 +3,13 @@
 #include "SvcSettings.h"
 
 #include "CommandBlocks.h"
+#include "CommandWithSense.h"
 #include "DevicePages.h"
 #include "StiEscape.h"
 
 #include <string.h>
 
 namespace {
-
-thread_local bool t_bInRequestSense = false;
 
 const int64_t kMostCount = 0x7FFFFFFF;
 
@@ -44,27 +43,22 @@ bool ReadDeviceDataCount(HKEY hDeviceKey, const TCHAR* value, int32_t* count)
     return ok;
 }
 
+// The executor's transport: escape 1, always the packed records.
+bool SendPackedBlock(void* pContext, const BYTE* pCdb, DWORD dwCdbLength, void* pData, DWORD dwDataLength,
+                     int nMode, uint32_t* pStatus)
+{
+    return EscapePackedBlock(static_cast<IStiDevice*>(pContext), pCdb, dwCdbLength, pData, dwDataLength,
+                             (uint32_t)nMode, pStatus);
+}
+
 }  // namespace
 
 void SendCdb(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pData, DWORD dwDataLength, int nMode)
 {
-    uint32_t status = 0;
     if (!pDevice || nMode < CdbNoData || nMode > CdbDataOut ||
-        !EscapePackedBlock(pDevice, pCdb, dwCdbLength, pData, nMode == CdbNoData ? 0 : dwDataLength,
-                           (uint32_t)nMode, &status))
+        SendCommandWithSense(SendPackedBlock, pDevice, pCdb, dwCdbLength, pData,
+                             nMode == CdbNoData ? 0 : dwDataLength, nMode, NULL) != CommandGood)
         throw DeviceFailure;
-    if (status == PassThroughStatusGood || t_bInRequestSense)
-        return;
-    t_bInRequestSense = true;
-    try {
-        BYTE sense[TxCdb::RequestSenseLength];
-        SendCdb(pDevice, TxCdb::RequestSense, sizeof TxCdb::RequestSense, sense, sizeof sense, CdbDataIn);
-    } catch (...) {
-        t_bInRequestSense = false;
-        throw;
-    }
-    t_bInRequestSense = false;
-    throw DeviceFailure;
 }
 
 void TestUnitReady(IStiDevice* pDevice)

@@ -12,8 +12,8 @@ const int DeviceFailure = 4;
 
 enum { CdbNoData = 0, CdbDataIn = 1, CdbDataOut = 2 };
 
-// A null device is a failed command. The automatic REQUEST SENSE is marked
-// per thread, so another thread's failure during it still counts.
+// A null device is a failed command. The automatic REQUEST SENSE belongs
+// to the call, so another thread's failure during it still counts.
 void SendCdb(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pData, DWORD dwDataLength, int nMode);
 // Its failure is of no interest.
 void TestUnitReady(IStiDevice* pDevice);

@@ -1,4 +1,5 @@
 #include "Scanner.h"
+#include "SenseCodes.h"
 
 #include "DevicePages.h"
 #include "DebugLog.h"
@@ -121,7 +122,7 @@ void CScanner::TranslateHardwareError(CCmdError* e)
     CScannerLock lock(*this);
     // The RECEIVE DIAGNOSTIC sent here is not translated in turn; the flag
     // is only touched under the device lock.
-    if (e && e->IsSense(4, 0x80, 0x04) && !m_bInHardwareError) {
+    if (e && e->IsSense(SENSE_HARDWARE_DIAGNOSTIC) && !m_bInHardwareError) {
         struct Translating {
             BOOL& flag;
             explicit Translating(BOOL& f) : flag(f) { flag = TRUE; }

@@ -1,4 +1,5 @@
 #include "Scsi.h"
+#include "SystemLibrary.h"
 #include "CmdError.h"
 #include "HandleOwner.h"
 
@@ -13,13 +14,7 @@ const size_t kInquiryNameOffset = InquiryData::Vendor;
 
 HMODULE LoadSystemAspi()
 {
-    // Full path: a bare name would also search the current folder.
-    char path[MAX_PATH];
-    UINT n = GetSystemDirectoryA(path, MAX_PATH);
-    if (n == 0 || n + 14 >= MAX_PATH)
-        return NULL;
-    lstrcatA(path, "\\WNASPI32.dll");
-    return LoadLibraryA(path);
+    return LoadSystemLibrary(L"WNASPI32.dll");
 }
 
 template <class F>

@@ -1,4 +1,5 @@
 #include "StiWorker.h"
+#include "SystemLibrary.h"
 
 #include "CommandBlocks.h"
 #include "PassThrough.h"
@@ -48,13 +49,7 @@ BYTE* Zeroed(std::vector<BYTE>& buffer, size_t n)
 
 HMODULE LoadSystemSti()
 {
-    // Full path: a bare name would also search the current folder.
-    WCHAR path[MAX_PATH];
-    UINT n = GetSystemDirectoryW(path, MAX_PATH);
-    if (n == 0 || n + 9 >= MAX_PATH)
-        return NULL;
-    lstrcatW(path, L"\\sti.dll");
-    return LoadLibraryW(path);
+    return LoadSystemLibrary(L"sti.dll");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // read-back compare.
 #include "AdjustSupport.h"
 #include "HandleOwner.h"
+#include "ScannerEngine.h"
 #include "AddressData.h"
 #include "DebugLog.h"
 #include "FlashMap.h"
@@ -42,7 +43,7 @@ std::vector<BYTE> ReadAdjustDataFile(const char* pszPath)
 
 } // namespace
 
-void CScanner::WriteAdjustDataToScanner(const char* pszPath)
+void CScannerEngine::WriteAdjustDataToScanner(const char* pszPath)
 {
     DebugLog("CScanner::WriteAdjustDataToScanner Start\r\n");
     // The file first: a missing or empty one must not leave the scanner in

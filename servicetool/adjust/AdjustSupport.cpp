@@ -1,4 +1,5 @@
 #include "AdjustSupport.h"
+#include "ScannerEngine.h"
 
 #include "DebugLog.h"
 #include "Localization.h"
@@ -45,7 +46,7 @@ int CLEDAdjustment::GetBackItem(int nChannel)
 
 // ---- progress and profile -------------------------------------------------
 
-void PostTranslatedProgress(CScanner& scanner, const char* pszText)
+void PostTranslatedProgress(CScannerEngine& scanner, const char* pszText)
 {
     const int nLength = GetTranslatedLength(pszText);
     if (nLength <= 0) {
@@ -68,7 +69,7 @@ int AdjustProfileInt(const char* pszEntry, int nDefault)
 namespace {
 
 // The geometry every adjustment read shares.
-void SetAdjustGeometry(CScanner& scanner)
+void SetAdjustGeometry(CScannerEngine& scanner)
 {
     tagSETTING& s = scanner.m_Setting;
     s.bDuplex = s.bySensorMode == 16 ? 1 : 0;
@@ -84,14 +85,14 @@ const int ColourOptionsOff = COLOROPT_EMBOSSFRONT + 1;
 
 } // namespace
 
-void PrepareAdjustScan(CScanner& scanner)
+void PrepareAdjustScan(CScannerEngine& scanner)
 {
     SetAdjustGeometry(scanner);
     scanner.m_Setting.byFilter = 0;
     scanner.m_Setting.bWindowOption = 0;
 }
 
-void CScanner::ReadCalibrationLine(CSumBuf& sum)
+void CScannerEngine::ReadCalibrationLine(CSumBuf& sum)
 {
     tagSETTING& s = m_Setting;
     SetAdjustGeometry(*this);
@@ -109,7 +110,7 @@ void CScanner::ReadCalibrationLine(CSumBuf& sum)
     s.bWindowOption = 0;
 }
 
-void CScanner::ReadSettledLine(CSumBuf& sum)
+void CScannerEngine::ReadSettledLine(CSumBuf& sum)
 {
     m_Setting.nScanCode = 255;
     for (int i = 0; i < CalibrationReads; ++i)
@@ -118,7 +119,7 @@ void CScanner::ReadSettledLine(CSumBuf& sum)
 
 // ---- analog set -----------------------------------------------------------
 
-void CScanner::GetAnalogSet(tagANALOGSET& set) const
+void CScannerEngine::GetAnalogSet(tagANALOGSET& set) const
 {
     memset(&set, 0, sizeof set);
     set.setLEDFront = m_Setting.setLEDFront;
@@ -127,7 +128,7 @@ void CScanner::GetAnalogSet(tagANALOGSET& set) const
     set.setOffset = m_Setting.setOffset;
 }
 
-void CScanner::SetAnalogSet(const tagANALOGSET& set)
+void CScannerEngine::SetAnalogSet(const tagANALOGSET& set)
 {
     m_Setting.setLEDFront = set.setLEDFront;
     m_Setting.setLEDBack = set.setLEDBack;
@@ -135,13 +136,13 @@ void CScanner::SetAnalogSet(const tagANALOGSET& set)
     m_Setting.setOffset = set.setOffset;
 }
 
-void CScanner::StoreAnalogLEDs(const tagANALOGSET& set)
+void CScannerEngine::StoreAnalogLEDs(const tagANALOGSET& set)
 {
     m_Setting.setLEDFront = set.setLEDFront;
     m_Setting.setLEDBack = set.setLEDBack;
 }
 
-void CScanner::MergeLEDWords()
+void CScannerEngine::MergeLEDWords()
 {
     tagSETTING& s = m_Setting;
     WORD tagLEDSET::*const words[] = {&tagLEDSET::Red,         &tagLEDSET::Green,         &tagLEDSET::Blue,
@@ -154,14 +155,14 @@ void CScanner::MergeLEDWords()
     }
 }
 
-int CScanner::GetGainTarget() const
+int CScannerEngine::GetGainTarget() const
 {
     return GainTargetFor(m_Setting.bySensorMode);
 }
 
 // ---- logs -----------------------------------------------------------------
 
-void CScanner::LogAnalogSet(const char* pszStep) const
+void CScannerEngine::LogAnalogSet(const char* pszStep) const
 {
     const tagSETTING& s = m_Setting;
     const char* name = pszStep ? pszStep : "???";
@@ -173,7 +174,7 @@ void CScanner::LogAnalogSet(const char* pszStep) const
     DebugLog("\t%s result <-------------------\n", name);
 }
 
-void CScanner::DumpSetting(const tagSETTING& p) const
+void CScannerEngine::DumpSetting(const tagSETTING& p) const
 {
     const struct {
         const char* name;
@@ -228,7 +229,7 @@ DWORD ReadDriverValue(HKEY hKey, const char* pszName)
 
 } // namespace
 
-void CScanner::LoadDriverAnalogSet()
+void CScannerEngine::LoadDriverAnalogSet()
 {
     // The key belongs to the scanning driver: read it, never create it.
     HKEY hKey = nullptr;

@@ -2,7 +2,7 @@
 // What the sensor adjustments share: the LED channel table, translated
 // progress texts, profile values, the read set-up, the side split of a
 // calibration line and the small level computations.
-#include "Scanner.h"
+#include "ScannerEngine.h"
 
 // The six LED channels with their targets and setting item codes.
 class CLight {
@@ -38,13 +38,13 @@ private:
 
 // The text in the current language on the scanner's progress queue; an
 // empty translation posts an empty line.
-void PostTranslatedProgress(CScanner& scanner, const char* pszText);
+void PostTranslatedProgress(CScannerEngine& scanner, const char* pszText);
 // An integer of the "Scanner" section of the profile, read now.
 int AdjustProfileInt(const char* pszEntry, int nDefault);
 
 // Duplex, resolution, 12 bits, full width, 8 lines, no filter, no window
 // option: the set-up of every adjustment read. The scan code is the caller's.
-void PrepareAdjustScan(CScanner& scanner);
+void PrepareAdjustScan(CScannerEngine& scanner);
 
 // 3685 for sensor mode 16 (front and back in one line), else 4000.
 int GainTargetFor(BYTE bySensorMode);

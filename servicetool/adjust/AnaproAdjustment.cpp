@@ -1,4 +1,5 @@
 #include "AnaproAdjustment.h"
+#include "ScannerEngine.h"
 
 #include "AdjustSupport.h"
 #include "DebugLog.h"
@@ -37,7 +38,7 @@ INT64 NextGain(INT64 nGain, int nLevel, int nTarget, int nHigh)
     return g < nHigh ? g : nHigh;
 }
 
-void CScanner::OffsetAdjustmentStep()
+void CScannerEngine::OffsetAdjustmentStep()
 {
     PrepareAdjustScan(*this);
     m_Setting.nScanCode = 255;
@@ -47,7 +48,7 @@ void CScanner::OffsetAdjustmentStep()
     m_Setting.setOffsetStored = m_Setting.setOffset;
 }
 
-void CScanner::OffsetAdjsutment(int nOffset)
+void CScannerEngine::OffsetAdjsutment(int nOffset)
 {
     tagSETTING& s = m_Setting;
     DebugLog("OffsetAdjsutment\n");
@@ -101,7 +102,7 @@ void CScanner::OffsetAdjsutment(int nOffset)
     s.setOffset.FBGreenGrayOdd = (BYTE)result[2];
 }
 
-void CScanner::GainAdjustmentStep()
+void CScannerEngine::GainAdjustmentStep()
 {
     tagSETTING& s = m_Setting;
     PrepareAdjustScan(*this);
@@ -126,7 +127,7 @@ void CScanner::GainAdjustmentStep()
     s.setGainStored = s.setGain;
 }
 
-void CScanner::GainAdjsutment(int nLow, int nHigh)
+void CScannerEngine::GainAdjsutment(int nLow, int nHigh)
 {
     tagSETTING& s = m_Setting;
     DebugLog("GainAdjsutment\n");
@@ -180,7 +181,7 @@ void CScanner::GainAdjsutment(int nLow, int nHigh)
     DebugLog("Gain Adjustment Front(%d), Back(%d)\n", s.setGain.FrontAndFBRed, s.setGain.BackAndFBBlueGrayEven);
 }
 
-void CScanner::AnaproAdjustment()
+void CScannerEngine::AnaproAdjustment()
 {
     tagSETTING& s = m_Setting;
     ApplyItem(SETITEM_GAIN_ALL, 0);

@@ -1,6 +1,7 @@
 // The direct road: one page read on the calling thread, unpacked and
 // averaged into a sum buffer.
 #include "PixelConvert.h"
+#include "ScannerEngine.h"
 #include "ScanSetup.h"
 #include "Scanner.h"
 
@@ -59,7 +60,7 @@ BOOL AveragePackedLines(CSumBuf& sum, const BYTE* page, INT_PTR lines, const tag
     return TRUE;
 }
 
-int CScanner::ReadAveragedImage(CSumBuf& sum, BOOL bInitialize, int nFlags)
+int CScannerEngine::ReadAveragedImage(CSumBuf& sum, BOOL bInitialize, int nFlags)
 {
     tagSETTING& s = m_Setting;
     if (bInitialize) {
@@ -95,7 +96,7 @@ int CScanner::ReadAveragedImage(CSumBuf& sum, BOOL bInitialize, int nFlags)
     return 0;
 }
 
-void CScanner::ReadAdjustScanLine(CSumBuf& sum)
+void CScannerEngine::ReadAdjustScanLine(CSumBuf& sum)
 {
     tagSETTING& s = m_Setting;
     s.bDuplex = s.bySensorMode == 16 ? 1 : 0;

@@ -1,4 +1,5 @@
 #include "DocumentSensorAdjustment.h"
+#include "ScannerEngine.h"
 
 #include "DebugLog.h"
 
@@ -8,7 +9,7 @@ int DocumentSensorLevel(int nSum)
     return (n * n + 11 * nSum - 1) / (n * n);
 }
 
-void CScanner::AdjustDocumentSensor()
+void CScannerEngine::AdjustDocumentSensor()
 {
     DebugLog("Reference AD Data ----->\n");
     PostProgress("Document Sensor Adjustment.");

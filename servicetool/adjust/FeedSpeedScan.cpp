@@ -1,7 +1,7 @@
 #include "FeedSpeedScan.h"
 
 #include "ScanSetup.h"
-#include "Scanner.h"
+#include "ScannerEngine.h"
 #include "TestScan.h"
 
 #include <memory>
@@ -11,7 +11,7 @@ bool IsFeederEmptyError(const CCmdError& error)
     return error.HasSense() && error.GetASC() == 0x3A && error.GetASCQ() == 0x00;
 }
 
-void RunFeedSpeedScan(CScanner& scanner, const std::function<void()>& onStarted,
+void RunFeedSpeedScan(CScannerEngine& scanner, const std::function<void()>& onStarted,
                       const std::function<void()>& onPageEnd)
 {
     tagSETTING& s = scanner.m_Setting;

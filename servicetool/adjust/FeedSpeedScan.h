@@ -4,7 +4,7 @@
 // dropped, until the feeder is empty.
 #include <functional>
 
-class CScanner;
+class CScannerEngine;
 class CCmdError;
 
 // The device found no sheet to feed (ASC 3A, ASCQ 00), whatever the sense
@@ -17,5 +17,5 @@ bool IsFeederEmptyError(const CCmdError& error);
 // pages and both windows, then SCAN. onStarted runs right after SCAN and
 // onPageEnd after each page's last block. Returns once the feeder is empty
 // (at SCAN or at a page's first READ); any other device error is thrown.
-void RunFeedSpeedScan(CScanner& scanner, const std::function<void()>& onStarted,
+void RunFeedSpeedScan(CScannerEngine& scanner, const std::function<void()>& onStarted,
                       const std::function<void()>& onPageEnd);

@@ -56,7 +56,7 @@ void LitColours(const tagSETTING& setting, bool lit[2][3])
 
 // The plane levels of both sides with their colour words at these powers,
 // logged with the words as the measurement left them.
-void MeasureAtPowers(CScanner& scanner, const int powers[3], int levels[2][3], bool bDark)
+void MeasureAtPowers(CScannerEngine& scanner, const int powers[3], int levels[2][3], bool bDark)
 {
     tagSETTING& s = scanner.m_Setting;
     SetColourWords(s.setLEDFront, powers[0], powers[1], powers[2]);
@@ -154,7 +154,7 @@ void ScaleToLimit(int words[3], int nLimit)
 
 // ---- measurements ---------------------------------------------------------
 
-void MeasureLightLevels(CScanner& scanner, int* pFront, int* pBack, int* pFrontRed, int* pFrontGreen,
+void MeasureLightLevels(CScannerEngine& scanner, int* pFront, int* pBack, int* pFrontRed, int* pFrontGreen,
                         int* pFrontBlue, int* pBackRed, int* pBackGreen, int* pBackBlue, int nMode)
 {
     tagSETTING& s = scanner.m_Setting;
@@ -207,7 +207,7 @@ void MeasureLightLevels(CScanner& scanner, int* pFront, int* pBack, int* pFrontR
 
 // ---- steps ----------------------------------------------------------------
 
-BOOL OffsetAdjustment(CScanner& scanner)
+BOOL OffsetAdjustment(CScannerEngine& scanner)
 {
     tagSETTING& s = scanner.m_Setting;
     DebugLog("OffsetAdjustment\n");
@@ -229,7 +229,7 @@ BOOL OffsetAdjustment(CScanner& scanner)
     return TRUE;
 }
 
-BOOL LightAdjustment(CScanner& scanner)
+BOOL LightAdjustment(CScannerEngine& scanner)
 {
     tagSETTING& s = scanner.m_Setting;
     DebugLog("LightAdjustment\n");
@@ -295,7 +295,7 @@ BOOL LightAdjustment(CScanner& scanner)
     return TRUE;
 }
 
-BOOL GainAdjustment(CScanner& scanner)
+BOOL GainAdjustment(CScannerEngine& scanner)
 {
     tagSETTING& s = scanner.m_Setting;
     DebugLog("GainAdjustment\n");
@@ -312,7 +312,7 @@ BOOL GainAdjustment(CScanner& scanner)
     return TRUE;
 }
 
-BOOL CmdAdjustImageSensor(CScanner& scanner)
+BOOL CmdAdjustImageSensor(CScannerEngine& scanner)
 {
     tagSETTING& s = scanner.m_Setting;
     DebugLog("AdjustLampAnapro       (Mode : %s   %dDPI)\n", s.wImageType == 3 ? "Color" : "Gray", s.wXResolution);
@@ -329,7 +329,7 @@ BOOL CmdAdjustImageSensor(CScanner& scanner)
     s.setLEDBack.OppositeRed = s.setLEDBack.OppositeGreen = s.setLEDBack.OppositeBlue = 0;
 
     static const struct {
-        BOOL (*step)(CScanner&);
+        BOOL (*step)(CScannerEngine&);
         const char* name;
     } steps[] = {
         {OffsetAdjustment, "OffsetAdjustment"},

@@ -1,17 +1,17 @@
 #pragma once
 // The quick adjustment of both image sensors from neutral values: offset,
 // light, gain, offset, one formula per side. Results stay in the setting.
-#include "Scanner.h"
+#include "ScannerEngine.h"
 
-BOOL CmdAdjustImageSensor(CScanner& scanner);
-BOOL OffsetAdjustment(CScanner& scanner);
-BOOL LightAdjustment(CScanner& scanner);
-BOOL GainAdjustment(CScanner& scanner);
+BOOL CmdAdjustImageSensor(CScannerEngine& scanner);
+BOOL OffsetAdjustment(CScannerEngine& scanner);
+BOOL LightAdjustment(CScannerEngine& scanner);
+BOOL GainAdjustment(CScannerEngine& scanner);
 
 // Levels of both sides above the dark line; any output may be null. Mode
 // 0: the LED words as they are; 1: gray, 2: colour, both at full light.
 // The colour outputs are measured only in colour.
-void MeasureLightLevels(CScanner& scanner, int* pFront, int* pBack, int* pFrontRed, int* pFrontGreen,
+void MeasureLightLevels(CScannerEngine& scanner, int* pFront, int* pBack, int* pFrontRed, int* pFrontGreen,
                         int* pFrontBlue, int* pBackRed, int* pBackGreen, int* pBackBlue, int nMode);
 
 // ---- computations ----

@@ -1,4 +1,5 @@
 #include "LEDAdjustment.h"
+#include "ScannerEngine.h"
 
 #include "AdjustSupport.h"
 #include "DebugLog.h"
@@ -90,7 +91,7 @@ LEDTargets MakeLEDTargets(int nModeCode, int nImageType, int nSatFront, int nSat
     return t;
 }
 
-void CScanner::ResetLEDs()
+void CScannerEngine::ResetLEDs()
 {
     for (int item : AllLEDItems)
         ApplyItem(item, 0);
@@ -98,7 +99,7 @@ void CScanner::ResetLEDs()
     ApplyItem(SETITEM_EMPH_BOTH, 0);
 }
 
-void CScanner::MeasureSaturation(int& nFront, int& nBack)
+void CScannerEngine::MeasureSaturation(int& nFront, int& nBack)
 {
     for (int item : AllLEDItems)
         ApplyItem(item, LEDMax);
@@ -115,7 +116,7 @@ void CScanner::MeasureSaturation(int& nFront, int& nBack)
     ApplyItem(SETITEM_LED_BACK_OPPBLUE, 0);
 }
 
-void CScanner::MeasureDarkLevel(int nFrontOffset, int nBackOffset)
+void CScannerEngine::MeasureDarkLevel(int nFrontOffset, int nBackOffset)
 {
     ApplyItem(SETITEM_OFFSET_FRONT, nFrontOffset);
     ApplyItem(SETITEM_OFFSET_BACK, nBackOffset);
@@ -126,7 +127,7 @@ void CScanner::MeasureDarkLevel(int nFrontOffset, int nBackOffset)
     m_nDarkLevel[1] = (INT32)back.GetMin();
 }
 
-void CScanner::LEDAdjustmentCore(int nFrontTarget, int nBackTarget, int nFrontItem, int nBackItem)
+void CScannerEngine::LEDAdjustmentCore(int nFrontTarget, int nBackTarget, int nFrontItem, int nBackItem)
 {
     const int type = m_Setting.wImageType;
     int start[2] = {0, 0};
@@ -168,7 +169,7 @@ void CScanner::LEDAdjustmentCore(int nFrontTarget, int nBackTarget, int nFrontIt
     }
 }
 
-void CScanner::LEDAdjustment()
+void CScannerEngine::LEDAdjustment()
 {
     tagSETTING& s = m_Setting;
     if (s.bySensorMode == 32)

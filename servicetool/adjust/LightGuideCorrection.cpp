@@ -37,7 +37,7 @@ CString TempFolder()
     return CString(dir);
 }
 
-void SetMode(CScanner& scanner, int nResolution, const DokotaiMode& mode)
+void SetMode(CScannerEngine& scanner, int nResolution, const DokotaiMode& mode)
 {
     tagSETTING& s = scanner.m_Setting;
     scanner.SetResolution(nResolution, nResolution);
@@ -62,7 +62,7 @@ void SaveLog(const CSumBuf& line, const CString& path)
 // calibration read, then the line itself (near the held sheet the adjustment
 // line, across the empty path a calibration line); saturation near the
 // sheet stops the run.
-void ReadWhiteLines(CScanner& scanner, BOOL bNear, const DokotaiMode& mode, BOOL bLog, const CString& folder,
+void ReadWhiteLines(CScannerEngine& scanner, BOOL bNear, const DokotaiMode& mode, BOOL bLog, const CString& folder,
                     CSumBuf& white)
 {
     const int x = scanner.m_Setting.wXResolution;
@@ -109,7 +109,7 @@ struct SheetModeLines {
 
 // Steps after the feed: idle reads, both passes and the entries. The
 // sheet is held until bHeld is cleared by the eject.
-void MeasureHeldSheet(CScanner& scanner, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList, BOOL bLog,
+void MeasureHeldSheet(CScannerEngine& scanner, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList, BOOL bLog,
                       BOOL& bHeld)
 {
     tagSETTING& s = scanner.m_Setting;
@@ -175,7 +175,7 @@ void MeasureHeldSheet(CScanner& scanner, CLCAInfoHeaderList& nearList, CLCAInfoH
 }
 
 // The entries of one plate pass (near or far), counted on from 0.
-void MeasurePlatePass(CScanner& scanner, BOOL bNear, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& target)
+void MeasurePlatePass(CScannerEngine& scanner, BOOL bNear, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& target)
 {
     tagSETTING& s = scanner.m_Setting;
     const CString folder = TempFolder();
@@ -253,7 +253,7 @@ CString DokotaiRawDataPath()
     return TempFolder() + "DokotaiRaw.dat";
 }
 
-int MeasureDokotaiBySheet(CScanner& scanner, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList)
+int MeasureDokotaiBySheet(CScannerEngine& scanner, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList)
 {
     tagSETTING& s = scanner.m_Setting;
     s.bDuplex = 1;
@@ -284,7 +284,7 @@ int MeasureDokotaiBySheet(CScanner& scanner, CLCAInfoHeaderList& nearList, CLCAI
     return nearList.GetCount() + farList.GetCount();
 }
 
-int MeasureDokotaiByPlate(CScanner& scanner, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList)
+int MeasureDokotaiByPlate(CScannerEngine& scanner, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList)
 {
     scanner.m_Setting.bDuplex = 1;
     try {
@@ -299,7 +299,7 @@ int MeasureDokotaiByPlate(CScanner& scanner, CLCAInfoHeaderList& nearList, CLCAI
     return nearList.GetCount() + farList.GetCount();
 }
 
-int WriteDokotaiData(CScanner& scanner, int nSelector)
+int WriteDokotaiData(CScannerEngine& scanner, int nSelector)
 {
     CLCAInfoHeaderList nearList, farList;
     const int entries = nSelector != 0 ? MeasureDokotaiByPlate(scanner, nearList, farList)

@@ -4,20 +4,20 @@
 // smoothed ratio goes to Dokotai.dat in the temporary folder (the raw ratio
 // to DokotaiRaw.dat) and from there into the scanner's flash.
 #include "LCAInfoHeaderList.h"
-#include "Scanner.h"
+#include "ScannerEngine.h"
 
 // A white sheet fed and held for the near reads, ejected for the far
 // reads; measured at 300 dpi, the 600 dpi lines resized from those. Returns
 // the entries added to both lists together (12).
-int MeasureDokotaiBySheet(CScanner& scanner, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList);
+int MeasureDokotaiBySheet(CScannerEngine& scanner, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList);
 // The operator inserts a white plate, then clears the path (a message box
 // each); measured at 300 and at 600 dpi. Returns 12.
-int MeasureDokotaiByPlate(CScanner& scanner, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList);
+int MeasureDokotaiByPlate(CScannerEngine& scanner, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList);
 
 // Selector 0 measures by sheet, any other by plate; then writes both files
 // and the flash (the scanner is left in boot mode). Always 0; failures are
 // thrown as a CCmdError.
-int WriteDokotaiData(CScanner& scanner, int nSelector);
+int WriteDokotaiData(CScannerEngine& scanner, int nSelector);
 // The same on the application's scanner, as a wait-dialog worker: pSelector
 // points to the int selector (null: 0).
 int WriteDokotaiData(void* pSelector);

@@ -1,6 +1,7 @@
-// CScanner::SaveRawScanImages: one sheet with the stored analog values,
+// CScannerEngine::SaveRawScanImages: one sheet with the stored analog values,
 // unpacked to 16 bits and saved as TIFF and BMP files.
 #include "RawScanImages.h"
+#include "ScannerEngine.h"
 
 #include "AdjustSupport.h"
 #include "AfxMessageBox.h"
@@ -95,7 +96,7 @@ void SamplesTo8Bit(const WORD* in, size_t n, BOOL bSwapTriples, BYTE* out)
     }
 }
 
-void CScanner::SaveRawScanImages(const char* pszShadingTiff)
+void CScannerEngine::SaveRawScanImages(const char* pszShadingTiff)
 {
     tagSETTING& s = m_Setting;
     const int nScanLength = ReadScannerInt("Scan Length", 0);
@@ -193,7 +194,7 @@ void CScanner::SaveRawScanImages(const char* pszShadingTiff)
     }
 }
 
-void CScanner::ReadPageInto(std::vector<BYTE>& packed, INT_PTR nExpected)
+void CScannerEngine::ReadPageInto(std::vector<BYTE>& packed, INT_PTR nExpected)
 {
     // Room for the page the setting asks for, so that the page is one block
     // no larger than itself; each READ goes into one reused block.

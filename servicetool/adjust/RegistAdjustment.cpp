@@ -1,5 +1,6 @@
-// CScanner::RegistAdjustment and its computations.
+// CScannerEngine::RegistAdjustment and its computations.
 #include "RegistAdjustment.h"
+#include "ScannerEngine.h"
 
 #include "AdjustSupport.h"
 #include "AfxMessageBox.h"
@@ -114,7 +115,7 @@ BOOL RegistCorrectionSuspect(const RegistCorrection& c)
     return abs(c.off) >= RegistSuspectLimit || abs(c.h) >= RegistSuspectLimit;
 }
 
-BOOL CScanner::ReadRegistImage(CImage& image)
+BOOL CScannerEngine::ReadRegistImage(CImage& image)
 {
     const tagSETTING& s = m_Setting;
     const std::vector<std::pair<int, int>> items = {
@@ -125,7 +126,7 @@ BOOL CScanner::ReadRegistImage(CImage& image)
     return ReadPageThreaded(items, image);
 }
 
-void CScanner::RegistAdjustment()
+void CScannerEngine::RegistAdjustment()
 {
     tagSETTING& s = m_Setting;
     DebugLog("Regist Adjustment\r\n");

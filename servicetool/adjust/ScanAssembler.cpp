@@ -1,6 +1,7 @@
 // The assembler thread of a threaded scan, which cuts the reader's blocks
 // into line images, and the consumer's side that joins them into the page.
 #include "Image.h"
+#include "ScannerEngine.h"
 #include "Scanner.h"
 
 #include "AfxMessageBox.h"
@@ -15,7 +16,7 @@ const char NotEnoughMemory[] = "Not enough memory.";
 
 } // namespace
 
-UINT CScanner::AssembleImageThread()
+UINT CScannerEngine::AssembleImageThread()
 {
     CSetting setting(*this);
     CMsgBuffer pending;  // bytes of a line not yet complete
@@ -70,7 +71,7 @@ UINT CScanner::AssembleImageThread()
     }
 }
 
-CMessageImage* CScanner::MakeLineImage(const CSetting& setting, CMsgBuffer& pending, const CMsgBuffer& block)
+CMessageImage* CScannerEngine::MakeLineImage(const CSetting& setting, CMsgBuffer& pending, const CMsgBuffer& block)
 {
     const tagSETTING& s = setting.m_Setting;
     const int bytesPerLine = s.nBytesPerLine;
@@ -191,7 +192,7 @@ const INT_PTR SpareLineImages = 4;
 
 } // namespace
 
-void CScanner::GiveBackLineImage(CMessageImage* pImage)
+void CScannerEngine::GiveBackLineImage(CMessageImage* pImage)
 {
     if (m_SpareLineImages.GetCount() < SpareLineImages && pImage->Memory().GetCapacity() > 0)
         m_SpareLineImages.Post(pImage);
@@ -199,7 +200,7 @@ void CScanner::GiveBackLineImage(CMessageImage* pImage)
         delete pImage;
 }
 
-CMessageImage* CScanner::CollectPageImage(CSetting& setting)
+CMessageImage* CScannerEngine::CollectPageImage(CSetting& setting)
 {
     std::unique_ptr<CCmdError> error;
     auto remember = [&](CCmdError* e) { error.reset(e); };

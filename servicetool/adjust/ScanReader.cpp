@@ -2,6 +2,7 @@
 // and start from m_CommandQueue, sends the scan commands and passes the
 // page's geometry and its image-data blocks on to m_RawQueue.
 #include "CDB.h"
+#include "ScannerEngine.h"
 #include "DevicePages.h"
 #include "Scanner.h"
 
@@ -14,7 +15,7 @@ const DWORD PageInfoSize = 16;
 
 } // namespace
 
-UINT CScanner::ReadDataThread()
+UINT CScannerEngine::ReadDataThread()
 {
     try {
         if (BeginReadPage()) {
@@ -36,7 +37,7 @@ UINT CScanner::ReadDataThread()
     return 0;
 }
 
-CMsgBuffer* CScanner::ReadPooledBlock()
+CMsgBuffer* CScannerEngine::ReadPooledBlock()
 {
     // The pool waits while the assembler still holds all its blocks: the
     // reader keeps the device's pace without piling up the page in memory.
@@ -52,7 +53,7 @@ CMsgBuffer* CScanner::ReadPooledBlock()
     return pBlock;
 }
 
-BOOL CScanner::BeginReadPage()
+BOOL CScannerEngine::BeginReadPage()
 {
     tagSETTING& s = m_Setting;
     if (!s.bCallerStarted) {
@@ -103,7 +104,7 @@ BOOL CScanner::BeginReadPage()
     return TRUE;
 }
 
-void CScanner::EndReadPage()
+void CScannerEngine::EndReadPage()
 {
     // What the device says about the page is not needed; a refusal is not
     // an error of the scan.
@@ -132,7 +133,7 @@ void CScanner::EndReadPage()
     }
 }
 
-void CScanner::PostReadEnd()
+void CScannerEngine::PostReadEnd()
 {
     m_RawQueue.Post(new CMessageEnd);
 }

@@ -1,8 +1,8 @@
 #include "ScanSetup.h"
 
-#include "Scanner.h"
+#include "ScannerEngine.h"
 
-void SendScanSetup(CScanner& scanner)
+void SendScanSetup(CScannerEngine& scanner)
 {
     scanner.CmdDefineScanMode();
     scanner.CmdDefineFilterScanMode();

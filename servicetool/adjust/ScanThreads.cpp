@@ -1,22 +1,22 @@
 // The two scan threads of the scanner object: starting, watching and
 // stopping them, and the threaded scan of one page that uses them.
 #include "Image.h"
-#include "Scanner.h"
+#include "ScannerEngine.h"
 
 namespace {
 
 UINT AssemblerThreadProc(LPVOID pParam)
 {
-    return ((CScanner*)pParam)->AssembleImageThread();
+    return ((CScannerEngine*)pParam)->AssembleImageThread();
 }
 
 UINT ReaderThreadProc(LPVOID pParam)
 {
-    return ((CScanner*)pParam)->ReadDataThread();
+    return ((CScannerEngine*)pParam)->ReadDataThread();
 }
 
 // A thread object created suspended and kept, then started.
-CWinThread* StartKept(AFX_THREADPROC proc, CScanner* pScanner)
+CWinThread* StartKept(AFX_THREADPROC proc, CScannerEngine* pScanner)
 {
     CWinThread* pThread = AfxBeginThread(proc, pScanner, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (!pThread)
@@ -36,7 +36,7 @@ bool IsRunning(const CWinThread* pThread)
 
 } // namespace
 
-void CScanner::StartReaderThreads()
+void CScannerEngine::StartReaderThreads()
 {
     m_pAssemblerThread.reset(StartKept(AssemblerThreadProc, this));
     if (!m_pAssemblerThread)
@@ -50,7 +50,7 @@ void CScanner::StartReaderThreads()
     }
 }
 
-int CScanner::IsReaderRunning()
+int CScannerEngine::IsReaderRunning()
 {
     if (!m_bReadersStarted)
         return 0;
@@ -62,7 +62,7 @@ int CScanner::IsReaderRunning()
     return 0;
 }
 
-int CScanner::WaitReaderThreads()
+int CScannerEngine::WaitReaderThreads()
 {
     // Sleeps on the threads' handles until both have ended, rather than
     // polling: the scan's end is not held back by a poll interval.
@@ -78,7 +78,7 @@ int CScanner::WaitReaderThreads()
     return 0;
 }
 
-void CScanner::StopImageThreads()
+void CScannerEngine::StopImageThreads()
 {
     WaitReaderThreads();
     m_ImageQueue.RemoveAllMessages();
@@ -89,7 +89,7 @@ void CScanner::StopImageThreads()
     m_BlockPool.Trim();
 }
 
-BOOL CScanner::ReadPageThreaded(const std::vector<std::pair<int, int>>& items, CImage& image)
+BOOL CScannerEngine::ReadPageThreaded(const std::vector<std::pair<int, int>>& items, CImage& image)
 {
     // Another scan may have left the caller-started flag set; this scan
     // waits for its start record and sends its own scan commands.

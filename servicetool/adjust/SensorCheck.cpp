@@ -1,4 +1,5 @@
 #include "SensorCheck.h"
+#include "ScannerEngine.h"
 
 #include "AdjustSupport.h"
 #include "DebugLog.h"
@@ -179,7 +180,7 @@ void WriteSensorCheckLog(const CSumBuf& frontRed, const CSumBuf& frontGreen, con
 
 // ---- the check ------------------------------------------------------------
 
-void CScanner::CheckSensorConnected()
+void CScannerEngine::CheckSensorConnected()
 {
     const tagSETTING saved = m_Setting;
     DebugLog("CheckSensorConnected start\r\n");

@@ -1,4 +1,5 @@
 #include "ShadingAdjustment.h"
+#include "ScannerEngine.h"
 
 #include "AdjustSupport.h"
 #include "DebugLog.h"
@@ -145,7 +146,7 @@ void MakeWhiteCoefficients(CSumBuf& white, UINT nTarget)
     }
 }
 
-void CScanner::BitAdjustment()
+void CScannerEngine::BitAdjustment()
 {
     tagSETTING& s = m_Setting;
     CmdUpdateScanMode();
@@ -183,7 +184,7 @@ void CScanner::BitAdjustment()
     memset(s.byColorOption, 0, ColourOptionsAfter);
 }
 
-void CScanner::SensorAdjustment()
+void CScannerEngine::SensorAdjustment()
 {
     PostTranslatedProgress(*this, "Sensor Adjustment Start...");
     CmdUpdateScanMode();

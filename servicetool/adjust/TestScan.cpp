@@ -4,7 +4,7 @@
 #include "ScanSetup.h"
 #include "Scanner.h"
 
-BOOL SetTestScanMode(CScanner& scanner, int nDpi, BOOL bSimplex, int nGray)
+BOOL SetTestScanMode(CScannerEngine& scanner, int nDpi, BOOL bSimplex, int nGray)
 {
     tagSETTING& s = scanner.m_Setting;
     s.nScanCode = 0;
@@ -21,7 +21,7 @@ BOOL SetTestScanMode(CScanner& scanner, int nDpi, BOOL bSimplex, int nGray)
     return TRUE;
 }
 
-void SetFullPageWindow(CScanner& scanner)
+void SetFullPageWindow(CScannerEngine& scanner)
 {
     tagSETTING& s = scanner.m_Setting;
     scanner.SetPixelsPerLine(scanner.GetMaxPixels());
@@ -32,13 +32,13 @@ void SetFullPageWindow(CScanner& scanner)
     s.bCallerStarted = 1;
 }
 
-void StartTestScan(CScanner& scanner)
+void StartTestScan(CScannerEngine& scanner)
 {
     SendScanSetup(scanner);
     scanner.StartScan();
 }
 
-void ReadTestScanPage(CScanner& scanner, CMessageQueue& queue)
+void ReadTestScanPage(CScannerEngine& scanner, CMessageQueue& queue)
 {
     scanner.ReadImageToQueue(queue);
     try {
@@ -71,7 +71,7 @@ void SetFixedAnalogValues(tagSETTING& s)
     }
 }
 
-void ReadCalibrationLineOnce(CScanner& scanner, CSumBuf& line)
+void ReadCalibrationLineOnce(CScannerEngine& scanner, CSumBuf& line)
 {
     // The shared read leaves the filter byte and the window option to its
     // caller, and a test scan before this one leaves filter 3 behind: clear
@@ -92,7 +92,7 @@ void AverageLines(CSumBuf& average, int nCount, const std::function<void(CSumBuf
     average.Divide((UINT)nCount);
 }
 
-void AverageCalibrationLines(CScanner& scanner, int nScanCode, int nCount, CSumBuf& average)
+void AverageCalibrationLines(CScannerEngine& scanner, int nScanCode, int nCount, CSumBuf& average)
 {
     AverageLines(average, nCount, [&](CSumBuf& line) {
         scanner.m_Setting.nScanCode = nScanCode;

@@ -2,7 +2,7 @@
 #include "HandleOwner.h"
 
 #include "ImageSensorAdjustment.h"
-#include "Scanner.h"
+#include "ScannerEngine.h"
 #include "SystemErrorText.h"
 #include "WinApp.h"
 
@@ -60,14 +60,14 @@ void WriteAnalogValues(const CString& path, const tagANALOGSET& set)
     }
 }
 
-void SetCaptureWindow(tagSETTING& s, CScanner& scanner, int nImageType)
+void SetCaptureWindow(tagSETTING& s, CScannerEngine& scanner, int nImageType)
 {
     scanner.SetResolution(CaptureDpi, CaptureDpi);
     s.wImageType = (WORD)nImageType;
     s.wBitsPerSample = 8;
 }
 
-void IdleReads(CScanner& scanner)
+void IdleReads(CScannerEngine& scanner)
 {
     CWinApp* pApp = AfxGetApp();
     const int reads = pApp ? (int)pApp->GetProfileInt("General", "KarayomiScan", IdleReadsDefault) : IdleReadsDefault;
@@ -83,7 +83,7 @@ void IdleReads(CScanner& scanner)
     }
 }
 
-void CaptureMode(CScanner& scanner, const char* pszFolder)
+void CaptureMode(CScannerEngine& scanner, const char* pszFolder)
 {
     tagSETTING& s = scanner.m_Setting;
     SetCaptureWindow(s, scanner, kCaptureMode.nImageType);
@@ -136,7 +136,7 @@ void ReorderLineBySide(CSumBuf& line)
     line = out;
 }
 
-void CaptureWhiteBlackData(CScanner& scanner, const char* pszFolder)
+void CaptureWhiteBlackData(CScannerEngine& scanner, const char* pszFolder)
 {
     tagSETTING& s = scanner.m_Setting;
     s.bDuplex = 0;

@@ -1,9 +1,8 @@
 #include "AccessCodes.h"
 #include "UserRole.h"
+#include <bcrypt.h>
 #include <wincrypt.h>
 #include <algorithm>
-#include <initializer_list>
-#include <utility>
 #include <cstdio>
 #include <cstring>
 
@@ -110,58 +109,27 @@ CString UpperCode(const char* pszCode)
 
 namespace {
 
-// One SHA-256 of the concatenated parts, through the crypto provider.
-bool Sha256(HCRYPTPROV hProv, std::initializer_list<std::pair<const BYTE*, size_t>> parts,
-            BYTE (&digest)[kAccessDigestSize])
-{
-    HCRYPTHASH hHash = 0;
-    if (!CryptCreateHash(hProv, CALG_SHA_256, 0, 0, &hHash))
-        return false;
-    bool ok = true;
-    for (const auto& part : parts)
-        ok = ok && (part.second == 0 || CryptHashData(hHash, part.first, (DWORD)part.second, 0));
-    DWORD cb = (DWORD)kAccessDigestSize;
-    ok = ok && CryptGetHashParam(hHash, HP_HASHVAL, digest, &cb, 0) && cb == kAccessDigestSize;
-    CryptDestroyHash(hHash);
-    return ok;
-}
-
-// HMAC-SHA-256 with a key of at most one block (longer keys are hashed first).
-class CHmacSha256 {
+// The HMAC-SHA-256 algorithm of the platform's crypto primitives, closed on
+// every way out.
+class CHmacAlgorithm {
 public:
-    CHmacSha256(HCRYPTPROV hProv, const BYTE* pKey, size_t nKey) : m_hProv(hProv)
+    CHmacAlgorithm()
     {
-        BYTE key[64] = {};
-        if (nKey > sizeof key) {
-            BYTE hashed[kAccessDigestSize];
-            m_ok = Sha256(hProv, {{pKey, nKey}}, hashed);
-            memcpy(key, hashed, sizeof hashed);
-        } else if (nKey) {
-            memcpy(key, pKey, nKey);
-        }
-        for (size_t i = 0; i < sizeof key; ++i) {
-            m_ipad[i] = (BYTE)(key[i] ^ 0x36);
-            m_opad[i] = (BYTE)(key[i] ^ 0x5C);
-        }
-        SecureZeroMemory(key, sizeof key);
+        if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&m_hAlg, BCRYPT_SHA256_ALGORITHM, nullptr,
+                                                        BCRYPT_ALG_HANDLE_HMAC_FLAG)))
+            m_hAlg = nullptr;
     }
-    ~CHmacSha256()
+    ~CHmacAlgorithm()
     {
-        SecureZeroMemory(m_ipad, sizeof m_ipad);
-        SecureZeroMemory(m_opad, sizeof m_opad);
+        if (m_hAlg)
+            BCryptCloseAlgorithmProvider(m_hAlg, 0);
     }
-    bool Mac(const BYTE* a, size_t na, const BYTE* b, size_t nb, BYTE (&out)[kAccessDigestSize]) const
-    {
-        BYTE inner[kAccessDigestSize];
-        return m_ok && Sha256(m_hProv, {{m_ipad, sizeof m_ipad}, {a, na}, {b, nb}}, inner) &&
-               Sha256(m_hProv, {{m_opad, sizeof m_opad}, {inner, sizeof inner}}, out);
-    }
+    CHmacAlgorithm(const CHmacAlgorithm&) = delete;
+    CHmacAlgorithm& operator=(const CHmacAlgorithm&) = delete;
+    BCRYPT_ALG_HANDLE Get() const { return m_hAlg; }
 
 private:
-    HCRYPTPROV m_hProv;
-    BYTE m_ipad[64];
-    BYTE m_opad[64];
-    bool m_ok = true;
+    BCRYPT_ALG_HANDLE m_hAlg = nullptr;
 };
 
 } // namespace
@@ -169,24 +137,15 @@ private:
 BOOL Pbkdf2Sha256(const BYTE* pPassword, size_t nPassword, const BYTE* pSalt, size_t nSalt, DWORD nIterations,
                   BYTE (&key)[kAccessDigestSize])
 {
-    CCryptContext ctx;
-    if (!ctx.Get() || nIterations == 0)
+    CHmacAlgorithm hmac;
+    if (!hmac.Get() || nIterations == 0 || nPassword > 0xFFFFFFFFu || nSalt > 0xFFFFFFFFu)
         return FALSE;
-    CHmacSha256 hmac(ctx.Get(), pPassword, nPassword);
-    static const BYTE blockIndex[4] = {0, 0, 0, 1}; // one block: the key is one digest long
-    BYTE u[kAccessDigestSize];
-    if (!hmac.Mac(pSalt, nSalt, blockIndex, sizeof blockIndex, u))
-        return FALSE;
-    memcpy(key, u, sizeof u);
-    for (DWORD i = 1; i < nIterations; ++i) {
-        BYTE next[kAccessDigestSize];
-        if (!hmac.Mac(u, sizeof u, nullptr, 0, next))
-            return FALSE;
-        memcpy(u, next, sizeof u);
-        for (size_t j = 0; j < sizeof u; ++j)
-            key[j] ^= u[j];
-    }
-    return TRUE;
+    // The primitives take non-const buffers they only read.
+    static BYTE none;
+    const NTSTATUS status = BCryptDeriveKeyPBKDF2(
+        hmac.Get(), nPassword ? const_cast<BYTE*>(pPassword) : &none, (ULONG)nPassword,
+        nSalt ? const_cast<BYTE*>(pSalt) : &none, (ULONG)nSalt, nIterations, key, (ULONG)sizeof key, 0);
+    return BCRYPT_SUCCESS(status) ? TRUE : FALSE;
 }
 
 BOOL HashAccessCode(const BYTE* pSalt, size_t nSalt, const char* pszCode, BYTE (&digest)[kAccessDigestSize])

@@ -33,7 +33,7 @@ struct AccessCodeEntry {
 };
 
 // PBKDF2 with HMAC-SHA-256 (RFC 8018), one 32-byte block, through the
-// system's crypto provider; FALSE when the provider fails.
+// platform's own key derivation; FALSE when it fails.
 BOOL Pbkdf2Sha256(const BYTE* pPassword, size_t nPassword, const BYTE* pSalt, size_t nSalt, DWORD nIterations,
                   BYTE (&key)[kAccessDigestSize]);
 // The stored digest of a code: Pbkdf2Sha256 of its bytes with the entry's

@@ -4,6 +4,7 @@
 // generation, and one button per service function. The role decides which
 // buttons a user sees; every handler asks the role again when it runs, so a
 // command sent to a hidden button does nothing.
+#include "ImageSensorSelector.h"
 #include "CDialog.h"
 #include "CDialogTemplate.h"
 #include "TulmoToolIIResource.h"
@@ -122,14 +123,3 @@ const int* GetMainControlIds(int* pnCount);
 CString MakeSerialLine(const char* pszSerial);
 // The identity text, then eight blanks and the serial line when there is one.
 CString MakeStatusLine(const char* pszProduct, const char* pszSerialLine);
-// The firmware version text sorts at or after "1.07.001" (byte by byte).
-BOOL IsImageSensorFirmware(const char* pszVersion);
-// Selector item for the stored types (front, back) among nItems items:
-// 1 for version 1 (type 0), 2 for version 2 (type 2), 0 when the sides
-// differ or the type is neither.
-int ImageSensorItemFromTypes(int nFront, int nBack, int nItems);
-// The types to write for a chosen item: item 1 both 0, item 2 both 2;
-// item 0 leaves the values read.
-void ImageSensorTypesForItem(int nItem, int& nFront, int& nBack);
-// Texts of the selector's three items (not translated).
-const char* GetImageSensorItemText(int nItem);

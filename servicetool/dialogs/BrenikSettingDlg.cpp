@@ -125,7 +125,7 @@ int CBrenikSettingDlg::RunRoutine(void* pParam)
     return 1;
 }
 
-void CBrenikSettingDlg::RunAdjustment(void (CScanner::*pfnRoutine)())
+void CBrenikSettingDlg::RunAdjustment(void (CScannerEngine::*pfnRoutine)())
 {
     if (!AfxGetScanner())
         return;
@@ -141,30 +141,30 @@ void CBrenikSettingDlg::RunAdjustment(void (CScanner::*pfnRoutine)())
 void CBrenikSettingDlg::OnBnClickedAllAdjust()
 {
     GatherSetting();
-    RunAdjustment(&CScanner::SensorAdjustment);
+    RunAdjustment(&CScannerEngine::SensorAdjustment);
 }
 
 void CBrenikSettingDlg::OnBnClickedLightAdjustment()
 {
     GatherSetting();
-    RunAdjustment(&CScanner::LEDAdjustment);
+    RunAdjustment(&CScannerEngine::LEDAdjustment);
 }
 
 void CBrenikSettingDlg::OnBnClickedAnaproAdjustment()
 {
     GatherSetting();
-    RunAdjustment(&CScanner::AnaproAdjustment);
+    RunAdjustment(&CScannerEngine::AnaproAdjustment);
 }
 
 void CBrenikSettingDlg::OnBnClickedShadingAdjust()
 {
     GatherSetting();
-    RunAdjustment(&CScanner::BitAdjustment);
+    RunAdjustment(&CScannerEngine::BitAdjustment);
 }
 
 void CBrenikSettingDlg::OnBnClickedConnectCheck()
 {
-    RunAdjustment(&CScanner::CheckSensorConnected);
+    RunAdjustment(&CScannerEngine::CheckSensorConnected);
 }
 
 BOOL CBrenikSettingDlg::ChooseTestFile(const char* pszDefExt, const char* pszFilter)

@@ -9,7 +9,7 @@
 #include "OvnArchive.h"
 #include "TulmoToolIIResource.h"
 
-class CScanner;
+class CScannerEngine;
 
 class CBrenikSettingDlg : public CDialog {
 public:
@@ -47,7 +47,7 @@ private:
     void ReadColorRadio();
     // Runs the adjustment runner with pfnRoutine on the scanner object;
     // the runner shows a device error.
-    void RunAdjustment(void (CScanner::*pfnRoutine)());
+    void RunAdjustment(void (CScannerEngine::*pfnRoutine)());
     // Asks for a file under the "BrenikFile" setting; stores the choice
     // there and in the dialog. FALSE when the user cancelled.
     BOOL ChooseTestFile(const char* pszDefExt, const char* pszFilter);
@@ -56,7 +56,7 @@ private:
     static int RunRoutine(void* pParam);
     static int RunTestScan(void* pParam);
 
-    void (CScanner::*m_pfnRoutine)() = nullptr;
+    void (CScannerEngine::*m_pfnRoutine)() = nullptr;
     // A device error of the test scan, shown once the runner has closed.
     CCmdErrorPtr m_pTestScanError;
     COvnArchiveString m_BrenikFile;

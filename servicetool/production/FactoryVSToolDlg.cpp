@@ -16,7 +16,6 @@
 #include "ImageSensorSelector.h"
 #include "LightGuideCorrection.h"
 #include "MainAdjustCommands.h"
-#include "ParvaneToolDlg.h"
 #include "ProfileSettings.h"
 #include "ScannerParvane.h"
 #include "SerialInputDlg.h"

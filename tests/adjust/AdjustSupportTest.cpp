@@ -2,6 +2,7 @@
 // registry: analog set, merged LED words, calibration reads, progress texts,
 // logs and the driver's analog set.
 #include "AdjustFixture.h"
+#include "SenseCodes.h"
 
 #include "Localization.h"
 #include "Message.h"
@@ -87,10 +88,10 @@ TEST_F(AdjustTest, CalibrationLineSetsTheReadUpAndRestoresTheColourOptions)
             EXPECT_EQ(0, DataOut(c)[i]) << i;
 
     // A device error on the way: the options are back all the same.
-    emu.InjectSense(0x1B, 2, 0x04, 0, 1);
+    emu.InjectSense(0x1B, SENSE_NOT_READY, 1);
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->ReadCalibrationLine(line); });
     ASSERT_NE(nullptr, e.get());
-    EXPECT_TRUE(e->IsSense(2, 0x04, 0));
+    EXPECT_TRUE(e->IsSense(SENSE_NOT_READY));
     EXPECT_EQ(0, memcmp(options, s.byColorOption, 6));
 
     // Six reads settle the sensor: the last counts, with scan code 255.
@@ -154,7 +155,7 @@ TEST_F(AdjustTest, CalibrationLineRestoresTheColourOptionsWhateverEndsTheRead)
     tagSETTING& s = scanner->m_Setting;
     const BYTE options[6] = {3, 2, 1, 3, 2, 7};
     memcpy(s.byColorOption, options, 6);
-    emu.InjectSense(0x1B, 2, 0x04, 0, 1);
+    emu.InjectSense(0x1B, SENSE_NOT_READY, 1);
     failing->m_bArmed = true;
     CSumBuf line;
     EXPECT_THROW(scanner->ReadCalibrationLine(line), std::bad_alloc);

@@ -10,7 +10,7 @@ namespace {
 
 // Net level (maximum above the dark level) of each side with only one
 // colour word lit on both sides.
-void NetLevels(CScanner& scanner, WORD tagLEDSET::*colour, int net[2])
+void NetLevels(CScannerEngine& scanner, WORD tagLEDSET::*colour, int net[2])
 {
     tagSETTING& s = scanner.m_Setting;
     s.setLEDFront = tagLEDSET{};

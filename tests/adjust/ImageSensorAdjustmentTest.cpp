@@ -1,6 +1,7 @@
 // The image-sensor sequence on the emulated sensors: it converges on a good
 // unit, fails on a dark side, and gives back what it changes for a while.
 #include "AdjustFixture.h"
+#include "SenseCodes.h"
 
 #include <algorithm>
 
@@ -155,10 +156,10 @@ TEST_F(AdjustTest, DuplexFlagAndImageTypeComeBackWhenAReadFails)
     tagSETTING& s = scanner->m_Setting;
     // The sequence: its first read fails.
     s.bDuplex = 0;
-    emu.InjectSense(0x28, 4, 0x44, 0, 1);
+    emu.InjectSense(0x28, SENSE_INTERNAL_FAILURE, 1);
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { CmdAdjustImageSensor(*scanner); });
     ASSERT_NE(nullptr, e.get());
-    EXPECT_TRUE(e->IsSense(4, 0x44, 0));
+    EXPECT_TRUE(e->IsSense(SENSE_INTERNAL_FAILURE));
     EXPECT_EQ(0, s.bDuplex);
 
     // The light step and the measurement change the image type for a while.
@@ -169,7 +170,7 @@ TEST_F(AdjustTest, DuplexFlagAndImageTypeComeBackWhenAReadFails)
     for (const Case& c : cases) {
         SetMode(300, c.type == 3);
         s.bDuplex = 1;
-        emu.InjectSense(0x28, 4, 0x44, 0, 1);
+        emu.InjectSense(0x28, SENSE_INTERNAL_FAILURE, 1);
         e = CatchCmdError([&] {
             if (c.mode < 0)
                 LightAdjustment(*scanner);

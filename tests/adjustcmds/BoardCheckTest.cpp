@@ -2,6 +2,7 @@
 // ultrasonic page only for a "7720"), and the key buffer cleared after it.
 #include "AdjustCommandFixture.h"
 #include "CheckerClock.h"
+#include "SenseCodes.h"
 #include "CheckerIni.h"
 #include "CheckerKeyState.h"
 #include "DevicePages.h"
@@ -55,7 +56,7 @@ protected:
         RunWithRole(RoleAdmin, [&](UiDriver& ui, HWND h) {
             emu.ClearLog();
             if (inquiryFails)
-                emu.InjectSense(0x12, 4, 0x44, 0, 1);
+                emu.InjectSense(0x12, SENSE_INTERNAL_FAILURE, 1);
             ui.Click(h, IDC_MAIN_BOARD_CHECK);
             if (inquiryFails) {
                 HWND box = nullptr;

@@ -2,13 +2,14 @@
 // connection check, the light-guide routine in a wait box, the wait for the
 // restarted scanner, and what each shows when a step fails.
 #include "AdjustCommandFixture.h"
+#include "SenseCodes.h"
 
 TEST_F(AdjustCommandTest, AFailedConnectionCheckShowsItsTextAndNothingFollows)
 {
     std::vector<std::string> boxes;
     size_t afterError = 1;
     RunWithRole(RoleService, [&](UiDriver& ui, HWND h) {
-        emu.InjectSense(0x1B, 4, 0x44, 0, 1);
+        emu.InjectSense(0x1B, SENSE_INTERNAL_FAILURE, 1);
         boxes = RunCommand(ui, h, IDC_MAIN_LIGHT_ADJUSTMENT, [&](const std::string& text) {
             if (text == "CIS Sensor Connected : Error")
                 emu.ClearLog();
@@ -55,7 +56,7 @@ TEST_F(AdjustCommandTest, AFailedLightGuideByPlateShowsOnlyTheDevicesText)
 {
     std::vector<std::string> boxes;
     RunWithRole(RoleAdmin, [&](UiDriver& ui, HWND h) {
-        emu.InjectSense(0x1B, 4, 0x44, 0, 1);
+        emu.InjectSense(0x1B, SENSE_INTERNAL_FAILURE, 1);
         emu.ClearLog();
         boxes = RunCommand(ui, h, IDC_MAIN_LIGHT_BY_PLATE);
     });

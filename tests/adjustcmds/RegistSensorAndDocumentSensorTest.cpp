@@ -1,6 +1,7 @@
 // "R&egist sensor adjustment..." and "Docu&ment Sensor Adjustment" through
 // the main dialog on the emulated scanner.
 #include "AdjustCommandFixture.h"
+#include "SenseCodes.h"
 #include "DocumentSensorAdjustment.h"
 #include "MainAdjustCommands.h"
 
@@ -77,7 +78,7 @@ TEST_F(AdjustCommandTest, RegistSensorWorkerAlone)
     emu.InjectSense(EMU_VENDOR_COMMAND(0xAF), 5, 0x24, 0, 4);
     std::unique_ptr<CCmdError> e = CatchCmdError([] { RunRegistSensorAdjustment(nullptr); });
     ASSERT_TRUE(e);
-    EXPECT_TRUE(e->IsSense(5, 0x24, 0));
+    EXPECT_TRUE(e->IsSense(SENSE_INVALID_FIELD_IN_CDB));
     EXPECT_EQ(4u, CountOpcode(0xFF));
 }
 
@@ -116,7 +117,7 @@ TEST_F(AdjustCommandTest, ADocumentSensorErrorShowsOnlyTheRunnersBox)
 {
     std::vector<std::string> boxes;
     RunWithRole(RoleAdmin, [&](UiDriver& ui, HWND h) {
-        emu.InjectSense(EMU_ANY_OPCODE, 4, 0x44, 0, 1);
+        emu.InjectSense(EMU_ANY_OPCODE, SENSE_INTERNAL_FAILURE, 1);
         boxes = RunCommand(ui, h, IDC_MAIN_DOCUMENT_SENSOR);
         // The main dialog goes on working.
         EXPECT_TRUE(ui.IsEnabled(ui.Control(h, IDC_MAIN_DOCUMENT_SENSOR)));

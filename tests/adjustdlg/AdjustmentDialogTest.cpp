@@ -1,6 +1,7 @@
 // The adjustment runner: callback and sequence mode through the real window
 // on the emulated scanner, the progress drain and the run-number prefix.
 #include "AdjustmentDlg.h"
+#include "SenseCodes.h"
 #include "AdjustmentProgress.h"
 #include "AfxException.h"
 #include "CmdError.h"
@@ -305,7 +306,7 @@ TEST_F(AdjustmentDialogTest, TheBuiltInCounterClearingWritesTheServicePage)
 
 TEST_F(AdjustmentDialogTest, AFailedObjectPositionSkipsEveryStep)
 {
-    emu.InjectSense(0x31, 4, 0x44, 0, 1);
+    emu.InjectSense(0x31, SENSE_INTERNAL_FAILURE, 1);
     StepLog log;
     CAdjustmentDlg dlg;
     dlg.m_Sequence = log.Steps(nullptr);

@@ -2,6 +2,7 @@
 // from the polled status word, the reconnection through the "Factory Mode"
 // wait, and the presence check that takes a scanner up again.
 #include "ArrivalFixture.h"
+#include "SenseCodes.h"
 #include "DCONCheckDlg.h"
 #include "SupplierDlg.h"
 
@@ -203,7 +204,7 @@ TEST_F(SupplierDlgTest, ThePresenceCheckDoesNotRunAgainWhileItsErrorBoxIsOpen)
         ui.Click(h, IDC_SUPPLIER_DISCONNECT);
         HWND hWait = ui.WaitForDialog("Factory Mode");
         // The scanner answers its listing but refuses INQUIRY.
-        emu.InjectSense(kInquiry, 0x02, 0x04, 0x01, 100000);
+        emu.InjectSense(kInquiry, SENSE_BECOMING_READY, 100000);
         ui.Click(hWait, IDCANCEL);
         HWND hBox = ui.WaitForMessageBox();
         const DWORD uiThread = GetWindowThreadProcessId(h, nullptr);
@@ -231,7 +232,7 @@ TEST_F(SupplierDlgTest, AFailedSerialReadAfterTheWaitLeavesTheScannerReleasedUnt
         ui.Click(h, IDC_SUPPLIER_DISCONNECT);
         HWND hWait = ui.WaitForDialog("Factory Mode");
         // The counter-page read of the serial number fails once.
-        emu.InjectSense(0x28, 0x02, 0x04, 0x00, 1);
+        emu.InjectSense(0x28, SENSE_NOT_READY, 1);
         emu.SetPresent(TRUE);
         ui.WaitUntilClosed(hWait);
         HWND hBox = ui.WaitForMessageBox();

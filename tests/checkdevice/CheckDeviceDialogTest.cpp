@@ -3,6 +3,7 @@
 // set and emptied by an empty edit, nothing read in boot mode, device
 // errors shown, and Enter in the serial field ignored.
 #include "CheckDeviceDlg.h"
+#include "SenseCodes.h"
 #include "DebugLog.h"
 #include "DevicePages.h"
 #include "DeviceDialogFixture.h"
@@ -199,7 +200,7 @@ TEST_F(CheckDeviceDialogTest, AFailedReadInSetIsShownAndWritesNothing)
     SetSerial("SN-1");
     Run([&](UiDriver& ui, HWND h) {
         ui.SetText(h, IDC_CHECK_DEVICE_SERIAL, "SN-2");
-        emu.InjectSense(0x28, 0x02, 0x04, 0x00, 1);
+        emu.InjectSense(0x28, SENSE_NOT_READY, 1);
         ui.Click(h, IDC_CHECK_DEVICE_SET);
         HWND hBox = ui.WaitForMessageBox();
         EXPECT_FALSE(ui.MessageBoxText(hBox).empty());

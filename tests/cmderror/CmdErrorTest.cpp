@@ -1,4 +1,5 @@
 #include "CmdError.h"
+#include "SenseCodes.h"
 #include "Localization.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -97,16 +98,16 @@ TEST_F(CmdErrorTest, TableTextsAreTranslatedButTheNumericFormIsNot)
             L"English=Unknown error.\nGerman=Unbekannter Fehler.\n\n"
             L"English=Scanner cover is open.\nGerman=%s%s%n offen\n\n"
             L"English=Unknown error. %d-%d-%d\nGerman=Fehler %d\n");
-    EXPECT_STREQ("Lampe verbraucht.", MessageOf(3, 0x60, 0));
+    EXPECT_STREQ("Lampe verbraucht.", MessageOf(SENSE_LAMP_OVER));
     EXPECT_STREQ("Unbekannter Fehler.", MessageOf(9, 0, 0));
     EXPECT_STREQ("Unknown error. 3-128-3", MessageOf(3, 0x80, 3));
     // A translation with format characters is shown as it is.
-    EXPECT_STREQ("%s%s%n offen", MessageOf(3, 0x80, 1));
+    EXPECT_STREQ("%s%s%n offen", MessageOf(SENSE_COVER_OPEN));
 }
 
 TEST_F(CmdErrorTest, DetailIsAppendedToEveryKindOfMessage)
 {
-    std::vector<BYTE> s = Sense(4, 0x80, 0x04);
+    std::vector<BYTE> s = Sense(SENSE_HARDWARE_DIAGNOSTIC);
     CCmdError sense(s.data(), (int)s.size());
     sense.SetDetail("Main Motor Error");
     EXPECT_STREQ("Scanner hardware problem. - Main Motor Error", sense.GetErrorMessage());
@@ -133,7 +134,7 @@ TEST_F(CmdErrorTest, DetailIsAppendedToEveryKindOfMessage)
 TEST_F(CmdErrorTest, RequestImageShowsSenseOnlyForACompletedRequest)
 {
     BYTE image[80] = {};
-    std::vector<BYTE> s = Sense(3, 0x80, 0x01);
+    std::vector<BYTE> s = Sense(SENSE_COVER_OPEN);
     memcpy(image + 64, s.data(), s.size());
     for (int status : {1, 4}) {
         image[1] = (BYTE)status;
@@ -151,7 +152,7 @@ TEST_F(CmdErrorTest, RequestImageShowsSenseOnlyForACompletedRequest)
 
 TEST(CmdError, SenseAccessors)
 {
-    std::vector<BYTE> s = Sense(5, 0x2C, 0x01, 0x20, 0x01020304);
+    std::vector<BYTE> s = Sense(SENSE_TOO_MANY_WINDOWS, 0x20, 0x01020304);
     CCmdError e(s.data(), (int)s.size());
     EXPECT_EQ(80, e.GetSize());
     EXPECT_EQ(4, e.GetRequestStatus());
@@ -161,9 +162,9 @@ TEST(CmdError, SenseAccessors)
     EXPECT_EQ(0x2C01, e.GetASCAndQualifier());
     EXPECT_EQ(0x01020304u, e.GetSenseInformation());
     EXPECT_TRUE(e.IsIncorrectLength());
-    EXPECT_TRUE(e.IsSense(5, 0x2C, 0x01));
+    EXPECT_TRUE(e.IsSense(SENSE_TOO_MANY_WINDOWS));
     EXPECT_TRUE(e.IsSense(5, 0x2C01));
-    EXPECT_FALSE(e.IsSense(5, 0x2C, 0x00));
+    EXPECT_FALSE(e.IsSense(SENSE_COMMAND_SEQUENCE_ERROR));
     EXPECT_FALSE(e.IsSense(3, 0x2C01));
 
     BYTE out[16];

@@ -3,6 +3,7 @@
 // answer, and the page read back by the property page's channel in another
 // process.
 #include "CountersDlg.h"
+#include "SenseCodes.h"
 #include "DevicePages.h"
 #include "DeviceDialogFixture.h"
 
@@ -286,7 +287,7 @@ TEST_F(CountersDialogTest, AFailedResetWriteLeavesTheShownCount)
 {
     SetCounts({1000, 0, 0, 0, 300, 400, 200, 10});
     Run([&](UiDriver& ui, HWND h) {
-        emu.InjectSense(0x2A, 4, 0x44, 0, 1);
+        emu.InjectSense(0x2A, SENSE_INTERNAL_FAILURE, 1);
         ui.Click(h, IDC_COUNTERS_RESET_ROLLER);
         EXPECT_EQ("690", ui.Text(h, IDC_COUNTERS_ROLLER_COUNT));
         EXPECT_EQ("300", ui.Text(h, IDC_COUNTERS_ROLLER_BASE));
@@ -298,7 +299,7 @@ TEST_F(CountersDialogTest, AFailedOpeningReadShowsZerosAndNoSetButtonWrites)
 {
     SetCounts({1000, 5, 6, 7, 100, 200, 0, 10});
     const std::vector<BYTE> before = Page(0x8C, 0);
-    emu.InjectSense(0x28, 4, 0x44, 0, 1);
+    emu.InjectSense(0x28, SENSE_INTERNAL_FAILURE, 1);
     Run([&](UiDriver& ui, HWND h) {
         for (int id : {IDC_COUNTERS_TOTAL, IDC_COUNTERS_JAM1, IDC_COUNTERS_CARD, IDC_COUNTERS_ROLLER_COUNT,
                        IDC_COUNTERS_PAD_COUNT})

@@ -1,6 +1,7 @@
 // The "Maintenance" page of ZdkCPL.dll in the control panel stand-in's
 // property sheet, driven as a user would.
 #include "PageFixture.h"
+#include "SenseCodes.h"
 
 #include "PassThrough.h"
 
@@ -142,7 +143,7 @@ TEST_F(PageSheet, ApplyWritesTheLengthAndKeepsEveryOtherByte)
             EXPECT_TRUE(ApplyEnabled(s));
             emu.ClearLog();
             if (sleepReadFails)
-                emu.InjectSense(0x28, 2, 0x04, 0x01, 1);
+                emu.InjectSense(0x28, SENSE_BECOMING_READY, 1);
             ui.Click(s.hSheet, IdApplyButton);
             EXPECT_FALSE(ApplyEnabled(s));
             ui.Click(s.hSheet, IDCANCEL);
@@ -180,7 +181,7 @@ TEST_F(PageSheet, FailedSettingsWriteKeepsTheSheetOpen)
     ASSERT_TRUE(host.Enumerate());
     RunSheet(host, [&](UiDriver& ui, const Sheet& s) {
         ui.Click(s.hPage, 1003);
-        emu.InjectSense(0x2A, 4, 0x44, 0x00, 1);
+        emu.InjectSense(0x2A, SENSE_INTERNAL_FAILURE, 1);
         ui.Click(s.hSheet, IdApplyButton);
         HWND box = ui.WaitForMessageBox();
         EXPECT_EQ("The settings cannot be changed.", ui.MessageBoxText(box));
@@ -211,7 +212,7 @@ TEST_F(PageSheet, RollerResetAsksAndShowsTheNewCount)
         EXPECT_EQ("Reset the counter?", ui.AnswerNextMessageBox(IDNO));
         EXPECT_TRUE(Blocks(0x2A).empty());
         // A failed pad reset says so.
-        emu.InjectSense(0x2A, 4, 0x44, 0x00, 1);
+        emu.InjectSense(0x2A, SENSE_INTERNAL_FAILURE, 1);
         ui.Click(s.hPage, 1002);
         EXPECT_EQ("Reset the counter?", ui.AnswerNextMessageBox(IDYES));
         EXPECT_EQ("The counter cannot be reset.", ui.AnswerNextMessageBox(IDOK));

@@ -1,6 +1,7 @@
 // Motor, switch and LED objects: what each sends when switched and when
 // destroyed, the shared switch byte, and device errors kept inside.
 #include "LED.h"
+#include "SenseCodes.h"
 #include "Motor.h"
 #include "DeviceDialogFixture.h"
 
@@ -84,7 +85,7 @@ TEST_F(DevicePartsTest, AStoppedPartSendsNothingWhenDestroyed)
 
 TEST_F(DevicePartsTest, DeviceErrorsStayInsideAndTheFlagKeepsItsValue)
 {
-    emu.InjectSense(0xFF, 4, 0x44, 0, 2);
+    emu.InjectSense(0xFF, SENSE_INTERNAL_FAILURE, 2);
     CMainMotor main;
     EXPECT_NO_THROW(main.On());
     EXPECT_TRUE(main.m_bRunning);

@@ -4,6 +4,7 @@
 // step; and the serial sequence around it when the written serial number
 // does not read back.
 #include "FactoryDialogFixture.h"
+#include "SenseCodes.h"
 #include "WaitDeviceArrival.h"
 
 #include <atomic>
@@ -132,7 +133,7 @@ TEST_F(FactoryAllAdjustmentTest, AFailedRegistrationStopsTheRunWithoutTheMarkAnd
         [&](UiDriver& ui) {
             HWND h = PassFirstShow(ui);
             // The registration runner's first block fails.
-            emu.InjectSense(0x31, 4, 0x44, 0, 1);
+            emu.InjectSense(0x31, SENSE_INTERNAL_FAILURE, 1);
             ui.PressKey(h, VK_NUMPAD2);
             ui.AnswerMessageBox(ui.WaitForMessageBox(), IDOK);  // the runner's device error
             EXPECT_EQ("Regist Adjustment : Error", ui.AnswerNextMessageBox(IDOK));

@@ -3,6 +3,7 @@
 // corrupted file, a device that fails mid-write, a device that does not
 // come back from its restart, and the administrator's automatic reset.
 #include "CDialogTemplate.h"
+#include "SenseCodes.h"
 #include "CmdError.h"
 #include "DebugLog.h"
 #include "FileHelpers.h"
@@ -323,7 +324,7 @@ TEST_F(FirmLoadDialogTest, DeviceFailingMidWriteLeavesAMessageAndCanBeLoadedAgai
     CFirmLoadDialog dlg;
     std::pair<std::string, std::string> box;
     // Ten pieces go through, the eleventh fails.
-    emu.InjectSenseAfter(0x2D, 10, 0x03, 0x0C, 0x00, 1);
+    emu.InjectSenseAfter(0x2D, 10, SENSE_WRITE_ERROR, 1);
     const INT_PTR r = RunLoad(dlg, [&](UiDriver& ui) { box = AnswerBox(ui); });
 
     EXPECT_EQ(IDCANCEL, r);
@@ -453,7 +454,7 @@ TEST_F(FirmLoadDialogTest, OtherRolesNeitherSeeNorGetTheAutoReset)
 TEST_F(FirmLoadDialogTest, RefusedRestartShowsTheDeviceErrorAndWritesNothing)
 {
     // The version read (FF CF) and the restart (FF 65) both fail.
-    emu.InjectSense(0xFF, 0x05, 0x24, 0x00, 2);
+    emu.InjectSense(0xFF, SENSE_INVALID_FIELD_IN_CDB, 2);
     const BYTE sense[14] = {0x70, 0, 0x05, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0x24, 0x00};
     const std::string expected = (const char*)CCmdError(sense, 14).GetErrorMessage();
 

@@ -1,5 +1,6 @@
 // Device versions, area checksums, memory values, initialize.
 #include "FlashFixture.h"
+#include "SenseCodes.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST_F(DeviceCommands, DeviceVersionAnswersNameAndVersionOrLeavesTheTexts)
 
 TEST_F(DeviceCommands, DeviceVersionSwallowsADeviceError)
 {
-    emu.InjectSense(0xFF, 4, 0x44, 0x00, 1);
+    emu.InjectSense(0xFF, SENSE_INTERNAL_FAILURE, 1);
     CString name("old name"), version("old version");
     int answer = -1;
     ASSERT_EQ(nullptr, CatchCmdError([&] { answer = scanner->CmdReadDeviceVersion(0, name, version); }));
@@ -80,7 +81,7 @@ TEST_F(DeviceCommands, AreaChecksumOutsideTheFlashIsRefused)
 {
     std::unique_ptr<CCmdError> error = CatchCmdError([&] { scanner->CmdGetAreaChecksum(0x20000000, 0x100); });
     ASSERT_NE(nullptr, error);
-    EXPECT_TRUE(error->IsSense(5, 0x26, 0x00));
+    EXPECT_TRUE(error->IsSense(SENSE_INVALID_FIELD_IN_PARAMETERS));
 }
 
 TEST_F(DeviceCommands, MemoryValuesRoundTripBigEndian)
@@ -111,7 +112,7 @@ TEST_F(DeviceCommands, MemoryReadOfTheFlashWindowAnswersTheFlash)
     EXPECT_EQ(0xDEADBEEFu, scanner->ReadMemoryDword(0x10000000));
     std::unique_ptr<CCmdError> error = CatchCmdError([&] { scanner->WriteMemoryByte(0x10000000, 0); });
     ASSERT_NE(nullptr, error);
-    EXPECT_TRUE(error->IsSense(7, 0x27, 0x00));
+    EXPECT_TRUE(error->IsSense(SENSE_WRITE_PROTECTED));
     EXPECT_EQ(0xDEADBEEFu, scanner->ReadMemoryDword(0x10000000));
 }
 
@@ -122,7 +123,7 @@ TEST_F(DeviceCommands, InitializeReachesTheMainFirmwareOnly)
     BootProgram();
     std::unique_ptr<CCmdError> error = CatchCmdError([&] { scanner->CmdInitialize(); });
     ASSERT_NE(nullptr, error);
-    EXPECT_TRUE(error->IsSense(5, 0x20, 0x00));
+    EXPECT_TRUE(error->IsSense(SENSE_INVALID_OPERATION_CODE));
     EXPECT_EQ(1u, emu.GetInitializeCount());
 }
 

@@ -1,6 +1,7 @@
 // Flash writes and reads in pieces, with progress; the flash as the device
 // keeps it.
 #include "FlashFixture.h"
+#include "SenseCodes.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_F(FlashWrite, FailingPieceStopsTheWriteWithThePiecesBeforeItWritten)
     CAddressData record = Record(0x0000FC00, bytes);
     std::unique_ptr<CCmdError> error = CatchCmdError([&] { scanner->WriteFlash(record); });
     ASSERT_NE(nullptr, error);
-    EXPECT_TRUE(error->IsSense(5, 0x21, 0x00));
+    EXPECT_TRUE(error->IsSense(SENSE_ADDRESS_OUT_OF_RANGE));
     EXPECT_EQ(2u, CountOpcode(0x2D));
     EXPECT_EQ(1u, TakeProgress().size());
     EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.begin() + 1024), Flash(0x0000FC00, 1024));
@@ -114,8 +115,8 @@ TEST_F(FlashWrite, MainFirmwareRefusesEraseAndWrite)
     std::unique_ptr<CCmdError> write = CatchCmdError([&] { scanner->CmdWriteFlash(0x10060000, bytes.data(), 16); });
     ASSERT_NE(nullptr, erase);
     ASSERT_NE(nullptr, write);
-    EXPECT_TRUE(erase->IsSense(5, 0x20, 0x00));
-    EXPECT_TRUE(write->IsSense(5, 0x20, 0x00));
+    EXPECT_TRUE(erase->IsSense(SENSE_INVALID_OPERATION_CODE));
+    EXPECT_TRUE(write->IsSense(SENSE_INVALID_OPERATION_CODE));
     EXPECT_EQ(std::vector<BYTE>(16, 0xFF), Flash(0x10060000, 16));
 }
 

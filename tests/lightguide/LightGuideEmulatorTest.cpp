@@ -2,6 +2,7 @@
 // (E9 qualifier 3) takes the held sheet out unless it fails, and the
 // bright-window fault makes the adjustment line, and only it, brighter.
 #include "AdjustFixture.h"
+#include "SenseCodes.h"
 #include "ScannerState.h"
 
 namespace {
@@ -27,10 +28,10 @@ TEST_F(LightGuideEmulatorTest, PaperOutEjectsTheHeldSheetUnlessItFails)
 {
     ASSERT_TRUE(scanner->FeedSheet());
     ASSERT_TRUE(SheetInPath());
-    emu.InjectSense(0xE9, 3, 0x80, 0x00, 1);
+    emu.InjectSense(0xE9, SENSE_PAPER_JAM, 1);
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->CmdPaperOut(); });
     ASSERT_NE(nullptr, e.get());
-    EXPECT_TRUE(e->IsSense(3, 0x80, 0x00));
+    EXPECT_TRUE(e->IsSense(SENSE_PAPER_JAM));
     EXPECT_TRUE(SheetInPath()) << "a jammed eject leaves the sheet";
     scanner->CmdPaperOut();
     EXPECT_FALSE(SheetInPath());

@@ -3,6 +3,7 @@
 // feeder, saturation, a jammed eject, no width) without a file or flash
 // write and with the sheet out of the path.
 #include "LightGuideFixture.h"
+#include "SenseCodes.h"
 
 #include "LightGuideData.h"
 
@@ -181,7 +182,7 @@ TEST_F(LightGuideTest, ABrightAdjustmentLineIsASaturationErrorAndTheSheetGoesOut
 
 TEST_F(LightGuideTest, AJammedEjectEndsBeforeTheFarPassAndTriesTheEjectOnce)
 {
-    emu.InjectSense(0xE9, 3, 0x80, 0x00, 1);
+    emu.InjectSense(0xE9, SENSE_PAPER_JAM, 1);
     std::unique_ptr<CCmdError> e = Run(0);
     ASSERT_NE(nullptr, e.get());
     EXPECT_EQ("Paper jammed in scanner; clear paper and continue.", std::string(e->GetErrorMessage()));

@@ -1,6 +1,7 @@
 // The removable-drive transport against the emulated scanner on a drive the
 // test maps into the wine prefix.
 #include "CmdError.h"
+#include "SenseCodes.h"
 #include "MEMIF.h"
 #include "RemovableResponder.h"
 #include "TestDriveId.h"
@@ -223,7 +224,7 @@ TEST_F(MemifTest, AFailureCarriesTheDevicesSense)
     std::unique_ptr<CCmdError> e = Failure([&] { memif->ExecNoData(Block({0x00, 0, 0, 0, 0, 0})); });
     ASSERT_TRUE(e);
     EXPECT_TRUE(e->HasSense());
-    EXPECT_TRUE(e->IsSense(3, 0x80, 0x01));
+    EXPECT_TRUE(e->IsSense(SENSE_COVER_OPEN));
     EXPECT_STREQ("Scanner cover is open.", e->GetErrorMessage());
     std::vector<LogRecord> log = Log();
     ASSERT_EQ(2u, log.size());

@@ -4,6 +4,7 @@
 // the worker.
 #include "MoniSnsDlg.h"
 #include "WinThread.h"
+#include "SenseCodes.h"
 #include "CmdError.h"
 #include "DeviceDialogFixture.h"
 #include "FileHelpers.h"
@@ -231,7 +232,7 @@ TEST_F(MoniSnsDialogTest, StatisticsPerSideInColourThenGrayAndTheWorkerJoins)
         EXPECT_EQ(nLog, emu.GetLogCount());
 
         // Device errors show as an all-zero line until the device answers.
-        emu.InjectSense(EMU_ANY_OPCODE, 2, 0x04, 0x00, 1000000);
+        emu.InjectSense(EMU_ANY_OPCODE, SENSE_NOT_READY, 1000000);
         ui.Click(h, IDC_MONI_MONITOR);
         ExpectText(ui, h, IDC_MONI_FRONT_STATS, "F : Max =   0, Min =   0, Avg =   0");
         ExpectText(ui, h, IDC_MONI_BACK_STATS, "B : Max =   0, Min =   0, Avg =   0");
@@ -424,7 +425,7 @@ TEST_F(MoniSnsDialogTest, SaveToFlashWritesTheGraySetsAndShowsADeviceError)
     EXPECT_EQ(0, memcmp(&s.setOffsetMode[MODESET_GRAY], &s.setOffset, sizeof s.setOffset));
     EXPECT_EQ(0, memcmp(&s.setLEDMode[MODELED_GRAY].Front, &s.setLEDFront, sizeof s.setLEDFront));
     EXPECT_EQ(0, memcmp(&s.setLEDMode[MODELED_GRAY].Back, &s.setLEDBack, sizeof s.setLEDBack));
-    EXPECT_EQ(SenseMessage(4, 0x44, 0), shown);
+    EXPECT_EQ(SenseMessage(SENSE_INTERNAL_FAILURE), shown);
 }
 
 TEST_F(MoniSnsDialogTest, GetLedReadsTheAnalogPageIntoTheBars)
@@ -445,9 +446,9 @@ TEST_F(MoniSnsDialogTest, GetLedReadsTheAnalogPageIntoTheBars)
         EXPECT_EQ(4321, BarPos(h, IDC_MONI_LED_FRONT_RED));
         EXPECT_EQ(8000, BarPos(h, IDC_MONI_LED_BACK_BLUE));
         ASSERT_EQ(1u, CountOpcode(0xE0));
-        emu.InjectSense(0xE0, 2, 0x3A, 0x00, 1);
+        emu.InjectSense(0xE0, SENSE_NOT_READY_NO_PAGE, 1);
         ui.Click(h, IDC_MONI_GET_LED);
-        EXPECT_EQ(SenseMessage(2, 0x3A, 0), ui.AnswerNextMessageBox(IDOK));
+        EXPECT_EQ(SenseMessage(SENSE_NOT_READY_NO_PAGE), ui.AnswerNextMessageBox(IDOK));
     });
     EXPECT_EQ(123, Setting().setGain.FrontPara1);
     EXPECT_EQ(4321, Setting().setLEDFront.Red);
@@ -572,9 +573,9 @@ TEST_F(MoniSnsDialogTest, ReadLedWithoutAFileDoesNothingAndAFailedWriteIsShown)
         DWORD n = 0;
         WriteFile(f, "Gain Green\r\n7\r\n", 15, &n, nullptr);
         CloseHandle(f);
-        emu.InjectSense(0xE1, 4, 0x44, 0x00, 1);
+        emu.InjectSense(0xE1, SENSE_INTERNAL_FAILURE, 1);
         ui.Click(h, IDC_MONI_READ_LED);
-        EXPECT_EQ(SenseMessage(4, 0x44, 0), ui.AnswerNextMessageBox(IDOK));
+        EXPECT_EQ(SenseMessage(SENSE_INTERNAL_FAILURE), ui.AnswerNextMessageBox(IDOK));
     });
     EXPECT_EQ(7, s.setGain.FBGreenGrayOdd);
 }
@@ -595,7 +596,7 @@ TEST_F(MoniSnsDialogTest, FeedAndPaperOutReachTheDevice)
         ui.Click(h, IDC_MONI_PAPER_OUT);
         EXPECT_NE(paperOut, PaperOutCount());
         // Errors are swallowed.
-        emu.InjectSense(EMU_ANY_OPCODE, 2, 0x04, 0x00, 10);
+        emu.InjectSense(EMU_ANY_OPCODE, SENSE_NOT_READY, 10);
         ui.Click(h, IDC_MONI_FEED);
         ui.Click(h, IDC_MONI_PAPER_OUT);
         emu.ClearFaults();
@@ -642,7 +643,7 @@ TEST_F(MoniSnsDialogTest, SaveToFileAfterAFailedReadAsksNothing)
 {
     CMoniSnsDlg dlg;
     Run(dlg, [&](UiDriver& ui, HWND h) {
-        emu.InjectSense(EMU_ANY_OPCODE, 2, 0x04, 0x00, 100);
+        emu.InjectSense(EMU_ANY_OPCODE, SENSE_NOT_READY, 100);
         ui.Click(h, IDC_MONI_SAVE_FILE);
         ui.Sync();
         emu.ClearFaults();

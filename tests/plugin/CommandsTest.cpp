@@ -2,6 +2,7 @@
 // emulated scanner and against a device of the test's own where the timing
 // of two threads matters.
 #include "DeviceCommands.h"
+#include "SenseCodes.h"
 #include "EmuControl.h"
 #include "PluginFixture.h"
 #include "SharedRecord.h"
@@ -151,7 +152,7 @@ TEST_F(PluginCommands, FailingDeviceSendsOneSensePerCommandAndWritesNothing)
     std::vector<BYTE> sentinel(96, 0x5A);
     PokeRecord(0, sentinel.data(), sentinel.size());
     SetCounters(MakeCounterPage(150000, 20000, 100000, 3000, 1, 1));
-    emu.InjectSense(EMU_ANY_OPCODE, 0x02, 0x04, 0x01, 1000);
+    emu.InjectSense(EMU_ANY_OPCODE, SENSE_BECOMING_READY, 1000);
     PublishCounters(device->Get());
     EXPECT_EQ((std::vector<std::string>{kTur, kSense, kReadCounters, kSense}), Blocks());
     EXPECT_EQ(sentinel, RecordBytes());
@@ -193,7 +194,7 @@ TEST_F(PluginCommands, ProductIdLosesItsTrailingBlanks)
     const std::vector<std::string> blocks = Blocks();
     ASSERT_FALSE(blocks.empty());
     EXPECT_EQ("12 00 00 00 24 00", blocks[0]);
-    emu.InjectSense(0x12, 0x05, 0x24, 0, 1);
+    emu.InjectSense(0x12, SENSE_INVALID_FIELD_IN_CDB, 1);
     char id[17] = "junk";
     EXPECT_EQ(0, ReadProductId(device->Get(), id));
     EXPECT_STREQ("", id);

@@ -1,6 +1,7 @@
 // The scanner object against the emulated scanner: choosing a transport,
 // identifying and initialising the device, hardware-error details.
 #include "ScannerFixture.h"
+#include "SenseCodes.h"
 
 #include "DevicePages.h"
 #include "EmuAspiControl.h"
@@ -161,10 +162,10 @@ TEST_F(ScannerUnprobedTest, KnownModeSkipsTheIdentification)
 
 TEST_F(ScannerUnprobedTest, FailingInquiryReachesTheCaller)
 {
-    emu.InjectSense(0x12, 2, 0x04, 0x01, 1);
+    emu.InjectSense(0x12, SENSE_BECOMING_READY, 1);
     std::unique_ptr<CCmdError> error = CatchCmdError([&] { Probe(); });
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->IsSense(2, 0x04, 0x01));
+    EXPECT_TRUE(error->IsSense(SENSE_BECOMING_READY));
     EXPECT_EQ(CScanner::UseSti, scanner->m_nUseIF);
 }
 
@@ -198,7 +199,7 @@ TEST_P(ScannerHardwareErrorTest, DetailFromReceiveDiagnostic)
 
     std::unique_ptr<CCmdError> error = CatchCmdError([&] { scanner->GetTotalCount(); });
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->IsSense(4, 0x80, 0x04));
+    EXPECT_TRUE(error->IsSense(SENSE_HARDWARE_DIAGNOSTIC));
     EXPECT_STREQ(expected, error->GetDetail());
     if (!expected.IsEmpty()) {
         EXPECT_STREQ(CString("Scanner hardware problem. - ") + expected, error->GetErrorMessage());
@@ -218,10 +219,10 @@ INSTANTIATE_TEST_SUITE_P(Codes, ScannerHardwareErrorTest,
 
 TEST_F(ScannerTest, OtherErrorsPassUnchanged)
 {
-    emu.InjectSense(0x28, 4, 0x44, 0x00, 1);
+    emu.InjectSense(0x28, SENSE_INTERNAL_FAILURE, 1);
     std::unique_ptr<CCmdError> error = CatchCmdError([&] { scanner->GetTotalCount(); });
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->IsSense(4, 0x44, 0x00));
+    EXPECT_TRUE(error->IsSense(SENSE_INTERNAL_FAILURE));
     EXPECT_TRUE(error->GetDetail().IsEmpty());
     EXPECT_EQ(0u, CountOpcode(0x1C));
 }
@@ -229,11 +230,11 @@ TEST_F(ScannerTest, OtherErrorsPassUnchanged)
 TEST_F(ScannerTest, FailingDiagnosticIsNotDiagnosedAgain)
 {
     emu.InjectHardwareFault(0x28, 0xE20, 1);
-    emu.InjectSense(0x1C, 4, 0x80, 0x04, 1);
+    emu.InjectSense(0x1C, SENSE_HARDWARE_DIAGNOSTIC, 1);
 
     std::unique_ptr<CCmdError> error = CatchCmdError([&] { scanner->GetTotalCount(); });
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->IsSense(4, 0x80, 0x04));
+    EXPECT_TRUE(error->IsSense(SENSE_HARDWARE_DIAGNOSTIC));
     EXPECT_TRUE(error->GetDetail().IsEmpty());
     EXPECT_EQ(1u, CountOpcode(0x1C));
 

@@ -1,6 +1,7 @@
 // Page operations of the scanner object: the blocks they send, the data
 // they write and where the replies land.
 #include "ScannerFixture.h"
+#include "SenseCodes.h"
 
 #include "DevicePages.h"
 
@@ -251,7 +252,7 @@ TEST_F(ScannerTest, ClearKeyBufferGivesUpAfterOneHundredReads)
 TEST_F(ScannerTest, ClearKeyBufferSwallowsADeviceError)
 {
     emu.SetKeyHeld(TRUE);
-    emu.InjectSense(0x28, 2, 0x04, 0x00, 1);
+    emu.InjectSense(0x28, SENSE_NOT_READY, 1);
     EXPECT_FALSE(CatchCmdError([&] { scanner->CmdClearKeyBuffer(); }));
     // The failed read and its REQUEST SENSE, then nothing more.
     EXPECT_EQ(1u, CountOpcode(0x28));
@@ -330,12 +331,12 @@ TEST_F(ScannerTest, DoubleFeedValueOffsetFollowsTheRevision)
 
 TEST_F(ScannerTest, PageErrorsReachTheCaller)
 {
-    emu.InjectSense(0x2A, 3, 0x80, 0x01, 1);
+    emu.InjectSense(0x2A, SENSE_COVER_OPEN, 1);
     std::unique_ptr<CCmdError> error = CatchCmdError([&] { scanner->SetSleepTime(0); });
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->IsSense(3, 0x80, 0x01));
+    EXPECT_TRUE(error->IsSense(SENSE_COVER_OPEN));
 
-    emu.InjectSense(0x28, 3, 0x80, 0x01, 1);
+    emu.InjectSense(0x28, SENSE_COVER_OPEN, 1);
     error = CatchCmdError([&] { scanner->CmdGetPanelDigit(); });
     ASSERT_TRUE(error);
 }

@@ -2,6 +2,7 @@
 // failure carries the sense of its own command (read by its own REQUEST
 // SENSE) and its own diagnosis, never the other thread's.
 #include "ScannerFixture.h"
+#include "SenseCodes.h"
 
 #include "Localization.h"
 
@@ -52,7 +53,7 @@ TEST_P(ScannerThreadsTest, EachFailureCarriesItsOwnSense)
     // with "invalid field in CDB", or succeeds.
     emu.InjectHardwareFault(0x00, 0xE20, kRounds);
     if (c.bOtherFails)
-        emu.InjectSense(0x16, 5, 0x24, 0x00, kRounds);
+        emu.InjectSense(0x16, SENSE_INVALID_FIELD_IN_CDB, kRounds);
     const CString mainMotor = TranslateString("Main Motor Error");
 
     std::atomic<bool> go(false);
@@ -72,10 +73,10 @@ TEST_P(ScannerThreadsTest, EachFailureCarriesItsOwnSense)
         }
     };
     std::thread threadA(run, kTestUnitReady, std::ref(a), [&](const CCmdError& e) {
-        return e.IsSense(4, 0x80, 0x04) && e.GetDetail() == mainMotor;
+        return e.IsSense(SENSE_HARDWARE_DIAGNOSTIC) && e.GetDetail() == mainMotor;
     });
     std::thread threadB(run, kReserveUnit, std::ref(b), [&](const CCmdError& e) {
-        return c.bOtherFails && e.IsSense(5, 0x24, 0x00) && e.GetDetail().IsEmpty();
+        return c.bOtherFails && e.IsSense(SENSE_INVALID_FIELD_IN_CDB) && e.GetDetail().IsEmpty();
     });
     go = true;
     threadA.join();

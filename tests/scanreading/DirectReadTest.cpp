@@ -1,6 +1,7 @@
 // Direct reads: the per-position means of the emulated readout pattern, in
 // the order the unpacking leaves them.
 #include "ScanFixture.h"
+#include "SenseCodes.h"
 
 #include "WinApp.h"
 
@@ -145,11 +146,11 @@ TEST_F(ScanReadingTest, LessThanALineCannotBeRead)
 TEST_F(ScanReadingTest, DeviceErrorOfTheDirectReadPassesUnchanged)
 {
     SetGeometry(300, 40, 10, 12, 1, FALSE);
-    emu.FailImageRead(0, 4, 0x44, 0x00);
+    emu.FailImageRead(0, SENSE_INTERNAL_FAILURE);
     CSumBuf sum;
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->ReadAveragedImage(sum, TRUE, 4); });
     ASSERT_TRUE(e);
-    EXPECT_TRUE(e->IsSense(4, 0x44, 0x00));
+    EXPECT_TRUE(e->IsSense(SENSE_INTERNAL_FAILURE));
 }
 
 TEST_F(ScanReadingTest, AdjustScanLineReadsSixtyFourFullWidthLinesOfWindowFD)

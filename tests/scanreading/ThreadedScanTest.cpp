@@ -1,5 +1,6 @@
 // Threaded scans of pattern sheets through the emulated scanner.
 #include "ScanFixture.h"
+#include "SenseCodes.h"
 
 #include "CDB.h"
 #include "DevicePages.h"
@@ -152,11 +153,11 @@ TEST_F(ScanReadingTest, AssemblersGeometryComesFirstAndTheCallerStartedFlagIsCle
 TEST_F(ScanReadingTest, DeviceErrorMidPageReachesTheCaller)
 {
     SetGeometry(300, 2048, 1200, 8, 1, FALSE);
-    emu.FailImageRead(1, 3, 0x3B, 0x00);  // the second block
+    emu.FailImageRead(1, SENSE_POSITIONING_ERROR);  // the second block
     CImage page;
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->ReadPageThreaded({}, page); });
     ASSERT_TRUE(e);
-    EXPECT_TRUE(e->IsSense(3, 0x3B, 0x00)) << (const char*)e->GetErrorMessage();
+    EXPECT_TRUE(e->IsSense(SENSE_POSITIONING_ERROR)) << (const char*)e->GetErrorMessage();
     EXPECT_EQ(nullptr, page.pBits);
     ExpectNothingLeft();
     EXPECT_EQ(0, scanner->m_ProgressQueue.GetCount());
@@ -233,7 +234,7 @@ TEST_F(ScanReadingTest, EmptyFeederFailsTheScan)
     CImage page;
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->ReadPageThreaded({}, page); });
     ASSERT_TRUE(e);
-    EXPECT_TRUE(e->IsSense(3, 0x3A, 0x00));
+    EXPECT_TRUE(e->IsSense(SENSE_NO_PAGE_IN_FEEDER));
     ExpectNothingLeft();
 }
 

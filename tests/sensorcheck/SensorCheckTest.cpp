@@ -2,6 +2,7 @@
 // scanner: sensor types found and recorded, dark sides and type mismatches
 // reported, and the setting left as it was.
 #include "PrivateTempFolder.h"
+#include "SenseCodes.h"
 #include "AdjustFixture.h"
 #include "DocumentSensorAdjustment.h"
 #include "SensorCheck.h"
@@ -203,7 +204,7 @@ TEST_F(SensorCheckTest, OldOrUnreadableFirmwareSkipsTheTypePass)
 
 TEST_F(SensorCheckTest, DeviceErrorAfterTheTypesWereSetPutsThemBack)
 {
-    emu.InjectSense(0x1B, 3, 0x80, 0x01, 1);
+    emu.InjectSense(0x1B, SENSE_COVER_OPEN, 1);
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->CheckSensorConnected(); });
     ASSERT_TRUE(e);
     EXPECT_EQ(3, e->GetSenseKey());

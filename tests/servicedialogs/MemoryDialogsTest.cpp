@@ -3,6 +3,7 @@
 // and writes, the settings they keep, and a saved dump read back by host
 // tools.
 #include "DeviceDialogFixture.h"
+#include "SenseCodes.h"
 #include "DumpDialog.h"
 #include "DumpSaveDlg.h"
 #include "HardwareDlg.h"
@@ -217,7 +218,7 @@ TEST_F(MemoryDialogsTest, DeviceErrorIsShownAndTheDataKept)
     RunHardware([&](UiDriver& ui, HWND h) {
         ui.SetText(h, IDC_HW_ADDR_W1, "10");
         ui.SetText(h, IDC_HW_DATA_W1, "BEEF");
-        emu.InjectSense(kMemoryRead, 0x05, 0x24, 0x00, 1);
+        emu.InjectSense(kMemoryRead, SENSE_INVALID_FIELD_IN_CDB, 1);
         ui.Click(h, IDC_HW_READ_W1);
         const std::string text = ui.AnswerNextMessageBox(IDOK);
         EXPECT_FALSE(text.empty());
@@ -295,7 +296,7 @@ TEST_F(MemoryDialogsTest, DumpOfTheStoredSizeKeepsItsTextOnDeviceError)
     RunDump([&](UiDriver& ui, HWND h) {
         const std::string first = ui.Text(h, IDC_DUMP_TEXT);
         EXPECT_EQ(Dump(Counting(20)), first);
-        emu.InjectSense(kMemoryRead, 0x05, 0x24, 0x00, 1);
+        emu.InjectSense(kMemoryRead, SENSE_INVALID_FIELD_IN_CDB, 1);
         ui.SetText(h, IDC_DUMP_ADDRESS, "40");
         ui.Click(h, IDC_DUMP_LOAD);
         EXPECT_EQ(first, ui.Text(h, IDC_DUMP_TEXT));
@@ -450,7 +451,7 @@ TEST_F(MemoryDialogsTest, SaveFailuresAreShownAndTheSettingsStillStored)
     DeleteFileA(folder.Win(name).c_str());
     RunDump([&](UiDriver& ui, HWND h) {
         emu.ClearLog();
-        emu.InjectSense(kMemoryRead, 0x05, 0x24, 0x00, 1);
+        emu.InjectSense(kMemoryRead, SENSE_INVALID_FIELD_IN_CDB, 1);
         ui.Click(h, IDC_DUMP_SAVE);
         HWND hSave = ui.WaitForDialog("Restore");
         ui.SetText(hSave, IDC_DUMPSAVE_START, "0");

@@ -2,6 +2,7 @@
 // conversions, what the spin buttons and "&Set" send, the raw pair with its
 // read-back, and the scaling word on the settings page.
 #include "DeviceDialogFixture.h"
+#include "SenseCodes.h"
 #include "DevicePages.h"
 #include "ManualRegistAdjustDialog.h"
 #include "RegistDataDlg.h"
@@ -269,7 +270,7 @@ TEST_F(RegistScalingTest, ScalingSliderSetAndReset)
 TEST_F(RegistScalingTest, ScalingAfterAFailedReadWritesNothingUntilMoved)
 {
     SetScalingWord(0x8100);
-    emu.InjectSense(0x28, 0x05, 0x24, 0x00, 1);  // the settings page read
+    emu.InjectSense(0x28, SENSE_INVALID_FIELD_IN_CDB, 1);  // the settings page read
     RunScaling([&](UiDriver& ui, HWND h) {
         EXPECT_EQ("0.0 percent", ui.Text(h, IDC_SCALING_TEXT));
         EXPECT_EQ(31784, (int)SendMessageA(ui.Control(h, IDC_SCALING_SLIDER), TBM_GETPOS, 0, 0));

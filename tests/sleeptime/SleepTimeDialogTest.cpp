@@ -2,6 +2,7 @@
 // the milliseconds written on OK and the number shown then; boot mode, a
 // failed read and a failed write. And the descriptor-id dialog's limit.
 #include "DevicePages.h"
+#include "SenseCodes.h"
 #include "DeviceDialogFixture.h"
 #include "SleepTimeTestDlg.h"
 #include "TempDescriptorIDDlg.h"
@@ -119,7 +120,7 @@ TEST_F(SleepTimeDialogTest, BootModeNeitherReadsNorWritesButShowsTheNumber)
 TEST_F(SleepTimeDialogTest, AfterAFailedReadOKWritesNothing)
 {
     SetSleepTime(10000);
-    emu.InjectSense(0x28, 0x02, 0x04, 0x00, 1);
+    emu.InjectSense(0x28, SENSE_NOT_READY, 1);
     Run([&](UiDriver& ui, HWND h) {
         EXPECT_EQ("0", ui.Text(h, IDC_SLEEP_TIME_EDIT));
         EXPECT_EQ("0", PressOK(ui, h));
@@ -131,7 +132,7 @@ TEST_F(SleepTimeDialogTest, AfterAFailedReadOKWritesNothing)
 TEST_F(SleepTimeDialogTest, AFailedWriteShowsTheErrorInsteadOfTheNumber)
 {
     SetSleepTime(10000);
-    emu.InjectSense(0x2A, 0x02, 0x04, 0x00, 1);
+    emu.InjectSense(0x2A, SENSE_NOT_READY, 1);
     std::string shown;
     const INT_PTR r = Run([&](UiDriver& ui, HWND h) { shown = PressOK(ui, h); });
     EXPECT_EQ(IDOK, r);

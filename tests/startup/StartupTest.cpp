@@ -3,6 +3,7 @@
 // the role's device names, the logs of the checker and factory roles, and
 // the release of the scanner at the end.
 #include "ToolProcess.h"
+#include "SenseCodes.h"
 #include "DevicePages.h"
 #include "UserRole.h"
 #include <algorithm>
@@ -346,7 +347,7 @@ TEST_F(StartupTest, FailedReleaseSkipsSaveAndUnload)
     SetProfileLong("General", "WRITELOG", 1);
     // The supplier's dialog, closed at once.
     WriteKeyFile(CodeOf(RoleSupplier));
-    emu.InjectSense(kReleaseUnit, 0x02, 0x04, 0x00, 1);
+    emu.InjectSense(kReleaseUnit, SENSE_NOT_READY, 1);
     Start();
     CancelDialog(WaitForDialog("Supplier"));
     EXPECT_EQ(0u, WaitForExit());

@@ -1,6 +1,7 @@
 // The image READ: blocks of the scanned page, the short last block trimmed
 // to what arrived, and the paper the scan takes.
 #include "StdCommandsFixture.h"
+#include "SenseCodes.h"
 
 #include "ScanCommands.h"
 
@@ -117,7 +118,7 @@ TEST_F(StdCommandsTest, OtherReadErrorsReachTheCaller)
     CMessageQueue queue(TRUE);
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->ReadImageToQueue(queue); });
     ASSERT_NE(nullptr, e.get());
-    EXPECT_TRUE(e->IsSense(5, 0x2C, 0));
+    EXPECT_TRUE(e->IsSense(SENSE_COMMAND_SEQUENCE_ERROR));
     EXPECT_FALSE(scanner->m_bEndOfData);
     EXPECT_EQ(0, queue.GetCount());
 }
@@ -141,7 +142,7 @@ TEST_F(StdCommandsTest, ScanReadsEveryFedSheetThenReportsAnEmptyFeeder)
     EXPECT_EQ(total + 2, TotalCount());
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { delete scanner->ReadImageBlock(); });
     ASSERT_NE(nullptr, e.get());
-    EXPECT_TRUE(e->IsSense(5, 0x3A, 0));
+    EXPECT_TRUE(e->IsSense(SENSE_ILLEGAL_NO_PAGE_IN_FEEDER));
 }
 
 TEST_F(StdCommandsTest, DuplexColourPageHoldsBothSidesOfEveryLine)

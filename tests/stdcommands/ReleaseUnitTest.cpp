@@ -1,6 +1,7 @@
 // RELEASE UNIT: a refusal is dropped in boot mode, logged and rethrown
 // otherwise.
 #include "StdCommandsFixture.h"
+#include "SenseCodes.h"
 
 #include "DebugLog.h"
 
@@ -44,7 +45,7 @@ protected:
 TEST_F(ReleaseUnitTest, BootModeDropsTheRefusalSilently)
 {
     scanner->m_bBootMode = 1;
-    emu.InjectSense(0x17, 5, 0x20, 0, 1);
+    emu.InjectSense(0x17, SENSE_INVALID_OPERATION_CODE, 1);
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->CmdReleaseUnit(); });
     EXPECT_EQ(nullptr, e.get());
     EXPECT_EQ(1u, CountOpcode(0x17));
@@ -54,10 +55,10 @@ TEST_F(ReleaseUnitTest, BootModeDropsTheRefusalSilently)
 TEST_F(ReleaseUnitTest, OutsideBootModeTheRefusalIsLoggedAndRethrown)
 {
     scanner->m_bBootMode = 0;
-    emu.InjectSense(0x17, 5, 0x20, 0, 1);
+    emu.InjectSense(0x17, SENSE_INVALID_OPERATION_CODE, 1);
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->CmdReleaseUnit(); });
     ASSERT_NE(nullptr, e.get());
-    EXPECT_TRUE(e->IsSense(5, 0x20, 0));
+    EXPECT_TRUE(e->IsSense(SENSE_INVALID_OPERATION_CODE));
 
     const std::string log = LogText();
     const std::string first = " : CScanner::CmdReleaseUnit this->m_bBootMode == false\r\n";

@@ -1,5 +1,6 @@
 // SET WINDOW: the window descriptor built from a setting block.
 #include "StdCommandsFixture.h"
+#include "SenseCodes.h"
 
 namespace {
 
@@ -111,13 +112,13 @@ TEST_F(SetWindowTest, DeviceRefusesAWindowItCannotScan)
             list.SetByte(c.offset, c.value);
         std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->WriteData(CCDB_SetWindow(), list); });
         ASSERT_NE(nullptr, e.get());
-        EXPECT_TRUE(e->IsSense(5, 0x26, 0));
+        EXPECT_TRUE(e->IsSense(SENSE_INVALID_FIELD_IN_PARAMETERS));
     }
     CMsgBuffer shortList;
     shortList.SetData(good.GetData(), 40);
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->WriteData(CCDB_SetWindow(), shortList); });
     ASSERT_NE(nullptr, e.get());
-    EXPECT_TRUE(e->IsSense(5, 0x1A, 0));
+    EXPECT_TRUE(e->IsSense(SENSE_PARAMETER_LIST_LENGTH));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The blocks and data the standard and scan commands send, as the emulated
 // scanner received them, and where their replies land.
 #include "StdCommandsFixture.h"
+#include "SenseCodes.h"
 
 #include "PassThrough.h"
 
@@ -138,12 +139,12 @@ TEST_F(StdCommandsTest, SwallowingCommandsHideTheDeviceError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         emu.ClearLog();
-        emu.InjectSense(c.opcode, 5, 0x24, 0, 1);
+        emu.InjectSense(c.opcode, SENSE_INVALID_FIELD_IN_CDB, 1);
         std::unique_ptr<CCmdError> e = CatchCmdError([&] { c.call(*scanner); });
         EXPECT_EQ(1u, CountOpcode(c.opcode));
         if (c.throws) {
             ASSERT_NE(nullptr, e.get());
-            EXPECT_TRUE(e->IsSense(5, 0x24, 0));
+            EXPECT_TRUE(e->IsSense(SENSE_INVALID_FIELD_IN_CDB));
         } else {
             EXPECT_EQ(nullptr, e.get());
         }
@@ -159,12 +160,12 @@ TEST_F(StdCommandsTest, ObjectPositionQuietRethrowsOnlyAFailedEject)
     };
     for (Case c : {Case{2, false}, Case{5, false}, Case{0, false}, Case{4, true}}) {
         SCOPED_TRACE(c.type);
-        emu.InjectSense(0x31, 3, 0x80, 0, 1);
+        emu.InjectSense(0x31, SENSE_PAPER_JAM, 1);
         BOOL result = TRUE;
         std::unique_ptr<CCmdError> e = CatchCmdError([&] { result = scanner->ObjectPositionQuiet(c.type); });
         if (c.throws) {
             ASSERT_NE(nullptr, e.get());
-            EXPECT_TRUE(e->IsSense(3, 0x80, 0));
+            EXPECT_TRUE(e->IsSense(SENSE_PAPER_JAM));
         } else {
             EXPECT_EQ(nullptr, e.get());
             EXPECT_FALSE(result);

@@ -1,6 +1,7 @@
 // The still-image worker, instance and device proxy against the emulated
 // scanner, through the system folder's sti.dll.
 #include "StiDeviceFixture.h"
+#include "SenseCodes.h"
 
 #include "PassThrough.h"
 
@@ -117,7 +118,7 @@ TEST_F(StiDeviceTest, LongReadsArriveWithThePresetPattern)
 
 TEST_F(StiDeviceTest, FailedCommandFetchesItsSenseOnce)
 {
-    emu.InjectSense(0x00, 3, 0x3A, 0x00, 1);
+    emu.InjectSense(0x00, SENSE_NO_PAGE_IN_FEEDER, 1);
     EXPECT_EQ(E_FAIL, proxy->ExecNoData(kTestUnitReady, 6));
 
     std::vector<EmuLogEntry> log = Escapes();
@@ -149,8 +150,8 @@ TEST_F(StiDeviceTest, UnknownOpcodeReportsInvalidOperationCode)
 
 TEST_F(StiDeviceTest, FailingRequestSenseStillFailsTheCommandWithoutASecondOne)
 {
-    emu.InjectSense(0x00, 4, 0x44, 0x00, 1);
-    emu.InjectSense(0x03, 4, 0x44, 0x00, 1);
+    emu.InjectSense(0x00, SENSE_INTERNAL_FAILURE, 1);
+    emu.InjectSense(0x03, SENSE_INTERNAL_FAILURE, 1);
     EXPECT_EQ(E_FAIL, proxy->ExecNoData(kTestUnitReady, 6));
 
     std::vector<EmuLogEntry> log = Escapes();
@@ -260,7 +261,7 @@ TEST_F(StiDeviceTest, ShortReplyBufferIsRefusedNotOverrun)
 TEST_F(StiDeviceTest, EveryDeviceCallRunsOnTheWorkerThread)
 {
     BYTE data[36];
-    emu.InjectSense(0x12, 5, 0x24, 0, 1);
+    emu.InjectSense(0x12, SENSE_INVALID_FIELD_IN_CDB, 1);
     proxy->ExecDataIn(kInquiry, 6, data, sizeof data);  // with its REQUEST SENSE
     DWORD type;
     proxy->GetInterfaceType(&type);

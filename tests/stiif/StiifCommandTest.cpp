@@ -1,6 +1,7 @@
 // Command blocks through the still-image transport, and the errors they
 // turn into.
 #include "StiifFixture.h"
+#include "SenseCodes.h"
 
 #include "CmdError.h"
 #include "PassThrough.h"
@@ -139,7 +140,7 @@ TEST_F(StiifLoaded, DeviceStatusComesFromTheDriver)
 TEST_F(StiifLoaded, BadBlockLengthIsRefusedWithoutAStaleDeviceError)
 {
     // Leave sense data behind in the device proxy first.
-    emu.InjectSense(0x00, 3, 0x80, 0x01, 1);
+    emu.InjectSense(0x00, SENSE_COVER_OPEN, 1);
     try {
         sti.ExecNoData(Block({0x00, 0, 0, 0, 0, 0}));
     } catch (CCmdError* e) {

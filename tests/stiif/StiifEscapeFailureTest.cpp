@@ -1,6 +1,7 @@
 // A driver whose escape call fails after the device already answered: the
 // command is a failure whatever the status bytes of the reply hold.
 #include "StiifFixture.h"
+#include "SenseCodes.h"
 
 #include "CmdError.h"
 #include "StiDeviceProxy.h"
@@ -119,7 +120,7 @@ TEST_F(StiifEscapeFailure, FailedEscapeIsACommandErrorThoughTheDeviceSaidGood)
     const CMsgBuffer blocks[] = {Block({0x12, 0, 0, 0, 36, 0}), Block({0x15, 0x10, 0, 0, 0x0C, 0}),
                                  Block({0x00, 0, 0, 0, 0, 0})};
     // Sense left behind by a real device error first.
-    emu.InjectSense(0x00, 3, 0x80, 0x01, 1);
+    emu.InjectSense(0x00, SENSE_COVER_OPEN, 1);
     std::unique_ptr<CCmdError> before = Run(2, blocks[2]);
     ASSERT_TRUE(before);
     EXPECT_STREQ("Scanner cover is open.", before->GetErrorMessage());
@@ -132,7 +133,7 @@ TEST_F(StiifEscapeFailure, FailedEscapeIsACommandErrorThoughTheDeviceSaidGood)
         ASSERT_TRUE(error) << "a failed escape passed for success";
         // The earlier device error is not reported again.
         EXPECT_STRNE("Scanner cover is open.", error->GetErrorMessage());
-        EXPECT_FALSE(error->IsSense(3, 0x80, 0x01));
+        EXPECT_FALSE(error->IsSense(SENSE_COVER_OPEN));
         // The device did take the block and answer it well; no REQUEST
         // SENSE follows a call the driver failed.
         std::vector<EmuLogEntry> log = emu.Entries(EMU_LOG_ESCAPE);

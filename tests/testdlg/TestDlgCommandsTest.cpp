@@ -3,6 +3,7 @@
 // the power LED, OBJECT POSITION, the serial number, the delay record, the
 // checksums, the restarts and the reconnect test.
 #include "TestDlgFixture.h"
+#include "SenseCodes.h"
 
 #include "DevicePages.h"
 #include "FlashChecksum.h"
@@ -66,7 +67,7 @@ TEST_F(TestDlgTest, TestUnitReadyShowsOKOrLeavesTheFieldEmptyWithTheError)
         EXPECT_EQ("OK", Text(ui, h, IDC_TEST_UNIT_READY_TEXT));
         EXPECT_EQ(1u, CountOpcode(0x00));
 
-        emu.InjectSense(0x00, 0x02, 0x04, 0x00, 1);
+        emu.InjectSense(0x00, SENSE_NOT_READY, 1);
         ui.Click(h, IDC_TEST_UNIT_READY);
         const std::string error = ui.AnswerNextMessageBox(IDOK);
         EXPECT_FALSE(error.empty());
@@ -83,7 +84,7 @@ TEST_F(TestDlgTest, InquiryShowsVendorProductAndRevision)
         ASSERT_EQ(1u, CountOpcode(0x12));
         EXPECT_EQ(Bytes({0x12, 0, 0, 0, 36, 0}), Commands()[0].Cdb());
 
-        emu.InjectSense(0x12, 0x04, 0x44, 0x00, 1);
+        emu.InjectSense(0x12, SENSE_INTERNAL_FAILURE, 1);
         ui.Click(h, IDC_TEST_INQUIRY);
         EXPECT_FALSE(ui.AnswerNextMessageBox(IDOK).empty());
         EXPECT_EQ("", Text(ui, h, IDC_TEST_INQUIRY_TEXT));
@@ -116,7 +117,7 @@ TEST_F(TestDlgTest, ReadBufferTimesTheReadsAndNamesSizeAndCount)
             EXPECT_EQ(Bytes({0x3B, 0, 0x10, 0, 0, 0, 0, 0x01, 0x00, 0}), c.Cdb());
 
         // A failed read ends the test with the device's message, no timing.
-        emu.InjectSense(0x3B, 0x05, 0x21, 0x00, 1);
+        emu.InjectSense(0x3B, SENSE_ADDRESS_OUT_OF_RANGE, 1);
         ui.Click(h, IDC_TEST_READ_BUFFER);
         hBox = ui.WaitForMessageBox();
         EXPECT_NE("ReadBuffer 256[Bytes] x 3", ui.Caption(hBox));
@@ -146,7 +147,7 @@ TEST_F(TestDlgTest, BlinkPowerLEDTogglesEvenAfterAFailure)
 
         // A failing press shows nothing and still turns the flag.
         emu.ClearLog();
-        emu.InjectSense(0x2A, 0x05, 0x24, 0x00, 1);
+        emu.InjectSense(0x2A, SENSE_INVALID_FIELD_IN_CDB, 1);
         ui.Click(h, IDC_TEST_BLINK);
         EXPECT_NE(before, CTestDlg::IsPowerLEDBlinking());
         ui.Click(h, IDC_TEST_BLINK);
@@ -161,7 +162,7 @@ TEST_F(TestDlgTest, ObjectPositionSendsTypeTwoAndShowsItsError)
         ui.Click(h, IDC_TEST_OBJECT_POSITION);
         ASSERT_EQ(1u, CountOpcode(0x31));
         EXPECT_EQ(Bytes({0x31, 2, 0, 0, 0, 0, 0, 0, 0, 0}), Commands()[0].Cdb());
-        emu.InjectSense(0x31, 0x03, 0x3A, 0x00, 1);
+        emu.InjectSense(0x31, SENSE_NO_PAGE_IN_FEEDER, 1);
         ui.Click(h, IDC_TEST_OBJECT_POSITION);
         EXPECT_EQ("No page was found in the feeder.", ui.AnswerNextMessageBox(IDOK));
     });

@@ -2,6 +2,7 @@
 // feed-speed tests, the white and black capture into a chosen folder, and
 // the double-feed wave written over the start of a file.
 #include "TestDlgFixture.h"
+#include "SenseCodes.h"
 
 #include "DevicePages.h"
 #include "FolderChooser.h"
@@ -196,7 +197,7 @@ TEST_F(TestDlgScansTest, MeasureSpeedCountsThePagesAfterTheFirst)
 TEST_F(TestDlgScansTest, MeasureSpeedShowsAnotherDeviceError)
 {
     emu.SetFeederSheets(3);
-    emu.FailImageRead(1, 0x03, 0x80, 0x01);
+    emu.FailImageRead(1, SENSE_COVER_OPEN);
     RunBench(
         [&](UiDriver& ui, HWND h) {
             ui.Click(h, IDC_TEST_MEASURE_SPEED);

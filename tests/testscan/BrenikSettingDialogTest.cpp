@@ -3,6 +3,7 @@
 // adjustment runs, and both test scans with their files read back by
 // tiffinfo and ImageMagick.
 #include "BrenikSettingDlg.h"
+#include "SenseCodes.h"
 #include "CFileDialog.h"
 #include "FileHelpers.h"
 #include "PrivateTempFolder.h"
@@ -264,7 +265,7 @@ TEST_F(BrenikSettingDialogTest, AdjustmentButtonsRunTheRunnerAfterGatheringExcep
         Run(
             [&](UiDriver& ui, HWND h) {
                 ui.SelectComboItem(h, IDC_BRENIK_RESOLUTION, "200");
-                emu.InjectSense(EMU_ANY_OPCODE, 0x02, 0x04, 0x00, 100000);
+                emu.InjectSense(EMU_ANY_OPCODE, SENSE_NOT_READY, 100000);
                 ui.Click(h, c.id);
                 HWND box = ui.WaitForMessageBox();
                 EXPECT_TRUE(IsOpen(ui, "Adjustment")) << "the runner shows the error";
@@ -345,7 +346,7 @@ TEST_F(BrenikSettingDialogTest, TestScanDeviceErrorIsShownAfterTheRunnerClosed)
     Run(
         [&](UiDriver& ui, HWND h) {
             ui.SelectComboItem(h, IDC_BRENIK_SIDE, "Simplex");
-            emu.InjectSense(0x1B, 0x03, 0x80, 0x01, 1);
+            emu.InjectSense(0x1B, SENSE_COVER_OPEN, 1);
             ui.Click(h, IDC_BRENIK_TEST_SCAN);
             ConfirmSaveAs(ui);
             HWND box = ui.WaitForMessageBox();

@@ -2,6 +2,7 @@
 // the setting read, "Set" writes the selection back, and without a setting
 // read (boot mode, a failed read) "Set" writes nothing.
 #include "CommandBlocks.h"
+#include "SenseCodes.h"
 #include "DevicePages.h"
 #include "DeviceDialogFixture.h"
 #include "DummyScanSettingDlg.h"
@@ -180,7 +181,7 @@ TEST_F(DummyScanSettingDialogTest, WithoutASettingReadSetWritesNothing)
         PutSetting({1, 400, 0, 1});
         scanner->m_bBootMode = c.bootMode ? 1 : 0;
         if (c.failing)
-            emu.InjectSense(c.failing, 0x05, 0x24, 0x00, 1);
+            emu.InjectSense(c.failing, SENSE_INVALID_FIELD_IN_CDB, 1);
         Run([&](UiDriver& ui, HWND h) {
             if (c.bootMode) {
                 EXPECT_TRUE(Commands().empty());

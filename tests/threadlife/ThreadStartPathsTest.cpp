@@ -4,6 +4,7 @@
 // into the object, which the thread may already have deleted. The poisoning
 // heap (PoisonHeap.cpp) finds any such write.
 #include "PoisonHeap.h"
+#include "SenseCodes.h"
 
 #include "DeviceDialogFixture.h"
 #include "ScanningDlg.h"
@@ -94,7 +95,7 @@ TEST_F(ScanBoxLife, ScanBoxesWhoseWorkersFailAtOnce)
 {
     const size_t written = PoisonHeapWrittenAfterFree();
     // Every command fails: the worker ends right after it started.
-    emu.InjectSense(EMU_ANY_OPCODE, 2, 0x04, 0x00, 1000000);
+    emu.InjectSense(EMU_ANY_OPCODE, SENSE_NOT_READY, 1000000);
     for (int i = 0; i < kBoxRounds; ++i) {
         CScanningDlg dlg;
         dlg.m_strFileName = "threadlife.bmp";

@@ -3,6 +3,7 @@
 // each must see it the same way - gone when it is gone, back in the program
 // a restart asks for, failing with the sense a planned fault gives.
 #include "EmuAspiControl.h"
+#include "SenseCodes.h"
 #include "MEMIF.h"
 #include "RemovableResponder.h"
 #include "TestDriveId.h"
@@ -157,10 +158,10 @@ TEST_F(TransportTable, ThePlannedFaultGivesTheSameSenseOnEach)
         emu.Reset();
         std::unique_ptr<CScannerParvane> s = Open(t);
         emu.ClearLog();
-        emu.InjectSense(0x00, 3, 0x80, 0x01, 1);
+        emu.InjectSense(0x00, SENSE_COVER_OPEN, 1);
         std::unique_ptr<CCmdError> e = CatchCmdError([&] { s->CmdTestUnitReady(); });
         ASSERT_NE(nullptr, e.get());
-        EXPECT_TRUE(e->IsSense(3, 0x80, 0x01));
+        EXPECT_TRUE(e->IsSense(SENSE_COVER_OPEN));
         EXPECT_STREQ("Scanner cover is open.", e->GetErrorMessage());
         // The device logged the failure with its sense, once.
         size_t failed = 0;

@@ -160,6 +160,19 @@ TEST_F(AccessCodeTable, StoresNoCodeOnlySaltedDigests)
     EXPECT_EQ(8u, salts.size()) << "each entry has its own salt";
 }
 
+// A table as installations hold it: written before the key derivation moved
+// to the platform's, with the salts and keys it wrote then.
+TEST_F(AccessCodeTable, TableWrittenBeforeOpensItsRoles)
+{
+    PutEntry("0001", RoleService, "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf",
+             "bef79e71b44ffdd78e8ac58a22101de1c4a35bded158e8f56fa5356809825e39");
+    PutEntry("0002", RoleFactory, "0f1e2d3c4b5a69788796a5b4c3d2e1f0",
+             "724daac723fc380a1c0e38de1bc84d11205a5d3d3c215cc2a9a212ab1f2c714f");
+    EXPECT_EQ(RoleService, MatchNow("glinto"));
+    EXPECT_EQ(RoleFactory, MatchNow("K480-SERVICE"));
+    EXPECT_EQ(RoleNone, MatchNow("GLINT0"));
+}
+
 TEST_F(AccessCodeTable, MatchesUpperCasedTextExactly)
 {
     InstallExampleCodes();

@@ -1,5 +1,6 @@
 // The process-wide switch-state byte of the clutch, shutter and flapper.
 #include "VendorFixture.h"
+#include "SenseCodes.h"
 
 #include <thread>
 
@@ -65,7 +66,7 @@ TEST_F(SwitchTest, FailedSwitchLeavesStateAndLockAsTheyWere)
     FailNext(emu, 0xFF, 2, 0x04, 0x00);
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->CmdShutterOn(); });
     ASSERT_TRUE(e);
-    EXPECT_TRUE(e->IsSense(2, 0x04, 0x00)) << "the caller sees the device's own error";
+    EXPECT_TRUE(e->IsSense(SENSE_NOT_READY)) << "the caller sees the device's own error";
     EXPECT_EQ(Bytes({0x01}), Item("switches"));
 
     // Would hang on a lock left taken; the shutter bit must not be remembered.

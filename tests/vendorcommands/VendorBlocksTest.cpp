@@ -1,6 +1,7 @@
 // Every vendor command's blocks and data as the device received them, and
 // where the device's answer lands.
 #include "VendorFixture.h"
+#include "SenseCodes.h"
 
 #include <functional>
 
@@ -417,10 +418,10 @@ TEST_F(VendorTest, MotorCheckRunsBothMotorsForTheWaitTime)
 TEST_F(VendorTest, MotorCheckPassesAMotorFaultOn)
 {
     scanner->m_Settings.m_MotorCheckWaitTime = 0;
-    emu.InjectSense(0xFF, 4, 0x44, 0, 1);
+    emu.InjectSense(0xFF, SENSE_INTERNAL_FAILURE, 1);
     std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->RunMotorCheck(); });
     ASSERT_TRUE(e);
-    EXPECT_TRUE(e->IsSense(4, 0x44, 0));
+    EXPECT_TRUE(e->IsSense(SENSE_INTERNAL_FAILURE));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Which vendor commands swallow device errors and which pass them on, the
 // boot program's refusals, and the device's answer to malformed blocks.
 #include "VendorFixture.h"
+#include "SenseCodes.h"
 
 #include <functional>
 
@@ -74,7 +75,7 @@ TEST_P(VendorFailTest, DeviceErrorIsSwallowedOrPassedOn)
         EXPECT_FALSE(e) << "the error should have been swallowed";
     } else {
         ASSERT_TRUE(e) << "the error should reach the caller";
-        EXPECT_TRUE(e->IsSense(3, 0x11, 0x00));
+        EXPECT_TRUE(e->IsSense(SENSE_UNRECOVERED_READ_ERROR));
     }
     size_t failed = 0;
     for (const ScannerCommand& cmd : Commands())
@@ -110,7 +111,7 @@ TEST_F(VendorTest, BootProgramRefusesVendorCommands)
     for (size_t i = 0; i < calls.size(); ++i) {
         std::unique_ptr<CCmdError> e = CatchCmdError(calls[i]);
         ASSERT_TRUE(e) << "call " << i;
-        EXPECT_TRUE(e->IsSense(5, 0x20, 0x00)) << "call " << i;
+        EXPECT_TRUE(e->IsSense(SENSE_INVALID_OPERATION_CODE)) << "call " << i;
     }
 }
 

@@ -2,6 +2,7 @@
 // announcement, the timed probe, a device that stays away and a reselect
 // that fails.
 #include "ScannerFixture.h"
+#include "SenseCodes.h"
 #include "UiDriver.h"
 #include "WaitDeviceArrival.h"
 #include <gtest/gtest.h>
@@ -154,7 +155,7 @@ TEST_F(WaitDeviceArrivalTest, AScannerThatStaysAwayIsProbedEveryFourSecondsWitho
 TEST_F(WaitDeviceArrivalTest, AFailingReselectEndsTheBoxWithCancel)
 {
     UseEmulatedArrival();
-    emu.InjectSense(0xFF, 0x05, 0x24, 0x00, 1);
+    emu.InjectSense(0xFF, SENSE_INVALID_FIELD_IN_CDB, 1);
     CWaitDeviceArrival dlg;
     const DWORD start = ::GetTickCount();
     INT_PTR r = dlg.DoModal();

@@ -1,4 +1,5 @@
 #include "ZdkFixture.h"
+#include "SenseCodes.h"
 
 #include "DevicePages.h"
 
@@ -53,17 +54,21 @@ TEST_F(ZdkTest, NegativeDifferenceShowsAsUnsigned)
     EXPECT_EQ(L"4294967286", Text(1005));
 }
 
-TEST_F(ZdkTest, FailedBlockSendsOneRequestSenseAndRaisesFour)
+TEST_F(ZdkTest, FailedBlockSendsOneRequestSenseAndRaisesItsSense)
 {
-    emu.InjectSense(0x28, 5, 0x24, 0, 1);
+    emu.InjectSense(0x28, SENSE_INVALID_FIELD_IN_CDB, 1);
     BYTE buf[128];
-    int raised = 0;
+    bool raised = false;
     try {
         ReadServicePage(device, 0, buf);
-    } catch (int e) {
-        raised = e;
+    } catch (const ChannelFailure& e) {
+        raised = true;
+        EXPECT_TRUE(e.sense.read);
+        EXPECT_EQ(5, e.sense.Key());
+        EXPECT_EQ(0x24, e.sense.Asc());
+        EXPECT_EQ(0, e.sense.Ascq());
     }
-    EXPECT_EQ(4, raised);
+    EXPECT_TRUE(raised);
     std::vector<EmuLogEntry> log = Escapes();
     ASSERT_EQ(2u, log.size());
     EXPECT_FALSE(log[0].good);
@@ -74,26 +79,27 @@ TEST_F(ZdkTest, FailedBlockSendsOneRequestSenseAndRaisesFour)
 
 TEST_F(ZdkTest, FailingRequestSenseIsNotFollowedByAnother)
 {
-    emu.InjectSense(EMU_ANY_OPCODE, 4, 0x44, 0, 2);
-    int raised = 0;
+    emu.InjectSense(EMU_ANY_OPCODE, SENSE_INTERNAL_FAILURE, 2);
+    bool raised = false;
     try {
         TestUnitReady(device);
-    } catch (int e) {
-        raised = e;
+    } catch (const ChannelFailure& e) {
+        raised = true;
+        EXPECT_FALSE(e.sense.read) << "the refused REQUEST SENSE brought nothing back";
     }
-    EXPECT_EQ(4, raised);
+    EXPECT_TRUE(raised);
     EXPECT_EQ(2u, Escapes().size());
-    // The flag is clear again: the next failure gets its own REQUEST SENSE.
+    // The next failure gets its own REQUEST SENSE.
     emu.ClearLog();
-    emu.InjectSense(0x00, 2, 0x04, 0, 1);
-    EXPECT_THROW(TestUnitReady(device), int);
+    emu.InjectSense(0x00, SENSE_NOT_READY, 1);
+    EXPECT_THROW(TestUnitReady(device), ChannelFailure);
     EXPECT_EQ(2u, Escapes().size());
 }
 
 TEST_F(ZdkTest, FailedCounterReadLeavesTheDisplay)
 {
     SetDlgItemTextW(page, 1004, L"7");
-    emu.InjectSense(0x28, 5, 0x24, 0, 1);
+    emu.InjectSense(0x28, SENSE_INVALID_FIELD_IN_CDB, 1);
     ReadCounters(page, device);
     EXPECT_EQ(L"7", Text(1004));
 }
@@ -133,7 +139,7 @@ TEST_F(ZdkTest, PadResetAnsweredNoChangesNothing)
 
 TEST_F(ZdkTest, FailedResetWriteShowsTheFailure)
 {
-    emu.InjectSense(0x2A, 3, 0x0C, 0, 1);
+    emu.InjectSense(0x2A, SENSE_WRITE_ERROR, 1);
     ResetPadCounter(page);
     ASSERT_EQ(2u, s_boxes.size());
     EXPECT_EQ((UINT)IDS_RESET_FAILED, s_boxes[1]);
@@ -196,7 +202,7 @@ TEST_F(ZdkTest, WriteDeviceSettingsKeepsWhatItWasNotGiven)
 
 TEST_F(ZdkTest, UnreadableSleepValueIsReportedAsNotRead)
 {
-    emu.InjectSense(0x28, 5, 0x24, 0, 1);
+    emu.InjectSense(0x28, SENSE_INVALID_FIELD_IN_CDB, 1);
     BOOL read = TRUE;
     EXPECT_EQ(10000u, ReadPreservedSetting(device, &read));
     EXPECT_FALSE(read);
@@ -209,7 +215,7 @@ TEST_F(ZdkTest, UnreadableSleepValueIsReportedAsNotRead)
 
 TEST_F(ZdkTest, WriteDeviceSettingsFailsWithoutDeviceOrOnAFailedWrite)
 {
-    emu.InjectSense(0x2A, 3, 0x0C, 0, 1);
+    emu.InjectSense(0x2A, SENSE_WRITE_ERROR, 1);
     EXPECT_EQ(E_FAIL, WriteDeviceSettings(355600, KeepDeviceValue, KeepDeviceValue));
     SetOpenDevice(NULL);
     EXPECT_EQ(E_FAIL, WriteDeviceSettings(355600, KeepDeviceValue, KeepDeviceValue));

@@ -1,7 +1,52 @@
 #include "ImageSensorSelector.h"
 #include "AfxCore.h"
-#include "ParvaneToolDlg.h"
 #include "TulmoToolIIResource.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kImageSensorItems[] = {
+    "Image sensor version unknown.",
+    "Image sensor version 1.",
+    "Image sensor version 2.",
+};
+const int kImageSensorItemCount = (int)(sizeof kImageSensorItems / sizeof kImageSensorItems[0]);
+
+} // namespace
+
+BOOL IsImageSensorFirmware(const char* pszVersion)
+{
+    return strcmp(pszVersion ? pszVersion : "", "1.07.001") >= 0;
+}
+
+int ImageSensorItemFromTypes(int nFront, int nBack, int nItems)
+{
+    if (nFront < 0 || nFront >= nItems)
+        nFront = 1;
+    if (nBack < 0 || nBack >= nItems)
+        nBack = 1;
+    if (nFront != nBack)
+        nFront = 1;
+    if (nFront == 0)
+        return 1;
+    if (nFront == 2)
+        return 2;
+    return 0;
+}
+
+void ImageSensorTypesForItem(int nItem, int& nFront, int& nBack)
+{
+    if (nItem == 1)
+        nFront = nBack = 0;
+    else if (nItem == 2)
+        nFront = nBack = 2;
+}
+
+const char* GetImageSensorItemText(int nItem)
+{
+    return nItem >= 0 && nItem < kImageSensorItemCount ? kImageSensorItems[nItem] : "";
+}
 
 namespace {
 

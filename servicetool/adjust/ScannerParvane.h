@@ -1,10 +1,11 @@
 #pragma once
-// The tool's scanner: the TX-K480II's CScanner with its persisted settings.
+// The tool's scanner: the TX-K480II's scanner and engine with its
+// persisted settings.
 // The application object owns the one instance and registers it, so that
 // every dialog and worker reaches it through AfxGetScanner().
-#include "Scanner.h"
+#include "ScannerEngine.h"
 
-class CScannerParvane : public CScanner {
+class CScannerParvane : public CScannerEngine {
 public:
     CScannerParvane() = default;
     ~CScannerParvane() override;
