@@ -22,7 +22,7 @@ for mode in slots one; do
     TX_UI_SLOTS=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/ctest-in-wine.sh" "$@" \
       >"$build/bench-suite-$mode.log" 2>&1 || rc=$?
   else
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/ctest-in-wine.sh" "$@" \
+    TX_UI_SLOTS=${TX_UI_SLOTS:-${JOBS:-$(nproc)}} xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/ctest-in-wine.sh" "$@" \
       >"$build/bench-suite-$mode.log" 2>&1 || rc=$?
   fi
   took[$mode]=$(($(date +%s) - start))

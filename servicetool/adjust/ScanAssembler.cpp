@@ -144,6 +144,9 @@ public:
         }
         if (n == 0)
             return TRUE;
+        // Lines of another pitch have no place in the page's rows.
+        if (lines.nStride != m_Page.nStride || lines.nSamplesPerPixel != m_Page.nSamplesPerPixel)
+            return FALSE;
         if (n > m_Page.Memory().GetSize() - m_nDone) {
             // More lines than announced: grow, keeping what is there.
             const SIZE_T want = m_nDone + n;
