@@ -101,7 +101,9 @@ DWORD WINAPI Watch(LPVOID)
         if (now.changes == seen.changes)
             continue;
         // A count that went back belongs to a state made anew: nothing moved.
-        if (now.changes > seen.changes) {
+        // TX_EMU_QUIET_BUS set in this process: a system that announces
+        // nothing, as wine does for a device of its own.
+        if (now.changes > seen.changes && !GetEnvironmentVariableA("TX_EMU_QUIET_BUS", nullptr, 0)) {
             // An even number of changes since the last look: it went and came
             // back (or came and went) in between.
             if (now.present == seen.present)

@@ -108,7 +108,8 @@ TEST_F(WaitDeviceArrivalTest, ArrivalBringsTheBootModeScannerBackInMainMode)
 
 TEST_F(WaitDeviceArrivalTest, WithoutAnArrivalTheScannerIsProbedAfterTwelveSeconds)
 {
-    // The system's own notification: nothing arrives for the emulated device.
+    // A system that announces nothing for the device's return.
+    ::SetEnvironmentVariableA("TX_EMU_QUIET_BUS", "1");
     emu.SetRestartTime(1000);
     CWaitDeviceArrival dlg;
     const DWORD start = ::GetTickCount();
@@ -125,6 +126,7 @@ TEST_F(WaitDeviceArrivalTest, WithoutAnArrivalTheScannerIsProbedAfterTwelveSecon
     EXPECT_LT(elapsed, 15500u);
     EXPECT_EQ(0, scanner->m_bBootMode);
     EXPECT_EQ(1u, CountReselects());
+    ::SetEnvironmentVariableA("TX_EMU_QUIET_BUS", nullptr);
 }
 
 TEST_F(WaitDeviceArrivalTest, AScannerThatStaysAwayIsProbedEveryFourSecondsWithoutEnd)
