@@ -150,8 +150,11 @@ TEST_F(JobPipes, InstancesAreMadeOnceAndKeptOverDroppedConnections)
         EXPECT_TRUE(client.WaitForLine("drop ", 20000, true)) << testing::PrintToString(client.Finish(0));
     }
     ExpectServed();
+    // The served client's own hang-up closes its instance too, some time
+    // after its reply: six drops and that one.
+    EXPECT_TRUE(LogCountReaches(L"ClosePipe end", 7)) << LogCount(L"ClosePipe end");
     EXPECT_EQ(instances, LogCount(L"CreateNamedPipe end")) << "every connection reused an instance";
-    EXPECT_EQ(6u, LogCount(L"ClosePipe end"));
+    EXPECT_EQ(7u, LogCount(L"ClosePipe end"));
 }
 
 TEST_F(JobPipes, CodeInPiecesIsOneCode)
