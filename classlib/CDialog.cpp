@@ -1,12 +1,13 @@
 #include "CDialog.h"
 #include "AfxCore.h"
+#include "ThreadLocal.h"
 #include <commctrl.h>
 #include <vector>
 
 namespace {
 
 // Dialogs running in DoModal on this thread, innermost last.
-thread_local std::vector<CDialog*> t_modalStack;
+CThreadLocal<std::vector<CDialog*>> t_modalStack;
 
 void InitCommonControlsOnce()
 {
@@ -59,8 +60,8 @@ private:
 
 class ModalScope {
 public:
-    explicit ModalScope(CDialog* pDlg) { t_modalStack.push_back(pDlg); }
-    ~ModalScope() { t_modalStack.pop_back(); }
+    explicit ModalScope(CDialog* pDlg) { t_modalStack->push_back(pDlg); }
+    ~ModalScope() { t_modalStack->pop_back(); }
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
 };
@@ -71,7 +72,7 @@ HWND AfxGetModalOwner(CWnd* pParent)
 {
     if (pParent && pParent->m_hWnd)
         return TopLevelOf(pParent->m_hWnd);
-    for (auto it = t_modalStack.rbegin(); it != t_modalStack.rend(); ++it) {
+    for (auto it = t_modalStack->rbegin(); it != t_modalStack->rend(); ++it) {
         if ((*it)->m_hWnd)
             return (*it)->m_hWnd;
     }

@@ -1,4 +1,5 @@
 #include "CFont.h"
+#include "ThreadLocal.h"
 #include <map>
 #include <memory>
 
@@ -40,7 +41,7 @@ struct TempFonts {
         }
     }
 };
-thread_local TempFonts t_tempFonts;
+CThreadLocal<TempFonts> t_tempFonts;
 
 int ScreenLogPixelsY(HDC hDC)
 {
@@ -129,7 +130,7 @@ BOOL CFont::DeleteObject()
         return FALSE;
     HFONT hFont = m_hObject;
     m_hObject = nullptr;
-    t_tempFonts.Forget(hFont, this);
+    t_tempFonts->Forget(hFont, this);
     return ::DeleteObject(hFont);
 }
 
@@ -137,9 +138,9 @@ CFont* CFont::FromHandle(HFONT hFont)
 {
     if (!hFont)
         return nullptr;
-    if (t_tempFonts.map.size() >= t_tempFonts.nextPurge && !t_tempFonts.map.count(hFont))
-        t_tempFonts.PurgeDead();
-    auto& slot = t_tempFonts.map[hFont];
+    if (t_tempFonts->map.size() >= t_tempFonts->nextPurge && !t_tempFonts->map.count(hFont))
+        t_tempFonts->PurgeDead();
+    auto& slot = t_tempFonts->map[hFont];
     if (!slot)
         slot.reset(new CFont);
     // A wrapper that deleted its font, whose handle a new font now has.
@@ -149,7 +150,7 @@ CFont* CFont::FromHandle(HFONT hFont)
 
 size_t CFont::GetTempWrapperCount()
 {
-    return t_tempFonts.map.size();
+    return t_tempFonts->map.size();
 }
 
 int AfxGetFontPointSize(HFONT hFont)

@@ -1,6 +1,7 @@
 #include "CWnd.h"
 #include "AfxMessageBox.h"
 #include "StdCtrls.h"
+#include "ThreadLocal.h"
 #include <memory>
 #include <unordered_map>
 
@@ -51,8 +52,8 @@ struct TempWnds {
 };
 // The wrappers FromHandle hands out, and those of the controls a scroll
 // notification names.
-thread_local TempWnds<CWnd> t_tempWnds;
-thread_local TempWnds<CScrollBar> t_tempScrollBars;
+CThreadLocal<TempWnds<CWnd>> t_tempWnds;
+CThreadLocal<TempWnds<CScrollBar>> t_tempScrollBars;
 
 // The control of a scroll notification as a scroll bar: its own object when
 // that is one, else a temporary scroll-bar wrapper (a slider also arrives
@@ -63,7 +64,7 @@ CScrollBar* ScrollBarFromHandle(HWND hWnd)
         return nullptr;
     if (CScrollBar* pBar = dynamic_cast<CScrollBar*>(CWnd::FromHandlePermanent(hWnd)))
         return pBar;
-    return t_tempScrollBars.Get(hWnd);
+    return t_tempScrollBars->Get(hWnd);
 }
 
 // The message being handled on this thread, for Default().
@@ -262,7 +263,7 @@ CWnd* CWnd::FromHandle(HWND hWnd)
         return nullptr;
     if (CWnd* pWnd = FromHandlePermanent(hWnd))
         return pWnd;
-    return t_tempWnds.Get(hWnd);
+    return t_tempWnds->Get(hWnd);
 }
 
 BOOL CWnd::DestroyWindow()

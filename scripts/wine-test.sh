@@ -25,6 +25,27 @@ if [ -n "${CTEST_RESOURCE_GROUP_0_TXUI:-}" ] && [ -n "${TX_UI_SLOT_DIR:-}" ]; th
   set -a
   . "$TX_UI_SLOT_DIR/$slot/env"
   set +a
+  # Programs keep files beside themselves and in their working folder (the
+  # tool's ini file, saved scans, adjustment files): a test in a slot runs a
+  # copy of its program from a folder of the slot's own, with the folder's
+  # data files beside it, so tests side by side never share one such file.
+  # Programs are hard links; data files are copies a test may change.
+  exe=$1
+  case $exe in /*) ;; *) exe=$PWD/$exe ;; esac
+  src=$(dirname "$exe")
+  run="$TX_UI_SLOT_DIR/$slot/run$src"
+  mkdir -p "$run"
+  for f in "$src"/*; do
+    [ -f "$f" ] || continue
+    b=${f##*/}
+    case $b in
+      *.exe | *.dll) ln -f "$f" "$run/$b" 2>/dev/null || cp -f "$f" "$run/$b" ;;
+      *.cmake) ;;
+      *) [ -e "$run/$b" ] || cp -p "$f" "$run/$b" ;;
+    esac
+  done
+  cd "$run"
+  set -- "$run/${exe##*/}" "${@:2}"
 fi
 setarch -R true 2>/dev/null && norandom=(setarch -R)
 start=$(date +%s%N)

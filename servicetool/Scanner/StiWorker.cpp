@@ -4,6 +4,7 @@
 #include "CommandBlocks.h"
 #include "PassThrough.h"
 #include "PassThroughForm.h"
+#include "ThreadLocal.h"
 
 #include <process.h>
 #include <stdlib.h>
@@ -28,10 +29,11 @@ struct StiCallerKit {
     std::vector<BYTE> reply;
 };
 
+CThreadLocal<StiCallerKit> g_callerKit;
+
 StiCallerKit& CallerKit()
 {
-    static thread_local StiCallerKit kit;
-    return kit;
+    return g_callerKit.Get();
 }
 
 // `n` zeroed bytes of a grow-only buffer; null when it cannot grow.

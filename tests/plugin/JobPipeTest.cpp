@@ -43,6 +43,8 @@ protected:
         ASSERT_TRUE(StartJobPipeServers());
         ASSERT_NE(nullptr, g_pJobPipeServer);
         ASSERT_NE(nullptr, g_pJobReaderPipeServer);
+        // The server threads make their instances after the start returns.
+        ASSERT_TRUE(LogCountReaches(L"CreateNamedPipe end", 2 * CJobPipeServer::kInstances));
     }
     void TearDown() override
     {
@@ -144,7 +146,6 @@ TEST_F(JobPipes, DisconnectDropsAndTheNextClientIsServed)
 TEST_F(JobPipes, InstancesAreMadeOnceAndKeptOverDroppedConnections)
 {
     const size_t instances = 2 * CJobPipeServer::kInstances;
-    ASSERT_TRUE(LogCountReaches(L"CreateNamedPipe end", instances));
     for (int i = 0; i < 6; ++i) {
         PipeClientProcess client(i % 2 ? kJobReader : kJobCore, {L"c:5", L"r"});
         EXPECT_TRUE(client.WaitForLine("drop ", 20000, true)) << testing::PrintToString(client.Finish(0));
