@@ -17,6 +17,9 @@ trap 'rm -f "$err" "$err.kept" "$out"' EXIT
 # program starts inherit the layout. Where the personality cannot be set (a
 # container's seccomp filter) it runs as it is.
 norandom=()
+# Wine numbers processes per wine server, and tests of several servers run
+# at once: names a test makes on the host's side carry this run's own id.
+export TX_TEST_RUN=$$
 # A dialog test runs on the display and prefix of the slot ctest gave it
 # (resource "txui", scripts/ui-slots.sh): "id:<n>,slots:1".
 if [ -n "${CTEST_RESOURCE_GROUP_0_TXUI:-}" ] && [ -n "${TX_UI_SLOT_DIR:-}" ]; then

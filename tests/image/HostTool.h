@@ -15,6 +15,18 @@ struct HostToolResult {
     std::string output;  // standard output and standard error
 };
 
+// A name part no other test process on the machine has: wine's process ids
+// are numbered per wine server, and tests of several servers (the display
+// slots) run side by side; wine-test.sh hands each run its host process id.
+inline std::string HostUniqueTag()
+{
+    char run[32] = "";
+    GetEnvironmentVariableA("TX_TEST_RUN", run, sizeof run);
+    char tag[64];
+    wsprintfA(tag, "%s%s%lu", run, run[0] ? "-" : "", (unsigned long)GetCurrentProcessId());
+    return tag;
+}
+
 // commandLine: the program's absolute Linux path and its arguments (no
 // double quotes). Wine starts a Linux program without a process to wait on
 // or pipes to read, so a shell runs it with its output and exit code going
@@ -23,8 +35,8 @@ inline HostToolResult RunHostTool(const std::string& commandLine, DWORD timeoutM
 {
     static LONG serial = 0;
     HostToolResult r;
-    char stem[80];
-    wsprintfA(stem, "/tmp/txhost-%lu-%ld", (unsigned long)GetCurrentProcessId(), InterlockedIncrement(&serial));
+    char stem[120];
+    wsprintfA(stem, "/tmp/txhost-%s-%ld", HostUniqueTag().c_str(), InterlockedIncrement(&serial));
     const std::string out = std::string(stem) + ".out", rc = std::string(stem) + ".rc",
                       rcTmp = std::string(stem) + ".rc.tmp";
     auto win = [](const std::string& unixPath) {
@@ -81,8 +93,8 @@ struct SharedFolder {
 
     explicit SharedFolder(const char* name)
     {
-        char buf[64];
-        wsprintfA(buf, "/tmp/%s-%lu", name, (unsigned long)GetCurrentProcessId());
+        char buf[160];
+        wsprintfA(buf, "/tmp/%s-%s", name, HostUniqueTag().c_str());
         unixPath = buf;
         winPath = "Z:" + unixPath;
         for (char& c : winPath)
