@@ -47,6 +47,12 @@ if [ -n "${CTEST_RESOURCE_GROUP_0_TXUI:-}" ] && [ -n "${TX_UI_SLOT_DIR:-}" ]; th
       *) [ -e "$run/$b" ] || cp -p "$f" "$run/$b" ;;
     esac
   done
+  # Programs a test starts from a sibling folder ("..\zdkcpl\...") run
+  # from where they are.
+  for d in "${src%/*}"/*/; do
+    d=${d%/}
+    [ "$d" = "$src" ] || [ -e "${run%/*}/${d##*/}" ] || ln -s "$d" "${run%/*}/${d##*/}"
+  done
   cd "$run"
   set -- "$run/${exe##*/}" "${@:2}"
 fi
