@@ -4,7 +4,6 @@
 #include <vector>
 
 namespace {
-
 // Dialogs running in DoModal on this thread, innermost last.
 thread_local std::vector<CDialog*> t_modalStack;
 
@@ -288,30 +287,10 @@ void CDialog::OnCancel()
     EndDialog(IDCANCEL);
 }
 
-void CDialog::NextDlgCtrl() const
-{
-    ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 0, 0);
-}
-
-void CDialog::PrevDlgCtrl() const
-{
-    ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 1, 0);
-}
-
 void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
 {
     if (pWndCtrl && pWndCtrl->m_hWnd)
         ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, (WPARAM)pWndCtrl->m_hWnd, 1);
-}
-
-void CDialog::SetDefID(UINT nID)
-{
-    ::SendMessageA(m_hWnd, DM_SETDEFID, nID, 0);
-}
-
-DWORD CDialog::GetDefID() const
-{
-    return (DWORD)::SendMessageA(m_hWnd, DM_GETDEFID, 0, 0);
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* pMsg)
