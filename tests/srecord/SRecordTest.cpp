@@ -385,7 +385,8 @@ TEST(SRecordDecode, OddTextBadFrameAndBadDigitThrowTheirStep)
         {"S1061234AAB0B", "odd number of data characters", "frame"},
         {"S1G51234AABB", "count is not hexadecimal", "frame"},
         {"S1051234AAZZ", "checksum is not hexadecimal", "frame"},
-        {"S1051234A-BB", "bad data character", "digit"},
+        {"S1051234A-BB", "bad data character, count one too large", "frame"},
+        {"S1041234A-BB", "bad data character", "digit"},
     };
     for (const Case& c : cases) {
         CAddressDataEx block = ParsedLine(c.line);
