@@ -5,15 +5,6 @@ void CByteArray::SetSize(INT_PTR nNewSize, INT_PTR)
     m_data.resize(nNewSize > 0 ? (size_t)nNewSize : 0, 0);
 }
 
-void CByteArray::SetAtGrow(INT_PTR i, BYTE b)
-{
-    if (i < 0)
-        return;
-    if ((size_t)i >= m_data.size())
-        m_data.resize((size_t)i + 1, 0);
-    m_data[(size_t)i] = b;
-}
-
 INT_PTR CByteArray::Add(BYTE b)
 {
     m_data.push_back(b);
@@ -25,15 +16,6 @@ INT_PTR CByteArray::Append(const CByteArray& src)
     INT_PTR old = GetSize();
     m_data.insert(m_data.end(), src.m_data.begin(), src.m_data.end());
     return old;
-}
-
-void CByteArray::InsertAt(INT_PTR i, BYTE b, INT_PTR nCount)
-{
-    if (i < 0 || nCount <= 0)
-        return;
-    if ((size_t)i > m_data.size())
-        m_data.resize((size_t)i, 0);
-    m_data.insert(m_data.begin() + i, (size_t)nCount, b);
 }
 
 void CByteArray::RemoveAt(INT_PTR i, INT_PTR nCount)

@@ -18,7 +18,6 @@ public:
     // nGrowBy is accepted for compatibility; growth is geometric.
     void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1);
     void RemoveAll() { m_data.clear(); }
-    void FreeExtra() { m_data.shrink_to_fit(); }
 
     BYTE GetAt(INT_PTR i) const { return m_data[(size_t)i]; }
     void SetAt(INT_PTR i, BYTE b) { m_data[(size_t)i] = b; }
@@ -28,12 +27,10 @@ public:
     const BYTE* GetData() const { return m_data.empty() ? nullptr : m_data.data(); }
     BYTE* GetData() { return m_data.empty() ? nullptr : m_data.data(); }
 
-    void SetAtGrow(INT_PTR i, BYTE b);
     INT_PTR Add(BYTE b);
     // Appends the other array's bytes; returns the old size.
     INT_PTR Append(const CByteArray& src);
     void Copy(const CByteArray& src) { m_data = src.m_data; }
-    void InsertAt(INT_PTR i, BYTE b, INT_PTR nCount = 1);
     void RemoveAt(INT_PTR i, INT_PTR nCount = 1);
 
 private:

@@ -114,16 +114,6 @@ COLORREF CDC::GetPixel(int x, int y) const
     return ::GetPixel(m_hDC, x, y);
 }
 
-COLORREF CDC::SetPixel(int x, int y, COLORREF crColor)
-{
-    return ::SetPixel(m_hDC, x, y, crColor);
-}
-
-COLORREF CDC::SetBkColor(COLORREF crColor)
-{
-    return ::SetBkColor(m_hDC, crColor);
-}
-
 CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr)
 {
     if (m_hWnd)

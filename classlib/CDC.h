@@ -18,7 +18,6 @@ public:
     HDC m_hDC = nullptr;
 
     operator HDC() const { return m_hDC; }
-    HDC GetSafeHdc() const { return m_hDC; }
 
     // A memory context compatible with pDC's device (the screen when null);
     // it is deleted with the object.
@@ -45,8 +44,6 @@ public:
     CPoint MoveTo(int x, int y);
     BOOL LineTo(int x, int y);
     COLORREF GetPixel(int x, int y) const;
-    COLORREF SetPixel(int x, int y, COLORREF crColor);
-    COLORREF SetBkColor(COLORREF crColor);
 
 private:
     bool m_bOwnDC = false;

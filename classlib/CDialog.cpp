@@ -5,7 +5,6 @@
 #include <vector>
 
 namespace {
-
 // Dialogs running in DoModal on this thread, innermost last.
 CThreadLocal<std::vector<CDialog*>> t_modalStack;
 
@@ -289,30 +288,10 @@ void CDialog::OnCancel()
     EndDialog(IDCANCEL);
 }
 
-void CDialog::NextDlgCtrl() const
-{
-    ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 0, 0);
-}
-
-void CDialog::PrevDlgCtrl() const
-{
-    ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 1, 0);
-}
-
 void CDialog::GotoDlgCtrl(CWnd* pWndCtrl)
 {
     if (pWndCtrl && pWndCtrl->m_hWnd)
         ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, (WPARAM)pWndCtrl->m_hWnd, 1);
-}
-
-void CDialog::SetDefID(UINT nID)
-{
-    ::SendMessageA(m_hWnd, DM_SETDEFID, nID, 0);
-}
-
-DWORD CDialog::GetDefID() const
-{
-    return (DWORD)::SendMessageA(m_hWnd, DM_GETDEFID, 0, 0);
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* pMsg)

@@ -47,11 +47,7 @@ public:
     // IDCANCEL (Esc, the close box, a Cancel button): ends with IDCANCEL.
     virtual void OnCancel();
 
-    void NextDlgCtrl() const;
-    void PrevDlgCtrl() const;
     void GotoDlgCtrl(CWnd* pWndCtrl);
-    void SetDefID(UINT nID);
-    DWORD GetDefID() const;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
 

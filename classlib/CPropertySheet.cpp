@@ -61,11 +61,6 @@ int CPropertySheet::GetActiveIndex() const
     return -1;
 }
 
-CPropertyPage* CPropertySheet::GetActivePage() const
-{
-    return GetPage(GetActiveIndex());
-}
-
 BOOL CPropertySheet::SetActivePage(int nPage)
 {
     if (!m_hWnd) {
@@ -79,18 +74,6 @@ BOOL CPropertySheet::SetActivePage(CPropertyPage* pPage)
 {
     int n = GetPageIndex(pPage);
     return n >= 0 && SetActivePage(n);
-}
-
-void CPropertySheet::SetWizardButtons(DWORD dwFlags)
-{
-    if (m_hWnd)
-        ::SendMessageA(m_hWnd, PSM_SETWIZBUTTONS, 0, (LPARAM)dwFlags);
-}
-
-void CPropertySheet::SetFinishText(LPCSTR lpszText)
-{
-    if (m_hWnd)
-        ::SendMessageA(m_hWnd, PSM_SETFINISHTEXTA, 0, (LPARAM)lpszText);
 }
 
 void CPropertySheet::SetTitle(LPCSTR lpszTitle, UINT nStyle)

@@ -18,16 +18,12 @@ public:
     int GetPageCount() const { return (int)m_pages.size(); }
     CPropertyPage* GetPage(int nPage) const;
     int GetPageIndex(const CPropertyPage* pPage) const;
-    CPropertyPage* GetActivePage() const;
     int GetActiveIndex() const;
     // PSM_SETCURSEL: also the page already active, which is then activated
     // again (PSN_KILLACTIVE and PSN_SETACTIVE).
     BOOL SetActivePage(int nPage);
     BOOL SetActivePage(CPropertyPage* pPage);
 
-    void SetWizardMode() { m_psh.dwFlags |= PSH_WIZARD; }
-    void SetWizardButtons(DWORD dwFlags);
-    void SetFinishText(LPCSTR lpszText);
     // nStyle PSH_PROPTITLE: the system's "Properties for" form.
     void SetTitle(LPCSTR lpszTitle, UINT nStyle = 0);
 

@@ -35,23 +35,6 @@ void CPtrList::FreeNode(CNode* pNode)
     --m_nCount;
 }
 
-void*& CPtrList::GetHead() { return m_pHead->data; }
-void* CPtrList::GetHead() const { return m_pHead->data; }
-void*& CPtrList::GetTail() { return m_pTail->data; }
-void* CPtrList::GetTail() const { return m_pTail->data; }
-
-POSITION CPtrList::AddHead(void* p)
-{
-    CNode* node = NewNode(nullptr, m_pHead);
-    node->data = p;
-    if (m_pHead)
-        m_pHead->pPrev = node;
-    else
-        m_pTail = node;
-    m_pHead = node;
-    return node;
-}
-
 POSITION CPtrList::AddTail(void* p)
 {
     CNode* node = NewNode(m_pTail, nullptr);
@@ -123,20 +106,6 @@ void* CPtrList::GetNext(POSITION& pos) const
     return n->data;
 }
 
-void*& CPtrList::GetPrev(POSITION& pos)
-{
-    CNode* n = static_cast<CNode*>(pos);
-    pos = n->pPrev;
-    return n->data;
-}
-
-void* CPtrList::GetPrev(POSITION& pos) const
-{
-    CNode* n = static_cast<CNode*>(pos);
-    pos = n->pPrev;
-    return n->data;
-}
-
 void*& CPtrList::GetAt(POSITION pos) { return static_cast<CNode*>(pos)->data; }
 void* CPtrList::GetAt(POSITION pos) const { return static_cast<CNode*>(pos)->data; }
 void CPtrList::SetAt(POSITION pos, void* p) { static_cast<CNode*>(pos)->data = p; }
@@ -153,36 +122,6 @@ void CPtrList::RemoveAt(POSITION pos)
     else
         n->pNext->pPrev = n->pPrev;
     FreeNode(n);
-}
-
-POSITION CPtrList::InsertBefore(POSITION pos, void* p)
-{
-    if (!pos)
-        return AddHead(p);
-    CNode* old = static_cast<CNode*>(pos);
-    CNode* node = NewNode(old->pPrev, old);
-    node->data = p;
-    if (old->pPrev)
-        old->pPrev->pNext = node;
-    else
-        m_pHead = node;
-    old->pPrev = node;
-    return node;
-}
-
-POSITION CPtrList::InsertAfter(POSITION pos, void* p)
-{
-    if (!pos)
-        return AddTail(p);
-    CNode* old = static_cast<CNode*>(pos);
-    CNode* node = NewNode(old, old->pNext);
-    node->data = p;
-    if (old->pNext)
-        old->pNext->pPrev = node;
-    else
-        m_pTail = node;
-    old->pNext = node;
-    return node;
 }
 
 POSITION CPtrList::Find(void* p, POSITION startAfter) const

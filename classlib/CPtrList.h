@@ -15,31 +15,20 @@ public:
     INT_PTR GetCount() const { return m_nCount; }
     INT_PTR GetSize() const { return m_nCount; }
     bool IsEmpty() const { return m_nCount == 0; }
-    INT_PTR GetBlockSize() const { return m_nBlockSize; }
 
-    void*& GetHead();
-    void* GetHead() const;
-    void*& GetTail();
-    void* GetTail() const;
     void* RemoveHead();
     void* RemoveTail();
-    POSITION AddHead(void* p);
     POSITION AddTail(void* p);
     void AddTail(CPtrList* pOther);
     void RemoveAll();
 
     POSITION GetHeadPosition() const { return (POSITION)m_pHead; }
-    POSITION GetTailPosition() const { return (POSITION)m_pTail; }
     void*& GetNext(POSITION& pos);
     void* GetNext(POSITION& pos) const;
-    void*& GetPrev(POSITION& pos);
-    void* GetPrev(POSITION& pos) const;
     void*& GetAt(POSITION pos);
     void* GetAt(POSITION pos) const;
     void SetAt(POSITION pos, void* p);
     void RemoveAt(POSITION pos);
-    POSITION InsertBefore(POSITION pos, void* p);
-    POSITION InsertAfter(POSITION pos, void* p);
     POSITION Find(void* p, POSITION startAfter = nullptr) const;
     POSITION FindIndex(INT_PTR nIndex) const;
 

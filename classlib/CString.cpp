@@ -6,7 +6,6 @@
 #include <vector>
 
 namespace {
-
 bool IsLead(char c)
 {
     return IsDBCSLeadByte((BYTE)c) != FALSE;
@@ -117,16 +116,6 @@ void CString::Format(const char* fmt, ...)
     va_end(args);
 }
 
-void CString::AppendFormat(const char* fmt, ...)
-{
-    CString tail;
-    va_list args;
-    va_start(args, fmt);
-    tail.FormatV(fmt, args);
-    va_end(args);
-    m_str += tail.m_str;
-}
-
 BOOL CString::LoadString(UINT nID)
 {
     char buf[1024];
@@ -164,13 +153,6 @@ int CString::ReverseFind(char ch) const
         return false;
     });
     return last;
-}
-
-int CString::FindOneOf(const char* pszSet) const
-{
-    if (!pszSet)
-        return -1;
-    return ScanChars(m_str, 0, [&](size_t i) { return m_str[i] && strchr(pszSet, m_str[i]) != nullptr; });
 }
 
 int CString::Replace(const char* pszOld, const char* pszNew)
@@ -228,23 +210,6 @@ int CString::Remove(char ch)
     return count;
 }
 
-int CString::Insert(int nIndex, const char* psz)
-{
-    if (nIndex < 0)
-        nIndex = 0;
-    if (nIndex > GetLength())
-        nIndex = GetLength();
-    if (psz)
-        m_str.insert((size_t)nIndex, psz);
-    return GetLength();
-}
-
-int CString::Insert(int nIndex, char ch)
-{
-    char s[2] = {ch, 0};
-    return Insert(nIndex, s);
-}
-
 int CString::Delete(int nIndex, int nCount)
 {
     if (nIndex < 0)
@@ -271,22 +236,6 @@ CString& CString::MakeLower()
             m_str[i] = (char)(m_str[i] - 'A' + 'a');
         return false;
     });
-    return *this;
-}
-
-CString& CString::MakeReverse()
-{
-    // Reverse by characters, keeping each double-byte pair in order.
-    std::vector<std::string> chars;
-    ScanChars(m_str, 0, [&](size_t i) {
-        size_t step = (IsLead(m_str[i]) && i + 1 < m_str.size()) ? 2 : 1;
-        chars.emplace_back(m_str, i, step);
-        return false;
-    });
-    std::string out;
-    for (auto it = chars.rbegin(); it != chars.rend(); ++it)
-        out += *it;
-    m_str.swap(out);
     return *this;
 }
 
@@ -389,20 +338,6 @@ CString CString::Right(int n) const
     if (n >= GetLength())
         return *this;
     return CString(m_str.substr(m_str.size() - (size_t)n));
-}
-
-CString CString::SpanIncluding(const char* pszSet) const
-{
-    size_t i = 0;
-    while (pszSet && i < m_str.size() && m_str[i] && strchr(pszSet, m_str[i]))
-        ++i;
-    return Left((int)i);
-}
-
-CString CString::SpanExcluding(const char* pszSet) const
-{
-    int i = FindOneOf(pszSet);
-    return i < 0 ? *this : Left(i);
 }
 
 char* CString::GetBuffer(int nMinLength)

@@ -41,29 +41,23 @@ public:
 
     int Compare(const char* psz) const;
     int CompareNoCase(const char* psz) const;
-    int Collate(const char* psz) const { return Compare(psz); }
 
     // printf-style formatting; the result replaces the contents.
     void Format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void FormatV(const char* fmt, va_list args);
-    void AppendFormat(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     BOOL LoadString(UINT nID);
 
     // Character positions are byte offsets; -1 means not found.
     int Find(char ch, int nStart = 0) const;
     int Find(const char* psz, int nStart = 0) const;
     int ReverseFind(char ch) const;
-    int FindOneOf(const char* pszSet) const;
     int Replace(const char* pszOld, const char* pszNew);
     int Replace(char chOld, char chNew);
     int Remove(char ch);
-    int Insert(int nIndex, const char* psz);
-    int Insert(int nIndex, char ch);
     int Delete(int nIndex, int nCount = 1);
 
     CString& MakeUpper();
     CString& MakeLower();
-    CString& MakeReverse();
     CString& TrimLeft();
     CString& TrimLeft(char ch);
     CString& TrimLeft(const char* pszSet);
@@ -77,8 +71,6 @@ public:
     CString Mid(int nFirst) const;
     CString Mid(int nFirst, int nCount) const;
     CString Right(int n) const;
-    CString SpanIncluding(const char* pszSet) const;
-    CString SpanExcluding(const char* pszSet) const;
 
     // Direct access for APIs that fill a caller's buffer. The buffer holds at
     // least nMinLength characters plus the terminator; ReleaseBuffer(-1)

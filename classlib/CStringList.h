@@ -15,7 +15,6 @@ public:
     bool IsEmpty() const { return m_list.IsEmpty(); }
 
     POSITION AddTail(LPCSTR lpsz) { return m_list.AddTail(new CString(lpsz)); }
-    POSITION AddHead(LPCSTR lpsz) { return m_list.AddHead(new CString(lpsz)); }
     CString RemoveHead();
     void RemoveAt(POSITION pos);
     void RemoveAll();
@@ -25,7 +24,6 @@ public:
     const CString& GetNext(POSITION& pos) const { return *(const CString*)m_list.GetNext(pos); }
     CString& GetAt(POSITION pos) { return *(CString*)m_list.GetAt(pos); }
     const CString& GetAt(POSITION pos) const { return *(const CString*)m_list.GetAt(pos); }
-    CString& GetHead() { return *(CString*)m_list.GetHead(); }
 
 private:
     CPtrList m_list;

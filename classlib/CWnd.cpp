@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 namespace {
-
 // Window properties that tie a window to its object: the object, and the
 // window procedure it replaced (kept with the window so that a window whose
 // object has gone still reaches its own procedure).
@@ -300,11 +299,6 @@ void CWnd::GetWindowText(CString& rString) const
     rString.ReleaseBuffer(got >= 0 ? got : 0);
 }
 
-int CWnd::GetWindowTextLength() const
-{
-    return ::GetWindowTextLengthA(m_hWnd);
-}
-
 CWnd* CWnd::GetDlgItem(int nID) const
 {
     return FromHandle(::GetDlgItem(m_hWnd, nID));
@@ -380,11 +374,6 @@ int CWnd::GetDlgCtrlID() const
     return ::GetDlgCtrlID(m_hWnd);
 }
 
-int CWnd::SetDlgCtrlID(int nID)
-{
-    return (int)::SetWindowLongPtrA(m_hWnd, GWLP_ID, nID);
-}
-
 BOOL CWnd::EnableWindow(BOOL bEnable)
 {
     return ::EnableWindow(m_hWnd, bEnable);
@@ -410,11 +399,6 @@ DWORD CWnd::GetStyle() const
     return (DWORD)::GetWindowLongPtrA(m_hWnd, GWL_STYLE);
 }
 
-DWORD CWnd::GetExStyle() const
-{
-    return (DWORD)::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE);
-}
-
 static BOOL ModifyLong(HWND hWnd, int nIndex, DWORD dwRemove, DWORD dwAdd, UINT nFlags)
 {
     DWORD dwOld = (DWORD)::GetWindowLongPtrA(hWnd, nIndex);
@@ -431,11 +415,6 @@ static BOOL ModifyLong(HWND hWnd, int nIndex, DWORD dwRemove, DWORD dwAdd, UINT 
 BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
 {
     return ModifyLong(m_hWnd, GWL_STYLE, dwRemove, dwAdd, nFlags);
-}
-
-BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags)
-{
-    return ModifyLong(m_hWnd, GWL_EXSTYLE, dwRemove, dwAdd, nFlags);
 }
 
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon)
@@ -483,11 +462,6 @@ CWnd* CWnd::SetCapture()
     return FromHandle(::SetCapture(m_hWnd));
 }
 
-CWnd* CWnd::GetCapture()
-{
-    return FromHandle(::GetCapture());
-}
-
 void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
 {
     ::SendMessageA(m_hWnd, WM_SETFONT, (WPARAM)(pFont ? pFont->m_hObject : nullptr), bRedraw);
@@ -518,11 +492,6 @@ CWnd* CWnd::SetFocus()
     return FromHandle(::SetFocus(m_hWnd));
 }
 
-CWnd* CWnd::GetFocus()
-{
-    return FromHandle(::GetFocus());
-}
-
 void CWnd::GetClientRect(LPRECT lpRect) const
 {
     ::GetClientRect(m_hWnd, lpRect);
@@ -548,53 +517,6 @@ void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint)
 BOOL CWnd::SetWindowPos(HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags)
 {
     return ::SetWindowPos(m_hWnd, hWndInsertAfter, x, y, cx, cy, nFlags);
-}
-
-void CWnd::ScreenToClient(LPPOINT lpPoint) const
-{
-    ::ScreenToClient(m_hWnd, lpPoint);
-}
-
-void CWnd::ScreenToClient(LPRECT lpRect) const
-{
-    ::MapWindowPoints(nullptr, m_hWnd, (LPPOINT)lpRect, 2);
-}
-
-void CWnd::ClientToScreen(LPPOINT lpPoint) const
-{
-    ::ClientToScreen(m_hWnd, lpPoint);
-}
-
-void CWnd::ClientToScreen(LPRECT lpRect) const
-{
-    ::MapWindowPoints(m_hWnd, nullptr, (LPPOINT)lpRect, 2);
-}
-
-void CWnd::CenterWindow(CWnd* pAlternateOwner)
-{
-    CRect rcWnd;
-    GetWindowRect(&rcWnd);
-    HWND hCenter = pAlternateOwner ? pAlternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
-    if (GetStyle() & WS_CHILD)
-        hCenter = ::GetParent(m_hWnd);
-    CRect rcArea;
-    if (hCenter && ::IsWindowVisible(hCenter) && !::IsIconic(hCenter)) {
-        ::GetWindowRect(hCenter, &rcArea);
-    } else {
-        MONITORINFO mi{};
-        mi.cbSize = sizeof mi;
-        ::GetMonitorInfoA(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &mi);
-        rcArea = mi.rcWork;
-    }
-    int x = rcArea.left + (rcArea.Width() - rcWnd.Width()) / 2;
-    int y = rcArea.top + (rcArea.Height() - rcWnd.Height()) / 2;
-    if (GetStyle() & WS_CHILD) {
-        CPoint pt(x, y);
-        ::ScreenToClient(::GetParent(m_hWnd), &pt);
-        x = pt.x;
-        y = pt.y;
-    }
-    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWnd::DoDataExchange(CDataExchange*)

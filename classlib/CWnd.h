@@ -57,7 +57,6 @@ public:
     void SetWindowText(LPCSTR lpszString);
     int GetWindowText(LPSTR lpszStringBuf, int nMaxCount) const;
     void GetWindowText(CString& rString) const;
-    int GetWindowTextLength() const;
 
     // Dialog items.
     CWnd* GetDlgItem(int nID) const;
@@ -73,7 +72,6 @@ public:
     int GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const;
     LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     int GetDlgCtrlID() const;
-    int SetDlgCtrlID(int nID);
 
     // State.
     BOOL EnableWindow(BOOL bEnable = TRUE);
@@ -81,9 +79,7 @@ public:
     BOOL ShowWindow(int nCmdShow);
     BOOL IsWindowVisible() const;
     DWORD GetStyle() const;
-    DWORD GetExStyle() const;
     BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
-    BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
 
     // Messages and timers.
@@ -100,7 +96,6 @@ public:
     // Mouse capture of this thread: SetCapture answers the window that had
     // it; release it with ::ReleaseCapture.
     CWnd* SetCapture();
-    static CWnd* GetCapture();
 
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
     // The window's font (a temporary wrapper), or null for the system font.
@@ -111,17 +106,11 @@ public:
     void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
     void UpdateWindow();
     CWnd* SetFocus();
-    static CWnd* GetFocus();
     void GetClientRect(LPRECT lpRect) const;
     void GetWindowRect(LPRECT lpRect) const;
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
     void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
     BOOL SetWindowPos(HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
-    void ScreenToClient(LPPOINT lpPoint) const;
-    void ScreenToClient(LPRECT lpRect) const;
-    void ClientToScreen(LPPOINT lpPoint) const;
-    void ClientToScreen(LPRECT lpRect) const;
-    void CenterWindow(CWnd* pAlternateOwner = nullptr);
 
     // Dialog data exchange: DoDataExchange with the direction given;
     // FALSE when a field failed validation (the user has been told).

@@ -209,8 +209,3 @@ void CFile::Remove(const char* pszFileName)
         CFileException::ThrowOsError((LONG)GetLastError(), pszFileName);
 }
 
-void CFile::Rename(const char* pszOldName, const char* pszNewName)
-{
-    if (!MoveFileA(pszOldName, pszNewName))
-        CFileException::ThrowOsError((LONG)GetLastError(), pszOldName);
-}

@@ -70,7 +70,6 @@ public:
     virtual UINT Read(void* pBuf, UINT nCount);
     virtual void Write(const void* pBuf, UINT nCount);
     virtual ULONGLONG Seek(LONGLONG lOff, UINT nFrom);
-    void SeekToBegin() { Seek(0, begin); }
     ULONGLONG SeekToEnd() { return Seek(0, end); }
     virtual ULONGLONG GetPosition() const;
     virtual ULONGLONG GetLength() const;
@@ -81,11 +80,9 @@ public:
     virtual void Abort();
 
     bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE; }
-    const CString& GetFilePath() const { return m_strFileName; }
     CString GetFileName() const;
 
     static void Remove(const char* pszFileName);
-    static void Rename(const char* pszOldName, const char* pszNewName);
 
     HANDLE m_hFile;
 

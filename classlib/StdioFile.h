@@ -30,8 +30,6 @@ public:
     void Close() override;
     void Abort() override;
 
-    bool IsTextMode() const { return m_bText; }
-
 private:
     // Next byte, -1 at end of file.
     int GetByte();

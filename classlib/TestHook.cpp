@@ -6,7 +6,6 @@
 #include <mutex>
 
 namespace {
-
 std::atomic<HHOOK> g_hHook{nullptr};
 std::atomic<DWORD> g_dwThreadId{0};
 std::atomic<bool> g_bAborting{false};
@@ -99,11 +98,6 @@ void CTestHook::Uninstall()
         ::UnhookWindowsHookEx(hHook);
     g_dwThreadId = 0;
     g_bAborting = false;
-}
-
-BOOL CTestHook::IsInstalled()
-{
-    return g_hHook.load() != nullptr;
 }
 
 DWORD CTestHook::GetThreadId()

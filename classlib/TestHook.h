@@ -14,7 +14,6 @@ public:
     static BOOL Install();
     // On the same thread; also ends an abort.
     static void Uninstall();
-    static BOOL IsInstalled();
     static DWORD GetThreadId();
 
     // Script side: TRUE once the user-interface thread has taken from its

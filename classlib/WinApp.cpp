@@ -7,7 +7,6 @@
 extern "C" const int tx_winmain_anchor;
 
 namespace {
-
 CWinApp* g_pApp = nullptr;
 
 void ReplaceText(const char*& rpsz, const char* pszNew)
@@ -101,11 +100,6 @@ void CWinApp::SetRegistryKey(const char* pszRegistryKey)
 {
     ReplaceText(m_pszRegistryKey, pszRegistryKey);
     ReplaceText(m_pszProfileName, m_pszAppName);
-}
-
-void CWinApp::SetProfileName(const char* pszProfileName)
-{
-    ReplaceText(m_pszProfileName, pszProfileName);
 }
 
 CString CWinApp::GetAppRegistryPath() const

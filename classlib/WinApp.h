@@ -31,7 +31,6 @@ public:
     // application; replace them through these setters.
     void SetAppName(const char* pszAppName);
     void SetRegistryKey(const char* pszRegistryKey);
-    void SetProfileName(const char* pszProfileName);
 
     UINT GetProfileInt(const char* pszSection, const char* pszEntry, int nDefault);
     BOOL WriteProfileInt(const char* pszSection, const char* pszEntry, int nValue);

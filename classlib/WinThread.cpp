@@ -94,11 +94,6 @@ DWORD CWinThread::ResumeThread()
     return dwPrevious;
 }
 
-DWORD CWinThread::SuspendThread()
-{
-    return ::SuspendThread(m_hThread);
-}
-
 BOOL CWinThread::SetThreadPriority(int nPriority)
 {
     return ::SetThreadPriority(m_hThread, nPriority);

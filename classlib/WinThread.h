@@ -27,7 +27,6 @@ public:
                       LPSECURITY_ATTRIBUTES lpSecurityAttrs = NULL);
 
     DWORD ResumeThread();
-    DWORD SuspendThread();
     BOOL SetThreadPriority(int nPriority);
     int GetThreadPriority() const;
     // STILL_ACTIVE while the worker runs.

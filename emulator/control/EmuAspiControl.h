@@ -6,6 +6,7 @@
 // WNASPI32.dll, the library the tool loads, and keeps a reference so that
 // the bus and its log outlive the tool's own loads and unloads.
 #include "EmuControl.h"
+#include "SystemLibrary.h"
 
 #include <windows.h>
 
@@ -96,12 +97,7 @@ public:
         // The scanner behind the bus is the machine's one emulated device:
         // give this process its own, as the sti.dll control does.
         CEmuControl::UsePrivateStateUnlessSet();
-        WCHAR path[MAX_PATH];
-        UINT n = GetSystemDirectoryW(path, MAX_PATH);
-        if (n == 0 || n + 14 >= MAX_PATH)
-            return false;
-        lstrcatW(path, L"\\WNASPI32.dll");
-        HMODULE h = LoadLibraryW(path);
+        HMODULE h = LoadSystemLibrary(L"WNASPI32.dll");
         if (!h)
             return false;
         bool ok = Bind(h, Reset, "EmuAspiReset") && Bind(h, SetSupportInfo, "EmuAspiSetSupportInfo") &&

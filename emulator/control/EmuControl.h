@@ -1,10 +1,12 @@
 #pragma once
 // Test control of the emulated scanner: extra exports of the sti.dll
 // stand-in. CEmuControl binds them from the sti.dll of the calling process
-// (loading it from the system folder by full path when nobody has yet), and
+// (loading it from the system folder when nobody has yet), and
 // keeps a reference so that the device and its log outlive the tool's own
 // loads and unloads of the library.
 #include <windows.h>
+
+#include "SystemLibrary.h"
 
 #include <vector>
 
@@ -355,12 +357,7 @@ public:
             return true;
         if (privateState)
             UsePrivateStateUnlessSet();
-        WCHAR path[MAX_PATH];
-        UINT n = GetSystemDirectoryW(path, MAX_PATH);
-        if (n == 0 || n + 9 >= MAX_PATH)
-            return false;
-        lstrcatW(path, L"\\sti.dll");
-        HMODULE h = LoadLibraryW(path);
+        HMODULE h = LoadSystemLibrary(L"sti.dll");
         if (!h)
             return false;
         bool ok = Bind(h, Reset, "EmuReset") && Bind(h, SetPresent, "EmuSetPresent") &&

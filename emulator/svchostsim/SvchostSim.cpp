@@ -18,6 +18,7 @@
 //                    started in the plug-in, r ran before the unloads and
 //                    k still existed after them
 #include "EmuControl.h"
+#include "SystemLibrary.h"
 
 #include <windows.h>
 #include <sti.h>
@@ -52,10 +53,7 @@ void Say(const char* format, ...)
 
 IStiDevice* OpenDevice(IStillImageW** sti)
 {
-    wchar_t path[MAX_PATH];
-    GetSystemDirectoryW(path, MAX_PATH);
-    lstrcatW(path, L"\\sti.dll");
-    HMODULE h = LoadLibraryW(path);
+    HMODULE h = LoadSystemLibrary(L"sti.dll");
     typedef HRESULT(WINAPI * PFN_Create)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
     PFN_Create create = h ? reinterpret_cast<PFN_Create>(reinterpret_cast<void*>(GetProcAddress(h, "StiCreateInstanceW")))
                           : NULL;

@@ -18,6 +18,8 @@ void COvnDll::unload()
 HRESULT COvnDll::load()
 {
     if (!m_hModule) {
+        // The plug-in's own resource DLL, not a platform one: it is installed
+        // beside the plug-in, so the system-folder loader alone would miss it.
         const std::wstring name = FileName();
         std::wstring folders[2];
         wchar_t path[MAX_PATH];

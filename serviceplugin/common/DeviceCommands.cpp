@@ -58,14 +58,14 @@ void SendCdb(IStiDevice* pDevice, const BYTE* pCdb, DWORD dwCdbLength, void* pDa
     if (!pDevice || nMode < CdbNoData || nMode > CdbDataOut ||
         SendCommandWithSense(SendPackedBlock, pDevice, pCdb, dwCdbLength, pData,
                              nMode == CdbNoData ? 0 : dwDataLength, nMode, NULL) != CommandGood)
-        throw DeviceFailure;
+        throw DeviceFailure(pCdb && dwCdbLength ? pCdb[0] : 0);
 }
 
 void TestUnitReady(IStiDevice* pDevice)
 {
     try {
         SendCdb(pDevice, TxCdb::TestUnitReady, sizeof TxCdb::TestUnitReady, NULL, 0, CdbNoData);
-    } catch (int) {
+    } catch (const DeviceFailure&) {
     }
 }
 
@@ -90,7 +90,7 @@ void PublishCounters(IStiDevice* pDevice)
         DevicePage::Transfer10::Build(cdb, DevicePage::Transfer10::OpRead, CounterPage::DataType,
                                       CounterPage::Qualifier, CounterPage::Size);
         SendCdb(pDevice, cdb, sizeof cdb, page, sizeof page, CdbDataIn);
-    } catch (int) {
+    } catch (const DeviceFailure&) {
         return;
     }
     const PublishedCounts c = ComputePublishedCounts(page, UsesCardCount());
@@ -108,7 +108,7 @@ int ReadProductId(IStiDevice* pDevice, char id[17])
     BYTE inquiry[InquiryData::Size] = {};
     try {
         SendCdb(pDevice, TxCdb::Inquiry, sizeof TxCdb::Inquiry, inquiry, sizeof inquiry, CdbDataIn);
-    } catch (int) {
+    } catch (const DeviceFailure&) {
         return 0;
     }
     memcpy(id, inquiry + InquiryData::Product, InquiryData::ProductLength);

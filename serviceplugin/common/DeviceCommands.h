@@ -1,14 +1,25 @@
 #pragma once
 // The plug-ins' few commands through the host's device object (escape code
 // 1, always the packed records) and the publication of the roller and pad
-// counts in the shared record. A failed command raises the integer
-// DeviceFailure after one REQUEST SENSE; every operation here catches it.
+// counts in the shared record. A failed command raises a DeviceFailure
+// after one REQUEST SENSE; every operation here catches it.
 #include <windows.h>
 #include <sti.h>
 
 #include <stdint.h>
 
-const int DeviceFailure = 4;
+// A command block that did not end with good status, or could not be sent.
+class DeviceFailure {
+public:
+    explicit DeviceFailure(BYTE opcode) : m_opcode(opcode) {}
+    // The failed block's operation code (0 when there was no block).
+    BYTE Opcode() const { return m_opcode; }
+    // The number the logs print for every device failure.
+    int Code() const { return 4; }
+
+private:
+    BYTE m_opcode;
+};
 
 enum { CdbNoData = 0, CdbDataIn = 1, CdbDataOut = 2 };
 

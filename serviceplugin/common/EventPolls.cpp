@@ -71,8 +71,8 @@ GUID CheckScannerButton(IStiDevice* pDevice, const GUID& event)
                 answer = event;
             }
         }
-    } catch (int e) {
-        LogPrintf(_T("Error %d %s %d"), e, _T(".\\Notify"), 246);
+    } catch (const DeviceFailure& e) {
+        LogPrintf(_T("Error %d %s %d"), e.Code(), _T(".\\Notify"), 246);
     }
     LogPrintf(_T("CheckScannerButton() end"));
     return answer;
@@ -103,8 +103,8 @@ GUID CheckScannerButton_1Button(IStiDevice* pDevice, const GUID& event)
             page[KeyBuffer::JobNumber] = 0;
             ReadKeyBuffer(pDevice, page, DevicePage::Transfer10::OpWrite);
         }
-    } catch (int e) {
-        LogPrintf(_T("Error %d %s %d"), e, _T("Event_CheckButton"), 87);
+    } catch (const DeviceFailure& e) {
+        LogPrintf(_T("Error %d %s %d"), e.Code(), _T("Event_CheckButton"), 87);
     }
     LogPrintf(_T("CheckScannerButton_1Button() end"));
     return answer;
@@ -138,11 +138,11 @@ GUID CheckCardSlot(IStiDevice* pDevice, const GUID& event)
                 answer = event;
             }
         }
-    } catch (int e) {
+    } catch (const DeviceFailure& e) {
 #ifdef SVC_ZDK
-        LogPrintf(_T("Error %d %s %d"), e, _T(".\\Notify"), 302);
+        LogPrintf(_T("Error %d %s %d"), e.Code(), _T(".\\Notify"), 302);
 #else
-        LogPrintf(_T("Error %d %s %d"), e, _T("Event"), 269);
+        LogPrintf(_T("Error %d %s %d"), e.Code(), _T("Event"), 269);
 #endif
     }
     LogPrintf(_T("CheckCardSlot() end"));

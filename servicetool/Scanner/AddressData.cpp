@@ -1,4 +1,5 @@
 #include "AddressData.h"
+#include "FirmwareErrors.h"
 #include <algorithm>
 #include <cstring>
 
@@ -152,7 +153,7 @@ void CAddressDataEx::Decode()
     m_Data.RemoveAll();
     const int n = m_strHex.GetLength();
     if (n % 2 != 0 || m_bBadFrame)
-        throw 0;
+        throw CRecordDecodeError(CRecordDecodeError::Frame, m_dwAddress);
     m_Data.SetSize(n / 2);
     BYTE sum = 0;
     for (int i = 0; i < n; i += 2) {
@@ -160,14 +161,14 @@ void CAddressDataEx::Decode()
         const int lo = UpperHexValue(m_strHex[i + 1]);
         if (hi < 0 || lo < 0) {
             m_Data.SetSize(i / 2); // keep what was converted
-            throw 0;
+            throw CRecordDecodeError(CRecordDecodeError::Digit, m_dwAddress);
         }
         const BYTE b = (BYTE)(hi << 4 | lo);
         m_Data[i / 2] = b;
         sum = (BYTE)(sum + b);
     }
     if ((BYTE)~sum != m_byCheck)
-        throw 0;
+        throw CRecordDecodeError(CRecordDecodeError::Checksum, m_dwAddress);
 }
 
 INT_PTR OverlapLength(const CAddressData& a, const CAddressData& b)

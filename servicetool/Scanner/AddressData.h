@@ -18,7 +18,8 @@ public:
     ~CAddressData() override;
 
     int GetType() const override;
-    // Converts the hex text into data bytes; throws the integer 0 on bad data.
+    // Converts the hex text into data bytes; throws a CRecordDecodeError on
+    // bad data.
     // Blocks of this class are built from bytes and have nothing to convert.
     virtual void Decode();
 

@@ -208,12 +208,12 @@ void CAddressDataList::DeleteAll()
         delete static_cast<CAddressData*>(RemoveHead());
 }
 
-DWORD CAddressDataList::Load(const char* pszPath, SRecordFault* pFault)
+DWORD CAddressDataList::Load(const char* pszPath)
 {
     CHandle h(CreateFileA(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.IsValid())
-        throw (unsigned long)GetLastError();
+        throw CFirmwareFileError(CFirmwareFileError::Open, GetLastError());
 
     std::string text;
     char buf[65536];
@@ -221,7 +221,7 @@ DWORD CAddressDataList::Load(const char* pszPath, SRecordFault* pFault)
         DWORD got = 0;
         if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
             // Half a firmware image must not pass for a whole one.
-            throw (unsigned long)GetLastError();
+            throw CFirmwareFileError(CFirmwareFileError::Read, GetLastError());
         }
         if (got == 0)
             break;
@@ -231,11 +231,8 @@ DWORD CAddressDataList::Load(const char* pszPath, SRecordFault* pFault)
 
     // A damaged file must fail here, before any of it reaches the flash.
     SRecordFault fault;
-    if (!CheckSRecordText(text.data(), text.size(), fault)) {
-        if (pFault)
-            *pFault = fault;
-        throw 0;
-    }
+    if (!CheckSRecordText(text.data(), text.size(), fault))
+        throw CSRecordFileError(fault);
 
     // Text mode as the C runtime reads it: Ctrl-Z ends the file, CR LF
     // ends a line as LF does.

@@ -4,14 +4,9 @@
 #include "AddressData.h"
 #include "CPtrList.h"
 #include "CString.h"
+#include "FirmwareErrors.h"
 
 #include <stddef.h>
-
-// The first line of an S-record text that may not be loaded.
-struct SRecordFault {
-    int nLine = 0;       // 1-based; 0 while nothing is wrong
-    CString strReason;   // what is wrong with the line
-};
 
 // Checks a whole S-record text before any of it is used. A record line is
 // "S", a type (0 header, 1-3 data, 5-6 count, 7-9 end; 4 is reserved),
@@ -30,11 +25,11 @@ public:
     ~CAddressDataList() override;
 
     // Appends one undecoded block per line of the file and returns the data
-    // bytes that the records declare. A file that cannot be opened throws
-    // its system error code (unsigned long). A file that fails
-    // CheckSRecordText throws the integer 0, as a record that does not
-    // decode, with its first bad line in pFault; nothing is appended then.
-    DWORD Load(const char* pszPath, SRecordFault* pFault = nullptr);
+    // bytes that the records declare. A file that cannot be opened or read
+    // throws a CFirmwareFileError with the system's error code; a file that
+    // fails CheckSRecordText throws a CSRecordFileError with its first bad
+    // line. Nothing is appended then.
+    DWORD Load(const char* pszPath);
     void DeleteAt(POSITION pos);
     void DeleteAll();
 

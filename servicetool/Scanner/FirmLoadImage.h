@@ -18,7 +18,7 @@ DWORD RoundUpFirmwareRange(DWORD dwTotal);
 // one's value, a byte that none covers keeps its value. A record that lay
 // wholly inside the block is removed from the list and deleted. Answers the
 // bytes copied, a byte covered twice counting twice (0: no record touches
-// the block). Throws the integer 0 for a record that does not decode.
+// the block). Throws a CRecordDecodeError for a record that does not decode.
 INT_PTR FillFirmwareBlock(CAddressDataList& records, CAddressData& block);
 
 // Area of the sub flash that takes the image: 1 when the device version was
@@ -38,7 +38,7 @@ struct FirmwareCutEvents {
 // 0), then area nSubArea of the sub map. Bytes of a region that no record
 // covers stay 0xFF (erased flash); records outside every region are
 // ignored. Answers the sum of the lengths of the blocks handed out. Throws
-// the integer 0 for a record that does not decode.
+// a CRecordDecodeError for a record that does not decode.
 DWORD CutFirmwareImage(CAddressDataList& records, CFlashMap& mainMap, CFlashMap& subMap, int nSubArea,
                        const FirmwareCutEvents& events);
 

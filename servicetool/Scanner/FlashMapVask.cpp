@@ -1,4 +1,5 @@
 #include "FlashMapVask.h"
+#include "FirmwareErrors.h"
 
 namespace {
 const DWORD kSectorSize = 0x10000;
@@ -20,7 +21,7 @@ DWORD CVaskFlash::GetSectorAddress(int nIndex)
 {
     const DWORD dwSize = GetSectorSize(nIndex);
     if (dwSize == 0)
-        throw 0;
+        throw CFlashRegionError(nIndex);
     return m_dwBaseAddress + (DWORD)nIndex * dwSize;
 }
 

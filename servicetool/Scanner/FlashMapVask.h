@@ -7,7 +7,7 @@ class CVaskFlash : public CFlashMap {
 public:
     CVaskFlash();
 
-    // Throws the integer 0 for an index past the last region.
+    // Throws a CFlashRegionError for an index past the last region.
     DWORD GetSectorAddress(int nIndex) override;
     DWORD GetSectorSize(int nIndex) override;
     DWORD GetAdjustAreaAddress() override;

@@ -111,10 +111,9 @@ UINT CFirmLoadDialog::LoadFirmware()
     CScanner* pScanner = AfxGetScanner();
     PostStatus(m_DisplayQueue, MSGCODE_STATUSTEXT, TranslateString("Reading file..."));
     DWORD dwWriteTotal = 0;
-    SRecordFault fault;
     try {
         CAddressDataList records;
-        const DWORD dwDeclared = records.Load(m_strFilePath, &fault);
+        const DWORD dwDeclared = records.Load(m_strFilePath);
         m_DisplayQueue.Post(new CMessageLong(CodeRange, (int)RoundUpFirmwareRange(dwDeclared)));
 
         m_WorkQueue.Post(new CMessageStart);
@@ -178,13 +177,15 @@ UINT CFirmLoadDialog::LoadFirmware()
             return FailLoading();
         m_pWriteThread->m_bAutoDelete = FALSE;
         m_pWriteThread->ResumeThread();
-    } catch (unsigned long) {
-        return FailLoading(); // the file could not be opened
-    } catch (int) {
-        // A damaged line, a record that does not decode, a region the map lacks.
-        if (fault.nLine)
-            DebugLog("Firmware file %s, line %d: %s\n", (const char*)m_strFilePath, fault.nLine,
-                     (const char*)fault.strReason);
+    } catch (const CFirmwareFileError&) {
+        return FailLoading(); // the file could not be opened or read
+    } catch (const CSRecordFileError& e) {
+        DebugLog("Firmware file %s, line %d: %s\n", (const char*)m_strFilePath, e.GetFault().nLine,
+                 (const char*)e.GetFault().strReason);
+        return FailLoading();
+    } catch (const CRecordDecodeError&) {
+        return FailLoading();
+    } catch (const CFlashRegionError&) {
         return FailLoading();
     } catch (CCmdError* e) {
         CCmdErrorPtr dropped(e);

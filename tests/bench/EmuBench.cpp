@@ -17,6 +17,7 @@
 #include "ScannerParvane.h"
 #include "FlashCommands.h"
 #include "StateStoreFile.h"
+#include "SystemLibrary.h"
 
 #include <sti.h>
 
@@ -85,10 +86,7 @@ public:
     // The stand-in's device object, called on this thread with no worker.
     bool OpenDirect()
     {
-        WCHAR path[MAX_PATH];
-        GetSystemDirectoryW(path, MAX_PATH);
-        lstrcatW(path, L"\\sti.dll");
-        HMODULE h = LoadLibraryW(path);
+        HMODULE h = LoadSystemLibrary(L"sti.dll");
         typedef HRESULT(WINAPI * Create)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
         Create create = h ? reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(h, "StiCreateInstanceW")))
                           : nullptr;

@@ -1,13 +1,11 @@
 #include "CString.h"
 #include <gtest/gtest.h>
 
-TEST(CString, FormatAndAppendFormat)
+TEST(CString, Format)
 {
     CString s;
     s.Format("%s-%04X-%d", "ab", 0x1f, -3);
     EXPECT_STREQ("ab-001F--3", s);
-    s.AppendFormat("/%c", 'z');
-    EXPECT_STREQ("ab-001F--3/z", s);
     // Longer than any fixed buffer a naive implementation would use.
     CString big;
     big.Format("%0600d", 7);

@@ -1,5 +1,6 @@
 // Cutting a firmware image along the flash maps, away from any device.
 #include "FirmLoadImage.h"
+#include "FirmwareErrors.h"
 #include "FlashMapParvaneSub.h"
 #include "FlashMapVask.h"
 
@@ -228,8 +229,8 @@ TEST(CutFirmwareImage, CorruptRecordStopsTheCut)
         bool thrown = false;
         try {
             CutInto(cut, records, 0);
-        } catch (int n) {
-            thrown = n == 0;
+        } catch (const CRecordDecodeError& e) {
+            thrown = e.GetAddress() == 0x10010000u;
         }
         EXPECT_TRUE(thrown);
         EXPECT_TRUE(cut.blocks.empty());

@@ -1,3 +1,4 @@
+#include "FirmwareErrors.h"
 #include "FlashMapParvaneSub.h"
 #include "FlashMapPtr.h"
 #include "FlashMapVask.h"
@@ -20,7 +21,7 @@ TEST(VaskFlash, WalkFromRegionZeroGivesContiguous64KiBRegionsUpToTheLast)
     EXPECT_EQ(0x11FF0000u, m.GetSectorAddress(511));
 }
 
-TEST(VaskFlash, RegionPastTheEndHasNoSizeAndItsAddressThrowsZero)
+TEST(VaskFlash, RegionPastTheEndHasNoSizeAndItsAddressThrowsItsIndex)
 {
     CVaskFlash m;
     for (int index : {512, 513, 0x7FFFFFFF, -1, (int)0x80000000}) {
@@ -28,8 +29,8 @@ TEST(VaskFlash, RegionPastTheEndHasNoSizeAndItsAddressThrowsZero)
         try {
             m.GetSectorAddress(index);
             ADD_FAILURE() << "no throw for " << index;
-        } catch (int code) {
-            EXPECT_EQ(0, code) << index;
+        } catch (const CFlashRegionError& e) {
+            EXPECT_EQ(index, e.GetIndex());
         }
     }
 }

@@ -160,11 +160,12 @@ TEST_F(PluginCommands, FailingDeviceSendsOneSensePerCommandAndWritesNothing)
 
 TEST_F(PluginCommands, NullDeviceIsAFailedCommand)
 {
-    EXPECT_THROW(SendCdb(NULL, TxCdb::TestUnitReady, 6, NULL, 0, CdbNoData), int);
+    EXPECT_THROW(SendCdb(NULL, TxCdb::TestUnitReady, 6, NULL, 0, CdbNoData), DeviceFailure);
     try {
-        SendCdb(NULL, TxCdb::TestUnitReady, 6, NULL, 0, CdbNoData);
-    } catch (int e) {
-        EXPECT_EQ(4, e);
+        SendCdb(NULL, TxCdb::Inquiry, 6, NULL, 0, CdbNoData);
+    } catch (const DeviceFailure& e) {
+        EXPECT_EQ(4, e.Code());
+        EXPECT_EQ(0x12, e.Opcode());
     }
     PublishCounters(NULL);
     EXPECT_EQ(std::vector<BYTE>(96, 0), RecordBytes());
@@ -271,8 +272,8 @@ TEST_F(PluginCommands, FailureDuringAnotherThreadsSenseStillFails)
         try {
             SendCdb(&held, TxCdb::TestUnitReady, 6, NULL, 0, CdbNoData);
             firstResult = 1;
-        } catch (int e) {
-            firstResult = 100 + e;
+        } catch (const DeviceFailure& e) {
+            firstResult = 100 + e.Code();
         }
     });
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(held.senseEntered, 20000));
@@ -281,8 +282,8 @@ TEST_F(PluginCommands, FailureDuringAnotherThreadsSenseStillFails)
     try {
         SendCdb(&held, TxCdb::TestUnitReady, 6, NULL, 0, CdbNoData);
         secondResult = 1;
-    } catch (int e) {
-        secondResult = 100 + e;
+    } catch (const DeviceFailure& e) {
+        secondResult = 100 + e.Code();
     }
     SetEvent(held.release);
     first.join();

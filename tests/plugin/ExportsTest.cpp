@@ -3,6 +3,7 @@
 #include "EmuControl.h"
 #include "MutexProbe.h"
 #include "PluginFixture.h"
+#include "SenseCodes.h"
 #include "SharedRecord.h"
 #include "SvcSettings.h"
 
@@ -199,6 +200,29 @@ TEST_F(PluginExports, CardSlotEventNeedsBitThreeWithoutBitZero)
     EXPECT_EQ(5u, CountBlocks(0x28, CardSlotStatus::DataType));
     ASSERT_TRUE(emu.SetPage(CardSlotStatus::DataType, 0, &notCard, 1));
     EXPECT_TRUE(IsEqualGUID(kZeros, Notify()));
+}
+
+TEST_F(PluginExports, FailedPollsLogTheirErrorLineAndAnswerZeros)
+{
+#ifndef SVC_ZDK
+    SetIni(L"BizCardSlot", L"1");
+#endif
+    initialize(NULL, m_hDevice);
+    emu.QueueKeyEvent(KeyBuffer::EventPressed);
+    const BYTE card = 0x08;
+    ASSERT_TRUE(emu.SetPage(CardSlotStatus::DataType, 0, &card, 1));
+    emu.InjectSense(0x28, SENSE_BECOMING_READY, 1000);
+    EXPECT_TRUE(IsEqualGUID(kZeros, Notify()));
+    // The first failed read ends each poll.
+    EXPECT_EQ(1u, CountBlocks(0x28, KeyBuffer::DataType));
+    EXPECT_EQ(1u, CountBlocks(0x28, CardSlotStatus::DataType));
+#ifdef SVC_ZDK
+    EXPECT_TRUE(Logged(L"Error 4 .\\Notify 246")) << PluginLogText();
+    EXPECT_TRUE(Logged(L"Error 4 .\\Notify 302")) << PluginLogText();
+#else
+    EXPECT_TRUE(Logged(L"Error 4 Event_CheckButton 87")) << PluginLogText();
+    EXPECT_TRUE(Logged(L"Error 4 Event 269")) << PluginLogText();
+#endif
 }
 
 TEST_F(PluginExports, ArrivalPublishesTheCounts)

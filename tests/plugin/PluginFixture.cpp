@@ -4,6 +4,7 @@
 #include "SvcSettings.h"
 
 #include "DevicePages.h"
+#include "SystemLibrary.h"
 
 namespace {
 
@@ -289,10 +290,7 @@ void PluginTest::UseLog(bool on)
 
 EmuDevice::EmuDevice()
 {
-    wchar_t path[MAX_PATH];
-    GetSystemDirectoryW(path, MAX_PATH);
-    lstrcatW(path, L"\\sti.dll");
-    m_hSti = LoadLibraryW(path);
+    m_hSti = LoadSystemLibrary(L"sti.dll");
     if (!m_hSti)
         return;
     typedef HRESULT(WINAPI * PFN_Create)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);

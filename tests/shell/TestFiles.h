@@ -16,9 +16,9 @@ inline CString TempFolder()
 
 inline CString ScratchPath(const char* tag)
 {
-    CString p = TempFolder();
-    p.AppendFormat("tx_%lu_%s", (unsigned long)GetCurrentProcessId(), tag);
-    return p;
+    CString name;
+    name.Format("tx_%lu_%s", (unsigned long)GetCurrentProcessId(), tag);
+    return TempFolder() + name;
 }
 
 inline std::string ReadAll(const char* path)

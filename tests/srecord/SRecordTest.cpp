@@ -63,14 +63,21 @@ std::string Record16Line()
     return std::string();
 }
 
-// Decode, reporting what was thrown: "ok", "int:<v>" or "other".
+// Decode, reporting what was thrown: "ok", the failed step of a
+// CRecordDecodeError ("frame", "digit", "checksum") or "other".
 std::string DecodeOutcome(CAddressData& block)
 {
     try {
         block.Decode();
         return "ok";
-    } catch (int v) {
-        return "int:" + std::to_string(v);
+    } catch (const CRecordDecodeError& e) {
+        EXPECT_EQ(block.GetAddress(), e.GetAddress());
+        switch (e.GetStep()) {
+        case CRecordDecodeError::Frame: return "frame";
+        case CRecordDecodeError::Digit: return "digit";
+        case CRecordDecodeError::Checksum: return "checksum";
+        }
+        return "step?";
     } catch (...) {
         return "other";
     }
@@ -81,6 +88,20 @@ CAddressDataEx ParsedLine(const std::string& line)
     CAddressDataEx block(FALSE);
     block.Parse(line.c_str());
     return block;
+}
+
+// Loads a file that must be refused as damaged; its first bad line.
+SRecordFault LoadFault(CAddressDataList& list, const std::string& path)
+{
+    try {
+        list.Load(path.c_str());
+        ADD_FAILURE() << path << " loaded";
+    } catch (const CSRecordFileError& e) {
+        return e.GetFault();
+    } catch (...) {
+        ADD_FAILURE() << path << ": not refused as a damaged file";
+    }
+    return SRecordFault();
 }
 
 void ExpectEmpty(const CAddressData& block, const std::string& what)
@@ -166,9 +187,7 @@ TEST(SRecordLoad, CrLfLinesCtrlZAndMissingLastNewlineLoadTheSame)
     // at the mark's line.
     WriteFile(path, text + "\x1A" "S1130000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEC\r\n");
     CAddressDataList after;
-    SRecordFault fault;
-    EXPECT_THROW(after.Load(path.c_str(), &fault), int);
-    EXPECT_EQ((int)lines.size(), fault.nLine);
+    EXPECT_EQ((int)lines.size(), LoadFault(after, path).nLine);
     EXPECT_EQ(0, after.GetCount());
     DeleteFileA(path.c_str());
 }
@@ -181,8 +200,9 @@ TEST(SRecordLoad, MissingFileThrowsItsSystemErrorCode)
     try {
         list.Load(path.c_str());
         FAIL() << "no exception";
-    } catch (unsigned long code) {
-        EXPECT_EQ((unsigned long)ERROR_FILE_NOT_FOUND, code);
+    } catch (const CFirmwareFileError& e) {
+        EXPECT_EQ(CFirmwareFileError::Open, e.GetStep());
+        EXPECT_EQ((DWORD)ERROR_FILE_NOT_FOUND, e.GetCode());
     } catch (...) {
         FAIL() << "wrong exception type";
     }
@@ -242,13 +262,13 @@ TEST(SRecordDecode, SixteenByteRecordDecodesAndOneChangedCharacterFails)
         std::string bad = rec;
         bad[i] = bad[i] == '7' ? '8' : '7';
         CAddressDataEx block = ParsedLine(bad);
-        EXPECT_EQ("int:0", DecodeOutcome(block)) << bad;
+        EXPECT_EQ("checksum", DecodeOutcome(block)) << bad;
         EXPECT_TRUE(block.IsDecoded());
         EXPECT_EQ(0x2340u, block.GetAddress());
     }
 }
 
-TEST(SRecordDecode, CorruptedChecksumThrowsZeroAndKeepsConvertedBytes)
+TEST(SRecordDecode, CorruptedChecksumThrowsAndKeepsConvertedBytes)
 {
     const std::string rec = Record16Line();
     std::string bad = rec;
@@ -256,7 +276,7 @@ TEST(SRecordDecode, CorruptedChecksumThrowsZeroAndKeepsConvertedBytes)
     CAddressDataEx block = ParsedLine(bad);
     EXPECT_EQ(0x2340u, block.GetAddress());
     EXPECT_EQ(32, block.GetHexLength());
-    EXPECT_EQ("int:0", DecodeOutcome(block));
+    EXPECT_EQ("checksum", DecodeOutcome(block));
     EXPECT_TRUE(block.IsDecoded());
     EXPECT_EQ(ReadBinary(FixturePath("record16.bin")),
               std::vector<BYTE>(block.GetData(), block.GetData() + block.GetLength()));
@@ -274,7 +294,7 @@ TEST(SRecordDecode, LowerCaseParsesLikeUpperCaseButFailsToDecode)
     EXPECT_EQ(up.GetAddress(), low.GetAddress());
     EXPECT_EQ(up.GetCheckByte(), low.GetCheckByte());
     EXPECT_EQ(up.GetHexLength(), low.GetHexLength());
-    EXPECT_EQ("int:0", DecodeOutcome(low));
+    EXPECT_EQ("digit", DecodeOutcome(low));
     EXPECT_TRUE(low.IsDecoded());
 
     // Record types are case-sensitive: "s1" is no data record.
@@ -315,7 +335,7 @@ TEST(SRecordDecode, TruncatedLinesNeverReadPastTheirEnd)
         if (len == 10)
             EXPECT_EQ("ok", outcome) << what;  // no data characters left
         else
-            EXPECT_EQ("int:0", outcome) << what;
+            EXPECT_EQ("frame", outcome) << what;  // the count byte announces more
     }
     VirtualFree(mem, 0, MEM_RELEASE);
 }
@@ -355,20 +375,22 @@ TEST(SRecordParse, CheckByteFollowsTheRecordFrame)
     EXPECT_STREQ("AA", block.GetHexText());
 }
 
-TEST(SRecordDecode, OddTextAndBadFrameThrowZero)
+TEST(SRecordDecode, OddTextBadFrameAndBadDigitThrowTheirStep)
 {
     struct Case {
         const char* line;
         const char* why;
+        const char* step;
     } cases[] = {
-        {"S1061234AAB0B", "odd number of data characters"},
-        {"S1G51234AABB", "count is not hexadecimal"},
-        {"S1051234AAZZ", "checksum is not hexadecimal"},
-        {"S1051234A-BB", "bad data character"},
+        {"S1061234AAB0B", "odd number of data characters", "frame"},
+        {"S1G51234AABB", "count is not hexadecimal", "frame"},
+        {"S1051234AAZZ", "checksum is not hexadecimal", "frame"},
+        {"S1051234A-BB", "bad data character, count one too large", "frame"},
+        {"S1041234A-BB", "bad data character", "digit"},
     };
     for (const Case& c : cases) {
         CAddressDataEx block = ParsedLine(c.line);
-        EXPECT_EQ("int:0", DecodeOutcome(block)) << c.why;
+        EXPECT_EQ(c.step, DecodeOutcome(block)) << c.why;
         EXPECT_TRUE(block.IsDecoded()) << c.why;
         EXPECT_EQ(0, block.GetLength()) << c.why;
     }
@@ -568,9 +590,9 @@ TEST_P(SRecordDamage, FirstBadLineIsNamedAndTheLoadRefused)
     const std::string path = TempPath(("srecord_damaged_" + std::to_string(GetCurrentProcessId()) + ".mot").c_str());
     WriteFile(path, text);
     CAddressDataList list;
-    SRecordFault loaded;
-    EXPECT_THROW(list.Load(path.c_str(), &loaded), int);
+    const SRecordFault loaded = LoadFault(list, path);
     EXPECT_EQ(line, loaded.nLine);
+    EXPECT_STREQ(fault.strReason, loaded.strReason);
     EXPECT_EQ(0, list.GetCount());
     DeleteFileA(path.c_str());
 }
@@ -694,7 +716,7 @@ TEST(SRecordDecode, CountByteMustMatchTheLine)
 
     CAddressDataEx block = ParsedLine(cut);
     EXPECT_EQ(0x10000000u, block.GetAddress());
-    EXPECT_EQ("int:0", DecodeOutcome(block));
+    EXPECT_EQ("frame", DecodeOutcome(block));
     EXPECT_EQ(1, Check(cut + "\n").nLine);
 
     // The whole record decodes.

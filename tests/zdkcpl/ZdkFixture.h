@@ -6,6 +6,7 @@
 #include "EmuControl.h"
 #include "PageDialog.h"
 #include "PageOperations.h"
+#include "SystemLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,7 @@ protected:
         ASSERT_TRUE(emu.Load());
         if (!m_keepState)
             emu.Reset();
-        WCHAR path[MAX_PATH];
-        GetSystemDirectoryW(path, MAX_PATH);
-        lstrcatW(path, L"\\sti.dll");
-        m_hSti = LoadLibraryW(path);
+        m_hSti = LoadSystemLibrary(L"sti.dll");
         ASSERT_NE(nullptr, m_hSti);
         typedef HRESULT(WINAPI * PFN_Create)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
         auto create = reinterpret_cast<PFN_Create>(reinterpret_cast<void*>(GetProcAddress(m_hSti, "StiCreateInstanceW")));

@@ -4,16 +4,14 @@
 // Exit code 0 when the page was read.
 #include "DeviceChannel.h"
 #include "DevicePages.h"
+#include "SystemLibrary.h"
 
 #include <cstdio>
 
 int main()
 {
     typedef HRESULT(WINAPI * PFN_Create)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
-    WCHAR path[MAX_PATH];
-    GetSystemDirectoryW(path, MAX_PATH);
-    lstrcatW(path, L"\\sti.dll");
-    HMODULE hSti = LoadLibraryW(path);
+    HMODULE hSti = LoadSystemLibrary(L"sti.dll");
     if (!hSti)
         return 2;
     auto create = reinterpret_cast<PFN_Create>(reinterpret_cast<void*>(GetProcAddress(hSti, "StiCreateInstanceW")));
@@ -40,7 +38,7 @@ int main()
                (unsigned long)DevicePage::GetDword(page, CounterPage::PadBase),
                (unsigned long)DevicePage::GetDword(page, CounterPage::LastResetBase),
                (unsigned long)DevicePage::GetDword(page, CounterPage::CardCount));
-    } catch (int) {
+    } catch (const ChannelFailure&) {
         rc = 6;
     }
     device->Release();
