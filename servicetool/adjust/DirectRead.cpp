@@ -35,27 +35,29 @@ BOOL AveragePackedLines(CSumBuf& sum, const BYTE* page, INT_PTR lines, const tag
     if (lines <= 0 || n <= 0 || (planeSamples * 3 + 1) / 2 > planeBytes)
         return FALSE;
 
-    std::vector<WORD> unpacked((size_t)(lines * n));
+    // Each line is added into the sums as it is unpacked: no unpacked copy
+    // of the page, which would be several times the packed bytes.
+    sum.SetSize((int)n);
+    sum.Zero();
+    UINT* sums = sum.GetData();
     const bool twoSided = s.bySensorMode == 16 && s.bDuplex;
     const bool planeLines = s.bySensorMode == 16;
     for (INT_PTR y = 0; y < lines; ++y) {
         const BYTE* line = page + y * bytesPerLine;
-        WORD* out = unpacked.data() + y * n;
         if (twoSided) {
             for (int p = 0; p < samples; ++p)
-                Unpack12TwoSided(out + p * planeSamples, line + p * planeBytes, (int)planeSamples);
+                AddUnpacked12TwoSided(sums + p * planeSamples, line + p * planeBytes, (int)planeSamples);
         } else if (planeLines) {
             // The whole line reversed, each plane line read from its own
             // start: the padding between planes is not a sample.
             for (int p = 0; p < samples; ++p)
-                Unpack12Reverse(out + (samples - 1 - p) * planeSamples, line + p * planeBytes, (int)planeSamples);
+                AddUnpacked12Reverse(sums + (samples - 1 - p) * planeSamples, line + p * planeBytes,
+                                     (int)planeSamples);
         } else {
-            Unpack12Reverse(out, line, (int)n);
+            AddUnpacked12Reverse(sums, line, (int)n);
         }
     }
-    sum.SetSize((int)n);
-    sum.Zero();
-    sum.AddLines16(unpacked.data(), (int)n, (int)(2 * n), (UINT)lines);
+    sum.m_nLines = (int)lines;
     sum.Normalize();
     return TRUE;
 }

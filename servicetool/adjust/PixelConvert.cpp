@@ -1,24 +1,52 @@
 #include "PixelConvert.h"
 
-void Unpack12Reverse(WORD* out, const BYTE* in, int count)
+namespace {
+
+// The samples of a packed run in the order of the reverse layout: put(i, v)
+// for each, the first landing at count - 1.
+template <class Put>
+void EachReverse(const BYTE* in, int count, Put put)
 {
     int i = 0;
-    WORD* dst = out + count - 1;
-    for (; i + 1 < count; i += 2, in += 3, dst -= 2) {
-        dst[0] = (WORD)(in[0] | (in[1] & 0x0F) << 8);
-        dst[-1] = (WORD)(in[1] >> 4 | in[2] << 4);
+    int at = count - 1;
+    for (; i + 1 < count; i += 2, in += 3, at -= 2) {
+        put(at, (UINT)(in[0] | (in[1] & 0x0F) << 8));
+        put(at - 1, (UINT)(in[1] >> 4 | in[2] << 4));
     }
     if (i < count)
-        *dst = (WORD)(in[0] | (in[1] & 0x0F) << 8);
+        put(at, (UINT)(in[0] | (in[1] & 0x0F) << 8));
+}
+
+template <class Put>
+void EachTwoSided(const BYTE* in, int count, Put put)
+{
+    const int h = count / 2;
+    for (int k = 0; k < h; ++k, in += 3) {
+        put(h - 1 - k, (UINT)(in[0] | (in[1] & 0x0F) << 8));
+        put(h + k, (UINT)(in[1] >> 4 | in[2] << 4));
+    }
+}
+
+} // namespace
+
+void Unpack12Reverse(WORD* out, const BYTE* in, int count)
+{
+    EachReverse(in, count, [out](int at, UINT v) { out[at] = (WORD)v; });
 }
 
 void Unpack12TwoSided(WORD* out, const BYTE* in, int count)
 {
-    const int h = count / 2;
-    for (int k = 0; k < h; ++k, in += 3) {
-        out[h - 1 - k] = (WORD)(in[0] | (in[1] & 0x0F) << 8);
-        out[h + k] = (WORD)(in[1] >> 4 | in[2] << 4);
-    }
+    EachTwoSided(in, count, [out](int at, UINT v) { out[at] = (WORD)v; });
+}
+
+void AddUnpacked12Reverse(UINT* sums, const BYTE* in, int count)
+{
+    EachReverse(in, count, [sums](int at, UINT v) { sums[at] += v; });
+}
+
+void AddUnpacked12TwoSided(UINT* sums, const BYTE* in, int count)
+{
+    EachTwoSided(in, count, [sums](int at, UINT v) { sums[at] += v; });
 }
 
 void MakeShadingGain(UINT* values, int count, UINT target)

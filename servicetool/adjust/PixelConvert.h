@@ -10,6 +10,9 @@ void Unpack12Reverse(WORD* out, const BYTE* in, int count);
 // the first half from its end, the odd ones (the other side) the second
 // half from its start.
 void Unpack12TwoSided(WORD* out, const BYTE* in, int count);
+// The same places, each sample added to the sum there (modulo 2^32).
+void AddUnpacked12Reverse(UINT* sums, const BYTE* in, int count);
+void AddUnpacked12TwoSided(UINT* sums, const BYTE* in, int count);
 // count pixels of three samples, one from each plane in the order given.
 template <class T>
 void InterleaveThree(T* out, const T* a, const T* b, const T* c, int count)

@@ -10,8 +10,12 @@
 #include "BenchFigures.h"
 #include "AddressData.h"
 #include "CmdError.h"
+#include "DebugLog.h"
+#include "FirmLoadDialog.h"
+#include "FirmwareWriter.h"
 #include "EmuControl.h"
 #include "Message.h"
+#include "MessageQueue.h"
 #include "PassThrough.h"
 #include "ScannerModel.h"
 #include "ScannerParvane.h"
@@ -234,10 +238,14 @@ int main(int argc, char** argv)
     std::printf("emulated scanner figures: median (lowest-highest) of the runs; %d rounds; pairs in turns in one process\n",
                 rounds);
     try {
-        // ---- 2 MiB write and read-back against as many TEST UNIT READY ----
-        // Region by region: as many TEST UNIT READY as the region takes, then
-        // its erase and 64 writes; then the read-back likewise.
-        Figure image = Ms("2 MiB erase, 1 KiB writes, 1 KiB read-back (scanner, sti)");
+        // ---- the firmware writer against as many TEST UNIT READY ----
+        // The real writer of the firmware load (erase and 1 KiB writes with
+        // the per-chunk log line and progress record, then the read-back
+        // compared chunk by chunk) over a 2 MiB image, then as many TEST
+        // UNIT READY as it sent commands. The producer's records are queued
+        // before the clock, as the producer queues them while the device
+        // restarts; the load's fixed waits are printed apart.
+        Figure image = Ms("2 MiB through the firmware writer (write, compare, log, progress)");
         Figure turs = Ms("as many TEST UNIT READY (scanner, sti)");
         // The regions' totals: the erase is one of a region's 65 commands,
         // and a figure of single commands would not see it.
@@ -246,13 +254,45 @@ int main(int argc, char** argv)
         b.BootProgram();
         std::vector<BYTE> content = Pattern(ImageBytes, 3);
         const DWORD perRegion = Region / (DWORD)TxCdb::FlashPiece;
+        AfxSetScanner(b.scanner.get());
+        char logPath[MAX_PATH + 32] = {};
+        GetTempPathA(MAX_PATH, logPath);
+        lstrcatA(logPath, "TxEmuBenchWriter.log");
+        SetDebugLogFile(logPath);
+        CMessageQueue work(TRUE), display(TRUE);
         for (int i = 0; i < rounds; ++i) {
             b.emu.Reset();
             b.emu.SetRestartTime(0);
             b.BootProgram();
-            double ti = 0, tt = 0;
+            work.Post(new CMessageStart);
+            work.Post(new CMessagePageStart);
+            for (DWORD r = 0; r < Regions; ++r)
+                work.Post(new CAddressData(FlashBase + r * Region, content.data() + r * Region, Region));
+            work.Post(new CMessagePageEnd);
+            work.Post(new CMessagePageStart);
+            for (DWORD r = 0; r < Regions; ++r)
+                work.Post(new CAddressData(FlashBase + r * Region, content.data() + r * Region, Region));
+            work.Post(new CMessagePageEnd);
+            work.Post(new CMessageEnd);
+            const DWORD before = b.emu.GetLogCount();
+            // The display's side is in the clock too: its timer takes the
+            // records the writer posts.
+            image.samples.push_back(Seconds([&] {
+                delete WriteAndCompareFirmware(*b.scanner, work, display);
+                display.RemoveAllMessages();
+            }));
+            const DWORD sent = b.emu.GetLogCount() - before;
+            turs.samples.push_back(Seconds([&] { b.TestUnitReadys(sent); }));
+        }
+        SetDebugLogFile("");
+        DeleteFileA(logPath);
+        AfxSetScanner(nullptr);
+
+        for (int i = 0; i < rounds; ++i) {
+            b.emu.Reset();
+            b.emu.SetRestartTime(0);
+            b.BootProgram();
             for (DWORD r = 0; r < Regions; ++r) {
-                tt += Seconds([&] { b.TestUnitReadys(1 + perRegion); });
                 DWORD at = FlashBase + r * Region;
                 Figure* edge = r == 0 ? &firstRegion : r == Regions - 1 ? &lastRegion : nullptr;
                 double region = Seconds([&] { b.scanner->CmdEraseFlash(at); });
@@ -266,18 +306,7 @@ int main(int argc, char** argv)
                 }
                 if (edge)
                     edge->samples.push_back(region);
-                ti += region;
             }
-            for (DWORD r = 0; r < Regions; ++r) {
-                ti += Seconds([&] {
-                    CAddressData record(FlashBase + r * Region, content.data(), Region);
-                    b.scanner->ReadFlash(record);
-                });
-                b.Drain();
-                tt += Seconds([&] { b.TestUnitReadys(perRegion); });
-            }
-            image.samples.push_back(ti);
-            turs.samples.push_back(tt);
         }
 
         // Slices of ten commands, 2500 commands a round (a full log drops
@@ -392,8 +421,12 @@ int main(int argc, char** argv)
         for (const Figure* f : {&image, &turs, &firstRegion, &lastRegion, &turEmpty, &turFlash, &turLogEmpty,
                                 &turLogFull, &turScanner, &turEscape, &readScanner, &readTable})
             f->Print();
+        std::printf("  %-64s %10.3f ms  (fixed; not in the writer's figure)\n",
+                    "the load's fixed waits: the restart delay", (double)CFirmLoadDialog::RestartDelayMs);
+        std::printf("  %-64s %10.3f ms  (fixed; not in the writer's figure)\n",
+                    "the load's fixed waits: the writer's settling", (double)CFirmLoadDialog::WriterSettleMs);
         std::printf("\n");
-        Goal("2 MiB write and read-back <= 2x as many TEST UNIT READY", image, turs, 2.0);
+        Goal("2 MiB through the firmware writer <= 2x as many TEST UNIT READY", image, turs, 2.0);
         Goal("last 64 KiB region <= 1.5x the first", lastRegion, firstRegion, 1.5);
         Goal("TEST UNIT READY with 2 MiB in flash <= 1.5x an empty device", turFlash, turEmpty, 1.5);
         Goal("TEST UNIT READY with a full log <= 1.5x an empty log", turLogFull, turLogEmpty, 1.5);

@@ -43,6 +43,16 @@ TEST(Unpack12, TablesOfSamples)
         EXPECT_EQ(0xFFFF, out.back()) << "nothing past count";
         out.pop_back();
         EXPECT_EQ(c.out, out) << (c.twoSided ? "two-sided " : "reverse ") << c.count;
+        // Added into sums, the same places: each sum grows by its sample
+        // (some pass 2^32 and wrap).
+        std::vector<UINT> sums(c.out.size() + 1, 0xFFFFF800u);
+        if (c.twoSided)
+            AddUnpacked12TwoSided(sums.data(), packed, c.count);
+        else
+            AddUnpacked12Reverse(sums.data(), packed, c.count);
+        EXPECT_EQ(0xFFFFF800u, sums.back()) << "nothing past count";
+        for (size_t i = 0; i < c.out.size(); ++i)
+            EXPECT_EQ((UINT)(0xFFFFF800u + c.out[i]), sums[i]) << "added " << c.count << " at " << i;
     }
 }
 
