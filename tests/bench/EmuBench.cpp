@@ -245,8 +245,13 @@ int main(int argc, char** argv)
         // UNIT READY as it sent commands. The producer's records are queued
         // before the clock, as the producer queues them while the device
         // restarts; the load's fixed waits are printed apart.
-        Figure image = Ms("2 MiB through the firmware writer (write, compare, log, progress)");
+        // Twice: as the tool ships (its log line made but no log file), and
+        // with the log file a checker or WRITELOG=1 writes, reopened for
+        // every line.
+        Figure image = Ms("2 MiB through the firmware writer (write, compare, progress)");
         Figure turs = Ms("as many TEST UNIT READY (scanner, sti)");
+        Figure imageLogged = Ms("the same, writing the log file (checker, WRITELOG=1)");
+        Figure tursLogged = Ms("as many TEST UNIT READY (scanner, sti)");
         // The regions' totals: the erase is one of a region's 65 commands,
         // and a figure of single commands would not see it.
         Figure firstRegion = Ms("the first 64 KiB region: erase and 64 writes (empty flash)");
@@ -258,9 +263,8 @@ int main(int argc, char** argv)
         char logPath[MAX_PATH + 32] = {};
         GetTempPathA(MAX_PATH, logPath);
         lstrcatA(logPath, "TxEmuBenchWriter.log");
-        SetDebugLogFile(logPath);
         CMessageQueue work(TRUE), display(TRUE);
-        for (int i = 0; i < rounds; ++i) {
+        auto writerRound = [&](Figure& writer, Figure& tursAlike) {
             b.emu.Reset();
             b.emu.SetRestartTime(0);
             b.BootProgram();
@@ -277,13 +281,19 @@ int main(int argc, char** argv)
             const DWORD before = b.emu.GetLogCount();
             // The display's side is in the clock too: its timer takes the
             // records the writer posts.
-            image.samples.push_back(Seconds([&] {
+            writer.samples.push_back(Seconds([&] {
                 delete WriteAndCompareFirmware(*b.scanner, work, display);
                 display.RemoveAllMessages();
             }));
             const DWORD sent = b.emu.GetLogCount() - before;
-            turs.samples.push_back(Seconds([&] { b.TestUnitReadys(sent); }));
-        }
+            tursAlike.samples.push_back(Seconds([&] { b.TestUnitReadys(sent); }));
+        };
+        SetDebugLogFile("");
+        for (int i = 0; i < rounds; ++i)
+            writerRound(image, turs);
+        SetDebugLogFile(logPath);
+        for (int i = 0; i < rounds; ++i)
+            writerRound(imageLogged, tursLogged);
         SetDebugLogFile("");
         DeleteFileA(logPath);
         AfxSetScanner(nullptr);
@@ -418,13 +428,15 @@ int main(int argc, char** argv)
         }
 
         std::printf("\n");
-        for (const Figure* f : {&image, &turs, &firstRegion, &lastRegion, &turEmpty, &turFlash, &turLogEmpty,
+        for (const Figure* f : {&image, &turs, &imageLogged, &tursLogged, &firstRegion, &lastRegion, &turEmpty, &turFlash, &turLogEmpty,
                                 &turLogFull, &turScanner, &turEscape, &readScanner, &readTable})
             f->Print();
         std::printf("  %-64s %10.3f ms  (fixed; not in the writer's figure)\n",
                     "the load's fixed waits: the restart delay", (double)CFirmLoadDialog::RestartDelayMs);
         std::printf("  %-64s %10.3f ms  (fixed; not in the writer's figure)\n",
                     "the load's fixed waits: the writer's settling", (double)CFirmLoadDialog::WriterSettleMs);
+        std::printf("  %-64s %9.2fx  (not a goal)\n", "the writer with its log file against as many TEST UNIT READY",
+                    imageLogged.Median() / tursLogged.Median());
         std::printf("\n");
         Goal("2 MiB through the firmware writer <= 2x as many TEST UNIT READY", image, turs, 2.0);
         Goal("last 64 KiB region <= 1.5x the first", lastRegion, firstRegion, 1.5);
