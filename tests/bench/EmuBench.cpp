@@ -288,12 +288,13 @@ int main(int argc, char** argv)
             const DWORD sent = b.emu.GetLogCount() - before;
             tursAlike.samples.push_back(Seconds([&] { b.TestUnitReadys(sent); }));
         };
-        SetDebugLogFile("");
-        for (int i = 0; i < rounds; ++i)
+        // The two ways round by round, so that both see the same load.
+        for (int i = 0; i < rounds; ++i) {
+            SetDebugLogFile("");
             writerRound(image, turs);
-        SetDebugLogFile(logPath);
-        for (int i = 0; i < rounds; ++i)
+            SetDebugLogFile(logPath);
             writerRound(imageLogged, tursLogged);
+        }
         SetDebugLogFile("");
         DeleteFileA(logPath);
         AfxSetScanner(nullptr);
