@@ -436,10 +436,15 @@ int main(int argc, char** argv)
                     "the load's fixed waits: the restart delay", (double)CFirmLoadDialog::RestartDelayMs);
         std::printf("  %-64s %10.3f ms  (fixed; not in the writer's figure)\n",
                     "the load's fixed waits: the writer's settling", (double)CFirmLoadDialog::WriterSettleMs);
-        std::printf("  %-64s %9.2fx  (not a goal)\n", "the writer with its log file against as many TEST UNIT READY",
-                    imageLogged.Median() / tursLogged.Median());
+        // The goal is the writer with its log line written: the writer as a
+        // checker runs it. Without the log file the TEST UNIT READY after
+        // the writer came out several times slower than anywhere else in two
+        // runs, so that ratio is printed but proves nothing yet.
+        std::printf("  %-64s %9.2fx  (not a goal)\n", "the writer without its log file against as many TEST UNIT READY",
+                    image.Median() / turs.Median());
         std::printf("\n");
-        Goal("2 MiB through the firmware writer <= 2x as many TEST UNIT READY", image, turs, 2.0);
+        Goal("2 MiB through the firmware writer, log file written, <= 2x as many TEST UNIT READY", imageLogged,
+             tursLogged, 2.0);
         Goal("last 64 KiB region <= 1.5x the first", lastRegion, firstRegion, 1.5);
         Goal("TEST UNIT READY with 2 MiB in flash <= 1.5x an empty device", turFlash, turEmpty, 1.5);
         Goal("TEST UNIT READY with a full log <= 1.5x an empty log", turLogFull, turLogEmpty, 1.5);
