@@ -436,10 +436,9 @@ int main(int argc, char** argv)
                     "the load's fixed waits: the restart delay", (double)CFirmLoadDialog::RestartDelayMs);
         std::printf("  %-64s %10.3f ms  (fixed; not in the writer's figure)\n",
                     "the load's fixed waits: the writer's settling", (double)CFirmLoadDialog::WriterSettleMs);
-        // The goal is the writer with its log line written: the writer as a
-        // checker runs it. Without the log file the TEST UNIT READY after
-        // the writer came out several times slower than anywhere else in two
-        // runs, so that ratio is printed but proves nothing yet.
+        // The goal is the writer with its log line written, as a checker
+        // (or WRITELOG=1) runs it: the heavier of the two. The ratio without
+        // the log file is printed beside it.
         std::printf("  %-64s %9.2fx  (not a goal)\n", "the writer without its log file against as many TEST UNIT READY",
                     image.Median() / turs.Median());
         std::printf("\n");
