@@ -12,8 +12,8 @@ public:
     void U8(uint8_t v) { m_out.push_back(v); }
     void U32(uint32_t v)
     {
-        for (int i = 0; i < 4; ++i)
-            m_out.push_back((uint8_t)(v >> (8 * i)));
+        const uint8_t b[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
+        m_out.insert(m_out.end(), b, b + 4);
     }
     void Bytes(const uint8_t* p, size_t n)
     {

@@ -488,24 +488,34 @@ bool FileStateStore::SaveLog(size_t oldCount, uint64_t mark, bool* changed)
     if (appendOnly && n == oldCount)
         return true;
     size_t first = appendOnly ? oldCount : 0;
-    ByteWriter w;
-    ByteWriter one;
-    for (size_t i = first; i < n; ++i) {
-        one.Result().clear();
-        PutLogRecord(one, log[i]);
-        w.Blob(one.Result());
-    }
+    // Each record as a blob (its length, then its bytes), written a piece
+    // at a time: a rewrite of a full log builds no copy of the whole file.
+    const size_t Piece = 1u << 20;
+    std::vector<uint8_t>& out = m_logOut.Result();
+    out.clear();
     uint64_t at = appendOnly ? m_header.logEnd : 0;
-    const std::vector<uint8_t>& body = w.Result();
-    if (!WriteAt(m_logFile, at, body.data(), body.size()))
-        return false;
+    uint64_t end = at;
+    for (size_t i = first; i < n; ++i) {
+        const size_t start = out.size();
+        m_logOut.U32(0);
+        PutLogRecord(m_logOut, log[i]);
+        const uint32_t length = (uint32_t)(out.size() - start - 4);
+        for (int b = 0; b < 4; ++b)
+            out[start + b] = (uint8_t)(length >> (8 * b));
+        if (out.size() >= Piece || i + 1 == n) {
+            if (!WriteAt(m_logFile, end, out.data(), out.size()))
+                return false;
+            end += out.size();
+            out.clear();
+        }
+    }
     if (!appendOnly) {
-        if (!Truncate(m_logFile, body.size()))
+        if (!Truncate(m_logFile, end))
             return false;
         ++m_header.logGeneration;
     }
     m_header.logCount = (uint32_t)n;
-    m_header.logEnd = at + body.size();
+    m_header.logEnd = end;
     m_logKnown = true;
     *changed = true;
     return true;

@@ -11,6 +11,8 @@
 // the life of the store.
 #include "StateStore.h"
 
+#include "ByteStream.h"
+
 #include <windows.h>
 
 #include <string>
@@ -80,6 +82,9 @@ private:
     std::vector<uint8_t> m_coreBytes;   // core as last loaded or saved
     std::vector<PageEntry> m_pages;     // directory as last loaded or saved
     bool m_logKnown = false;
+    // The log's bytes on their way to the file, a piece at a time: kept
+    // between saves, so a rewrite of the whole log reuses warm memory.
+    ByteWriter m_logOut;
     uint64_t m_lastMark = 0;
 };
 

@@ -137,7 +137,11 @@ void CStiWorker::Serve()
         AcquireSRWLockExclusive(&m_slotLock);
         m_hrAnswer = hr;
         m_bAnswered = true;
+        // Woken after the lock is free: a caller woken while it is held
+        // would only wake to wait for the lock, a second switch.
+        ReleaseSRWLockExclusive(&m_slotLock);
         WakeConditionVariable(&m_answered);
+        AcquireSRWLockExclusive(&m_slotLock);
     }
     ReleaseSRWLockExclusive(&m_slotLock);
 }
@@ -153,7 +157,10 @@ HRESULT CStiWorker::Execute(tagSTIREQUEST& request)
     if (!m_bQuit) {
         m_pRequest = &request;
         m_bAnswered = false;
+        // As in Serve: the worker is woken with the lock free.
+        ReleaseSRWLockExclusive(&m_slotLock);
         WakeConditionVariable(&m_requested);
+        AcquireSRWLockExclusive(&m_slotLock);
         while (!m_bAnswered)
             SleepConditionVariableSRW(&m_answered, &m_slotLock, INFINITE, 0);
         hr = m_hrAnswer;

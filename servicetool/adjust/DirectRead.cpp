@@ -35,27 +35,33 @@ BOOL AveragePackedLines(CSumBuf& sum, const BYTE* page, INT_PTR lines, const tag
     if (lines <= 0 || n <= 0 || (planeSamples * 3 + 1) / 2 > planeBytes)
         return FALSE;
 
-    std::vector<WORD> unpacked((size_t)(lines * n));
+    // No unpacked copy of the page (several times the packed bytes): the
+    // lines' bytes are summed as they stand, the samples' sums made once.
     const bool twoSided = s.bySensorMode == 16 && s.bDuplex;
     const bool planeLines = s.bySensorMode == 16;
-    for (INT_PTR y = 0; y < lines; ++y) {
-        const BYTE* line = page + y * bytesPerLine;
-        WORD* out = unpacked.data() + y * n;
-        if (twoSided) {
-            for (int p = 0; p < samples; ++p)
-                Unpack12TwoSided(out + p * planeSamples, line + p * planeBytes, (int)planeSamples);
-        } else if (planeLines) {
-            // The whole line reversed, each plane line read from its own
-            // start: the padding between planes is not a sample.
-            for (int p = 0; p < samples; ++p)
-                Unpack12Reverse(out + (samples - 1 - p) * planeSamples, line + p * planeBytes, (int)planeSamples);
-        } else {
-            Unpack12Reverse(out, line, (int)n);
-        }
-    }
+    const INT_PTR runs = (twoSided || planeLines) ? samples : 1;
+    const INT_PTR runSamples = (twoSided || planeLines) ? planeSamples : n;
+    const INT_PTR used = (runs - 1) * planeBytes + (runSamples * 3 + 1) / 2;
+    if (used > bytesPerLine)
+        return FALSE;
+    CPackedLineSums sums((size_t)used);
+    for (INT_PTR y = 0; y < lines; ++y)
+        sums.AddLine(page + y * bytesPerLine);
     sum.SetSize((int)n);
     sum.Zero();
-    sum.AddLines16(unpacked.data(), (int)n, (int)(2 * n), (UINT)lines);
+    UINT* out = sum.GetData();
+    if (twoSided) {
+        for (int p = 0; p < samples; ++p)
+            sums.SumsTwoSided(out + p * planeSamples, (size_t)(p * planeBytes), (int)planeSamples);
+    } else if (planeLines) {
+        // The whole line reversed, each plane line read from its own
+        // start: the padding between planes is not a sample.
+        for (int p = 0; p < samples; ++p)
+            sums.SumsReverse(out + (samples - 1 - p) * planeSamples, (size_t)(p * planeBytes), (int)planeSamples);
+    } else {
+        sums.SumsReverse(out, 0, (int)n);
+    }
+    sum.m_nLines = (int)lines;
     sum.Normalize();
     return TRUE;
 }

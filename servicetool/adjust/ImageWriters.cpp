@@ -2,6 +2,7 @@
 #include "ScanSaving.h"
 
 #include "Image.h"
+#include "MemoryBlock.h"
 
 #include <string.h>
 
@@ -12,8 +13,11 @@ namespace {
 
 const DWORD FileHeaderSize = 14;
 const DWORD InfoHeaderSize = 40;
-// Rows are gathered into pieces of about this size before each write.
-const SIZE_T WritePiece = 4 * 1024 * 1024;
+// Rows are gathered into pieces of about this size before each write:
+// large enough that the writes are few, small enough that the piece is
+// memory the process keeps warm (a block of several MiB would be fresh
+// pages for every file, each page first touched at a cost).
+const SIZE_T WritePiece = 256 * 1024;
 
 void Put16(std::vector<BYTE>& v, size_t at, DWORD value)
 {
@@ -39,18 +43,17 @@ BOOL WriteRows(CImageFile& file, int nCount, DWORD dwRowBytes, Fill fill)
         rowsPerPiece = 1;
     if (rowsPerPiece > (SIZE_T)nCount)
         rowsPerPiece = (SIZE_T)nCount;
-    std::vector<BYTE> piece;
-    try {
-        piece.assign(rowsPerPiece * dwRowBytes, 0);
-    } catch (...) {
+    // Cleared once: the fills leave a row's padding alone, so it stays 0.
+    CMemoryBlock piece;
+    if (!piece.SetSize(rowsPerPiece * dwRowBytes))
         return FALSE;
-    }
+    memset(piece.GetData(), 0, piece.GetSize());
     int row = 0;
     while (row < nCount) {
         SIZE_T n = 0;
         for (; n < rowsPerPiece && row < nCount; ++n, ++row)
-            fill(row, piece.data() + n * dwRowBytes);
-        if (!file.WriteAll(piece.data(), n * dwRowBytes))
+            fill(row, piece.GetData() + n * dwRowBytes);
+        if (!file.WriteAll(piece.GetData(), n * dwRowBytes))
             return FALSE;
     }
     return TRUE;

@@ -75,9 +75,6 @@ private:
     CCmdErrorPtr ReselectAfterRestart();
     // Until the delay flag is set: joins the delay thread.
     void WaitForDelay();
-    void EraseAdjustAreaFirst();
-    void WriteBlock(const CAddressData& block);
-    void CompareBlock(const CAddressData& block);
     void DrainDisplayQueue();
     void FinishLoad();
     void DeleteKeptBlocks();

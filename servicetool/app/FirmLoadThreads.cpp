@@ -6,6 +6,7 @@
 #include "AddressDataList.h"
 #include "DebugLog.h"
 #include "FirmLoadImage.h"
+#include "FirmwareWriter.h"
 #include "FlashMap.h"
 #include "Localization.h"
 #include "ScannerParvane.h"
@@ -13,8 +14,6 @@
 #include <cstring>
 
 namespace {
-
-const INT_PTR FlashChunk = 1024;
 
 void PostStatus(CMessageQueue& queue, int nCode, const char* pszText)
 {
@@ -217,95 +216,25 @@ UINT CFirmLoadDialog::LoadFirmware()
     return dwExit == AFX_THREAD_EXCEPTION_EXIT ? 0 : dwExit;
 }
 
-void CFirmLoadDialog::EraseAdjustAreaFirst()
-{
-    CFlashMap* pMap = AfxGetScanner()->GetFlashMap();
-    if (!pMap)
-        return;
-    for (INT_PTR i = 0;; ++i) {
-        CMessage* pMsg = m_WorkQueue.GetAt(i);
-        if (!pMsg)
-            return;
-        if (pMsg->GetType() != MSGTYPE_ADDRESS)
-            continue;
-        const DWORD dwAddress = static_cast<CAddressData*>(pMsg)->GetAddress();
-        if (pMap->IsInAdjustArea(dwAddress)) {
-            AfxGetScanner()->CmdEraseFlash(dwAddress);
-            return;
-        }
-    }
-}
-
-void CFirmLoadDialog::WriteBlock(const CAddressData& block)
-{
-    CScanner* pScanner = AfxGetScanner();
-    pScanner->CmdEraseFlash(block.GetAddress());
-    for (INT_PTR nDone = 0; nDone < block.GetLength();) {
-        const INT_PTR nChunk = block.GetLength() - nDone < FlashChunk ? block.GetLength() - nDone : FlashChunk;
-        const DWORD dwAddress = block.GetAddress() + (DWORD)nDone;
-        DebugLog("Address : %Xh\n", (unsigned)dwAddress);
-        pScanner->CmdWriteFlash(dwAddress, block.GetData() + nDone, (DWORD)nChunk);
-        m_DisplayQueue.Post(new CMessageLong(CodeWritten, (int)nChunk));
-        nDone += nChunk;
-    }
-}
-
-void CFirmLoadDialog::CompareBlock(const CAddressData& block)
-{
-    CScanner* pScanner = AfxGetScanner();
-    for (INT_PTR nDone = 0; nDone < block.GetLength();) {
-        const INT_PTR nChunk = block.GetLength() - nDone < FlashChunk ? block.GetLength() - nDone : FlashChunk;
-        CAddressData scratch(block.GetAddress() + (DWORD)nDone, nullptr, nChunk);
-        pScanner->ReadFlash(scratch);
-        if (memcmp(scratch.GetData(), block.GetData() + nDone, (size_t)nChunk) != 0)
-            throw new CCmdError(TranslateString("Data Compare Error"));
-        m_DisplayQueue.Post(new CMessageLong(CodeCompared, (int)nChunk));
-        nDone += nChunk;
-    }
-}
-
 UINT CFirmLoadDialog::WriteVerify()
 {
-    CMessage* pInHand = nullptr;
+    CMessage* pEnd = nullptr;
     CCmdErrorPtr error;
     try {
-        if (AfxGetScanner()->m_bMainFirmware)
-            EraseAdjustAreaFirst();
-        bool bCompare = false;
-        for (;;) {
-            pInHand = m_WorkQueue.RemoveHead(TRUE);
-            const int nType = pInHand->GetType();
-            if (nType == MSGTYPE_END)
-                break;
-            if (nType == MSGTYPE_ADDRESS) {
-                const CAddressData& block = *static_cast<CAddressData*>(pInHand);
-                if (bCompare)
-                    CompareBlock(block);
-                else
-                    WriteBlock(block);
-            } else if (nType == MSGTYPE_PAGEEND) {
-                bCompare = true;
-            } else if (nType != MSGTYPE_START && nType != MSGTYPE_PAGESTART) {
-                m_DisplayQueue.Post(pInHand); // status texts
-                pInHand = nullptr;
-            }
-            delete pInHand;
-            pInHand = nullptr;
-        }
+        pEnd = WriteAndCompareFirmware(*AfxGetScanner(), m_WorkQueue, m_DisplayQueue);
     } catch (CCmdError* e) {
         error.reset(e);
     } catch (...) {
         error.reset(new CCmdError(TranslateString("Failure Loading")));
     }
     if (error) {
-        delete pInHand;
         m_pWriterError = std::move(error);
         m_WorkQueue.SkipUntilType(MSGTYPE_END);
         m_DisplayQueue.Post(new CMessageEnd);
         SetEvent(m_hWriterDone);
         return 0;
     }
-    m_DisplayQueue.Post(pInHand);
+    m_DisplayQueue.Post(pEnd);
     Sleep(WriterSettleMs);
     m_nWriterResult = 1;
     SetEvent(m_hWriterDone);

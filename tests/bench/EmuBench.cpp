@@ -10,8 +10,12 @@
 #include "BenchFigures.h"
 #include "AddressData.h"
 #include "CmdError.h"
+#include "DebugLog.h"
+#include "FirmLoadDialog.h"
+#include "FirmwareWriter.h"
 #include "EmuControl.h"
 #include "Message.h"
+#include "MessageQueue.h"
 #include "PassThrough.h"
 #include "ScannerModel.h"
 #include "ScannerParvane.h"
@@ -232,11 +236,20 @@ int main(int argc, char** argv)
     std::printf("emulated scanner figures: median (lowest-highest) of the runs; %d rounds; pairs in turns in one process\n",
                 rounds);
     try {
-        // ---- 2 MiB write and read-back against as many TEST UNIT READY ----
-        // Region by region: as many TEST UNIT READY as the region takes, then
-        // its erase and 64 writes; then the read-back likewise.
-        Figure image = Ms("2 MiB erase, 1 KiB writes, 1 KiB read-back (scanner, sti)");
+        // ---- the firmware writer against as many TEST UNIT READY ----
+        // The real writer of the firmware load (erase and 1 KiB writes with
+        // the per-chunk log line and progress record, then the read-back
+        // compared chunk by chunk) over a 2 MiB image, then as many TEST
+        // UNIT READY as it sent commands. The producer's records are queued
+        // before the clock, as the producer queues them while the device
+        // restarts; the load's fixed waits are printed apart.
+        // Twice: as the tool ships (its log line made but no log file), and
+        // with the log file a checker or WRITELOG=1 writes, reopened for
+        // every line.
+        Figure image = Ms("2 MiB through the firmware writer (write, compare, progress)");
         Figure turs = Ms("as many TEST UNIT READY (scanner, sti)");
+        Figure imageLogged = Ms("the same, writing the log file (checker, WRITELOG=1)");
+        Figure tursLogged = Ms("as many TEST UNIT READY (scanner, sti)");
         // The regions' totals: the erase is one of a region's 65 commands,
         // and a figure of single commands would not see it.
         Figure firstRegion = Ms("the first 64 KiB region: erase and 64 writes (empty flash)");
@@ -244,13 +257,51 @@ int main(int argc, char** argv)
         b.BootProgram();
         std::vector<BYTE> content = Pattern(ImageBytes, 3);
         const DWORD perRegion = Region / (DWORD)TxCdb::FlashPiece;
+        AfxSetScanner(b.scanner.get());
+        char logPath[MAX_PATH + 32] = {};
+        GetTempPathA(MAX_PATH, logPath);
+        lstrcatA(logPath, "TxEmuBenchWriter.log");
+        CMessageQueue work(TRUE), display(TRUE);
+        auto writerRound = [&](Figure& writer, Figure& tursAlike) {
+            b.emu.Reset();
+            b.emu.SetRestartTime(0);
+            b.BootProgram();
+            work.Post(new CMessageStart);
+            work.Post(new CMessagePageStart);
+            for (DWORD r = 0; r < Regions; ++r)
+                work.Post(new CAddressData(FlashBase + r * Region, content.data() + r * Region, Region));
+            work.Post(new CMessagePageEnd);
+            work.Post(new CMessagePageStart);
+            for (DWORD r = 0; r < Regions; ++r)
+                work.Post(new CAddressData(FlashBase + r * Region, content.data() + r * Region, Region));
+            work.Post(new CMessagePageEnd);
+            work.Post(new CMessageEnd);
+            const DWORD before = b.emu.GetLogCount();
+            // The display's side is in the clock too: its timer takes the
+            // records the writer posts.
+            writer.samples.push_back(Seconds([&] {
+                delete WriteAndCompareFirmware(*b.scanner, work, display);
+                display.RemoveAllMessages();
+            }));
+            const DWORD sent = b.emu.GetLogCount() - before;
+            tursAlike.samples.push_back(Seconds([&] { b.TestUnitReadys(sent); }));
+        };
+        // The two ways round by round, so that both see the same load.
+        for (int i = 0; i < rounds; ++i) {
+            SetDebugLogFile("");
+            writerRound(image, turs);
+            SetDebugLogFile(logPath);
+            writerRound(imageLogged, tursLogged);
+        }
+        SetDebugLogFile("");
+        DeleteFileA(logPath);
+        AfxSetScanner(nullptr);
+
         for (int i = 0; i < rounds; ++i) {
             b.emu.Reset();
             b.emu.SetRestartTime(0);
             b.BootProgram();
-            double ti = 0, tt = 0;
             for (DWORD r = 0; r < Regions; ++r) {
-                tt += Seconds([&] { b.TestUnitReadys(1 + perRegion); });
                 DWORD at = FlashBase + r * Region;
                 Figure* edge = r == 0 ? &firstRegion : r == Regions - 1 ? &lastRegion : nullptr;
                 double region = Seconds([&] { b.scanner->CmdEraseFlash(at); });
@@ -264,18 +315,7 @@ int main(int argc, char** argv)
                 }
                 if (edge)
                     edge->samples.push_back(region);
-                ti += region;
             }
-            for (DWORD r = 0; r < Regions; ++r) {
-                ti += Seconds([&] {
-                    CAddressData record(FlashBase + r * Region, content.data(), Region);
-                    b.scanner->ReadFlash(record);
-                });
-                b.Drain();
-                tt += Seconds([&] { b.TestUnitReadys(perRegion); });
-            }
-            image.samples.push_back(ti);
-            turs.samples.push_back(tt);
         }
 
         // Slices of ten commands, 2500 commands a round (a full log drops
@@ -387,11 +427,21 @@ int main(int argc, char** argv)
         }
 
         std::printf("\n");
-        for (const Figure* f : {&image, &turs, &firstRegion, &lastRegion, &turEmpty, &turFlash, &turLogEmpty,
+        for (const Figure* f : {&image, &turs, &imageLogged, &tursLogged, &firstRegion, &lastRegion, &turEmpty, &turFlash, &turLogEmpty,
                                 &turLogFull, &turScanner, &turEscape, &readScanner, &readTable})
             f->Print();
+        std::printf("  %-64s %10.3f ms  (fixed; not in the writer's figure)\n",
+                    "the load's fixed waits: the restart delay", (double)CFirmLoadDialog::RestartDelayMs);
+        std::printf("  %-64s %10.3f ms  (fixed; not in the writer's figure)\n",
+                    "the load's fixed waits: the writer's settling", (double)CFirmLoadDialog::WriterSettleMs);
+        // The goal is the writer with its log line written, as a checker
+        // (or WRITELOG=1) runs it: the heavier of the two. The ratio without
+        // the log file is printed beside it.
+        std::printf("  %-64s %9.2fx  (not a goal)\n", "the writer without its log file against as many TEST UNIT READY",
+                    image.Median() / turs.Median());
         std::printf("\n");
-        Goal("2 MiB write and read-back <= 2x as many TEST UNIT READY", image, turs, 2.0);
+        Goal("2 MiB through the firmware writer, log file written, <= 2x as many TEST UNIT READY", imageLogged,
+             tursLogged, 2.0);
         Goal("last 64 KiB region <= 1.5x the first", lastRegion, firstRegion, 1.5);
         Goal("TEST UNIT READY with 2 MiB in flash <= 1.5x an empty device", turFlash, turEmpty, 1.5);
         Goal("TEST UNIT READY with a full log <= 1.5x an empty log", turLogFull, turLogEmpty, 1.5);

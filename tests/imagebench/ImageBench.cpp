@@ -217,9 +217,18 @@ public:
     }
 
     // What the reader thread sends for a page, alone: the scan commands,
-    // every image READ into one reused block, the page information.
-    INT_PTR ReadsAlone(CByteArray& block)
+    // every image READ into one reused block, the page information. Each
+    // block's bytes land at their place in a page of fresh memory, as the
+    // threaded scan's do: the caller gets its page in memory it did not
+    // have, and first touching those pages is a cost of either road.
+    INT_PTR ReadsAlone(CByteArray& block, CImage& page)
     {
+        const tagSETTING& s = scanner->m_Setting;
+        const int samples = s.wImageType > 0 ? s.wImageType : 1;
+        const int bytesPerLine = BytesPerLine(s.nPixelsPerLine, s.wBitsPerSample, s.wImageType, s.bDuplex);
+        if (!page.Create((s.bDuplex ? 2 : 1) * s.nPixelsPerLine, bytesPerLine / samples, s.nLines, s.wBitsPerSample,
+                         samples, IMAGE_LAYOUT_PLANES))
+            return -1;
         scanner->CmdDefineScanMode();
         scanner->CmdSetWindow(0);
         scanner->CmdSetWindow(1);
@@ -229,6 +238,9 @@ public:
         while (!scanner->m_bEndOfData) {
             block.SetSize(CScanner::ImageBlockSize);
             scanner->CmdReadImage(block);
+            const INT_PTR n = std::min<INT_PTR>(block.GetSize(), (INT_PTR)page.nDataSize - bytes);
+            if (n > 0)
+                memcpy(page.pBits + bytes, block.GetData(), (size_t)n);
             bytes += block.GetSize();
         }
         scanner->m_bEndOfData = 0;
@@ -250,11 +262,12 @@ public:
 
 // The real threaded scan of an A4 600 dpi colour duplex page (reader,
 // assembler, page collection over the still-image stand-in) against the
-// same device READs sent alone into a reused block.
+// same device READs sent alone into a reused block, each copied to its
+// place in a fresh page (the memory the threaded scan's caller gets).
 bool ThreadedScan(Device& d, int rounds)
 {
     Figure threaded = bench::Ms("threaded scan, A4 600 dpi colour duplex page");
-    Figure alone = bench::Ms("  the same device READs alone, one reused block");
+    Figure alone = bench::Ms("  the same device READs alone, one reused block, landed in a fresh page");
     CByteArray block;
     block.SetSize(CScanner::ImageBlockSize);
     INT_PTR pageBytes = 0, readBytes = 0;
@@ -267,7 +280,10 @@ bool ThreadedScan(Device& d, int rounds)
         g_sink = page.pBits ? page.pBits[page.nDataSize / 2] : 0;
         page.Free();
         d.A4ColourDuplex();
-        alone.samples.push_back(Seconds([&] { readBytes = d.ReadsAlone(block); }));
+        CImage landed;
+        alone.samples.push_back(Seconds([&] { readBytes = d.ReadsAlone(block, landed); }));
+        g_sink = landed.pBits ? landed.pBits[landed.nDataSize / 2] : 0;
+        landed.Free();
     }
     if (pageBytes != readBytes || pageBytes != (INT_PTR)d.scanner->m_Setting.nBytesPerLine * 7016) {
         printf("threaded scan: %ld bytes in the page, %ld read alone\n", (long)pageBytes, (long)readBytes);

@@ -1,5 +1,7 @@
 // 12-bit unpacking, shading gains and shading correction.
 #include "PixelConvert.h"
+#include "Setting.h"
+#include "SumBuf.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,64 @@ TEST(Unpack12, TablesOfSamples)
         EXPECT_EQ(0xFFFF, out.back()) << "nothing past count";
         out.pop_back();
         EXPECT_EQ(c.out, out) << (c.twoSided ? "two-sided " : "reverse ") << c.count;
+    }
+}
+
+// The means of packed lines against their samples unpacked line by line
+// and added, for each layout; 5000 and 4100 lines pass the point where the
+// sums of 16 bits are carried on.
+TEST(AveragePackedLines, MeansOfTheUnpackedSamples)
+{
+    struct Case {
+        BYTE sensorMode;
+        BOOL duplex;
+        WORD type;
+        int pixels;
+        int lines;
+    } cases[] = {{16, TRUE, 3, 7, 5000}, {16, FALSE, 3, 5, 70}, {16, TRUE, 1, 9, 33},
+                 {0, FALSE, 1, 11, 4100}, {0, TRUE, 3, 6, 10}, {16, FALSE, 1, 4, 1}};
+    unsigned seed = 12345;
+    for (const Case& c : cases) {
+        tagSETTING s = {};
+        s.bySensorMode = c.sensorMode;
+        s.bDuplex = c.duplex;
+        s.wImageType = c.type;
+        s.wBitsPerSample = 12;
+        s.nPixelsPerLine = c.pixels;
+        const int samples = c.type;
+        const int n = (c.duplex ? 2 : 1) * samples * c.pixels;
+        const int planeSamples = n / samples;
+        const int planeBytes = (planeSamples * 3 + 1) / 2 + 1;  // a byte of padding after each plane line
+        s.nBytesPerLine = samples * planeBytes;
+        std::vector<BYTE> page((size_t)s.nBytesPerLine * c.lines);
+        for (BYTE& b : page) {
+            seed = seed * 1103515245u + 12345u;
+            b = (BYTE)(seed >> 16);
+        }
+        std::vector<unsigned long long> totals((size_t)n, 0);
+        std::vector<WORD> line((size_t)n);
+        for (int y = 0; y < c.lines; ++y) {
+            const BYTE* in = page.data() + (size_t)y * s.nBytesPerLine;
+            if (c.sensorMode == 16 && c.duplex) {
+                for (int p = 0; p < samples; ++p)
+                    Unpack12TwoSided(line.data() + p * planeSamples, in + p * planeBytes, planeSamples);
+            } else if (c.sensorMode == 16) {
+                for (int p = 0; p < samples; ++p)
+                    Unpack12Reverse(line.data() + (samples - 1 - p) * planeSamples, in + p * planeBytes,
+                                    planeSamples);
+            } else {
+                Unpack12Reverse(line.data(), in, n);
+            }
+            for (int i = 0; i < n; ++i)
+                totals[(size_t)i] += line[(size_t)i];
+        }
+        CSumBuf sum;
+        ASSERT_TRUE(AveragePackedLines(sum, page.data(), c.lines, s)) << c.lines << " lines";
+        ASSERT_EQ(n, sum.GetSize());
+        EXPECT_EQ(1, sum.m_nLines);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ((UINT)((totals[(size_t)i] + (unsigned)c.lines / 2) / (unsigned)c.lines), sum[i])
+                << "position " << i << " of " << n << ", " << c.lines << " lines, sensor " << (int)c.sensorMode;
     }
 }
 
