@@ -133,6 +133,34 @@ TEST_F(MotorPageTest, ADeviceErrorIsShownAndRecordsNGWithTheMotorStopped)
     EXPECT_EQ(2u, VendorDataOut(0x50, 3).size()) << "started and stopped";
 }
 
+// The wait after the check runs on a timer: the window answers through it,
+// and leaving the page in it records nothing (the motor stands still).
+TEST_F(MotorPageTest, TheWindowAnswersInTheLastWaitAndLeavingItRecordsNothing)
+{
+    SetIni("Motor Check", "Motor Check Speed Min", "250");
+    SetIni("Motor Check", "Motor Check Speed Max", "350");
+    SetIni("Motor Check", "WaitTime", "600000");
+    emu.ClearLog();
+    CPspMotorCheckDlg motor(&results);
+    CPspFinalPageDlg final(&results);
+    RunWizard({&motor, &final}, [&](UiDriver& ui, HWND h) {
+        HWND hPage = ui.WaitForActivePage(h, 0);
+        ASSERT_TRUE(ui.WaitFor([&] {
+            return VendorDataOut(0x50, 3).size() == 2 && IsWindowEnabled(GetDlgItem(hPage, IDC_CHECK_RETRY_ALL));
+        }, 15000)) << "the motor was started and stopped";
+        ui.Sync(); // answered while the page waits
+        EXPECT_EQ(0, ui.ActivePageIndex(h));
+        EXPECT_EQ(CString(""), results.Text());
+        s_shift = true;
+        ui.Click(ui.WizardButton(h, IDCANCEL));
+        ui.WaitUntilClosed(h);
+        s_shift = false;
+    }, 60000);
+    EXPECT_EQ(CString(""), results.Text());
+    EXPECT_EQ(10u, CountKindAndCode(kSpeedKind, kSpeedCode));
+    EXPECT_EQ(0, MainMotorSpeed());
+}
+
 TEST(FirmwareAreaLine, ComparesByteForByteWithTheLowerCaseForm)
 {
     struct Case {
@@ -239,6 +267,26 @@ TEST_F(FirmwarePageTest, ADeviceErrorPartWayIsNG)
     Run(true);
     EXPECT_EQ(CString("Firmware Version Check.result=NG\n"), results.Text());
     EXPECT_EQ(1u, VendorDataOut(0xB2, 0x0C).size()) << "the other areas are skipped";
+}
+
+// The page's last wait is held until the operator leaves: Cancel in it
+// closes the wizard at once instead of waiting the ten minutes out.
+TEST_F(FirmwarePageTest, CancelInTheLastWaitClosesAtOnce)
+{
+    WriteExpected(AreaChecksums());
+    SetIni("Firmware Version Check", "WaitTime", "600000");
+    CPspFirmwareVersionCheckDlg firmware(&results);
+    CPspFinalPageDlg final(&results);
+    const INT_PTR r = RunWizard({&firmware, &final}, [&](UiDriver& ui, HWND h) {
+        HWND hPage = ui.WaitForActivePage(h, 0);
+        // Recorded and Retry all enabled: the worker is in its last wait.
+        ASSERT_TRUE(ui.WaitFor([&] { return HasLine("Firmware Version Check.result=OK"); }, 15000));
+        ASSERT_TRUE(ui.WaitFor([&] { return IsWindowEnabled(GetDlgItem(hPage, IDC_CHECK_RETRY_ALL)) != FALSE; },
+                               15000));
+        ui.Click(ui.WizardButton(h, IDCANCEL));
+        ui.WaitUntilClosed(h);
+    }, 60000);
+    EXPECT_EQ(IDCANCEL, r);
 }
 
 class FinalPageTest : public CheckerPageTest {};
