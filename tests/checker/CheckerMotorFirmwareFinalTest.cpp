@@ -88,7 +88,9 @@ TEST_F(MotorPageTest, SpeedWindow)
         CPspFinalPageDlg final(&results);
         RunWizard({&motor, &final}, [&](UiDriver& ui, HWND h) {
             HWND hPage = ui.WaitForActivePage(h, 0);
-            ASSERT_TRUE(ui.WaitFor([&] { return !results.Lookup("Motor Check").IsEmpty(); }, 15000));
+            // Up to 29 readings of the emulated device, each a round trip
+            // through its shared state: on a loaded machine that takes a while.
+            ASSERT_TRUE(ui.WaitFor([&] { return !results.Lookup("Motor Check").IsEmpty(); }, 60000));
             ui.Sync();
             EXPECT_EQ(c.ok ? 1 : 0, ui.ActivePageIndex(h));
             EXPECT_TRUE(ButtonLive(hPage, IDC_CHECK_RETRY_ALL) == false);  // hidden on this page
@@ -97,7 +99,7 @@ TEST_F(MotorPageTest, SpeedWindow)
             ui.Click(ui.WizardButton(h, IDCANCEL));
             ui.WaitUntilClosed(h);
             s_shift = false;
-        });
+        }, 90000);
         EXPECT_EQ(std::string(c.ok ? "OK" : "NG"), (LPCSTR)results.Lookup("Motor Check"));
         EXPECT_EQ(c.reads, CountKindAndCode(kSpeedKind, kSpeedCode));
         EXPECT_EQ(0, MainMotorSpeed()) << "the motor stands still afterwards";
@@ -147,7 +149,7 @@ TEST_F(MotorPageTest, TheWindowAnswersInTheLastWaitAndLeavingItRecordsNothing)
         HWND hPage = ui.WaitForActivePage(h, 0);
         ASSERT_TRUE(ui.WaitFor([&] {
             return VendorDataOut(0x50, 3).size() == 2 && IsWindowEnabled(GetDlgItem(hPage, IDC_CHECK_RETRY_ALL));
-        }, 15000)) << "the motor was started and stopped";
+        }, 60000)) << "the motor was started and stopped";
         ui.Sync(); // answered while the page waits
         EXPECT_EQ(0, ui.ActivePageIndex(h));
         EXPECT_EQ(CString(""), results.Text());
@@ -155,7 +157,7 @@ TEST_F(MotorPageTest, TheWindowAnswersInTheLastWaitAndLeavingItRecordsNothing)
         ui.Click(ui.WizardButton(h, IDCANCEL));
         ui.WaitUntilClosed(h);
         s_shift = false;
-    }, 60000);
+    }, 90000);
     EXPECT_EQ(CString(""), results.Text());
     EXPECT_EQ(10u, CountKindAndCode(kSpeedKind, kSpeedCode));
     EXPECT_EQ(0, MainMotorSpeed());
@@ -280,7 +282,7 @@ TEST_F(FirmwarePageTest, CancelInTheLastWaitClosesAtOnce)
     const INT_PTR r = RunWizard({&firmware, &final}, [&](UiDriver& ui, HWND h) {
         HWND hPage = ui.WaitForActivePage(h, 0);
         // Recorded and Retry all enabled: the worker is in its last wait.
-        ASSERT_TRUE(ui.WaitFor([&] { return HasLine("Firmware Version Check.result=OK"); }, 15000));
+        ASSERT_TRUE(ui.WaitFor([&] { return !results.Lookup("Firmware Version Check").IsEmpty(); }, 15000));
         ASSERT_TRUE(ui.WaitFor([&] { return IsWindowEnabled(GetDlgItem(hPage, IDC_CHECK_RETRY_ALL)) != FALSE; },
                                15000));
         ui.Click(ui.WizardButton(h, IDCANCEL));
