@@ -1,4 +1,5 @@
 #include "WinApp.h"
+#include "RegKeyHandle.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,12 +147,11 @@ UINT CWinApp::GetProfileInt(const char* pszSection, const char* pszEntry, int nD
 {
     if (!m_pszRegistryKey)
         return GetPrivateProfileIntA(pszSection, pszEntry, nDefault, IniPath());
-    HKEY hKey = GetSectionKey(pszSection);
+    CRegKeyHandle hKey(GetSectionKey(pszSection));
     if (!hKey)
         return (UINT)nDefault;
     DWORD type = 0, value = 0, size = sizeof(value);
     LONG rc = RegQueryValueExA(hKey, pszEntry, nullptr, &type, (BYTE*)&value, &size);
-    RegCloseKey(hKey);
     if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(value))
         return (UINT)nDefault;
     return value;
@@ -164,12 +164,11 @@ BOOL CWinApp::WriteProfileInt(const char* pszSection, const char* pszEntry, int 
         snprintf(text, sizeof(text), "%d", nValue);
         return WritePrivateProfileStringA(pszSection, pszEntry, text, IniPath());
     }
-    HKEY hKey = GetSectionKey(pszSection, TRUE);
+    CRegKeyHandle hKey(GetSectionKey(pszSection, TRUE));
     if (!hKey)
         return FALSE;
     DWORD value = (DWORD)nValue;
     LONG rc = RegSetValueExA(hKey, pszEntry, 0, REG_DWORD, (const BYTE*)&value, sizeof(value));
-    RegCloseKey(hKey);
     return rc == ERROR_SUCCESS;
 }
 
@@ -185,7 +184,7 @@ CString CWinApp::GetProfileString(const char* pszSection, const char* pszEntry, 
                 return CString(buf.data(), (int)n);
         }
     }
-    HKEY hKey = GetSectionKey(pszSection);
+    CRegKeyHandle hKey(GetSectionKey(pszSection));
     if (!hKey)
         return CString(pszDefault);
     DWORD type = 0, size = 0;
@@ -199,7 +198,6 @@ CString CWinApp::GetProfileString(const char* pszSection, const char* pszEntry, 
             result = buf.data();
         }
     }
-    RegCloseKey(hKey);
     return result;
 }
 
@@ -213,19 +211,17 @@ BOOL CWinApp::WriteProfileString(const char* pszSection, const char* pszEntry, c
         return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
     }
     if (!pszValue) {
-        HKEY hKey = nullptr;
+        CRegKeyHandle hKey;
         CString path = GetAppRegistryPath() + "\\" + (pszSection ? pszSection : "");
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
+        if (hKey.Open(HKEY_CURRENT_USER, path.GetString(), KEY_SET_VALUE) != ERROR_SUCCESS)
             return TRUE;
         LONG rc = RegDeleteValueA(hKey, pszEntry);
-        RegCloseKey(hKey);
         return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
     }
-    HKEY hKey = GetSectionKey(pszSection, TRUE);
+    CRegKeyHandle hKey(GetSectionKey(pszSection, TRUE));
     if (!hKey)
         return FALSE;
     LONG rc = RegSetValueExA(hKey, pszEntry, 0, REG_SZ, (const BYTE*)pszValue, (DWORD)strlen(pszValue) + 1);
-    RegCloseKey(hKey);
     return rc == ERROR_SUCCESS;
 }
 
@@ -248,7 +244,7 @@ BOOL CWinApp::GetProfileBinary(const char* pszSection, const char* pszEntry, BYT
         *pBytes = (UINT)n;
         return TRUE;
     }
-    HKEY hKey = GetSectionKey(pszSection);
+    CRegKeyHandle hKey(GetSectionKey(pszSection));
     if (!hKey)
         return FALSE;
     DWORD type = 0, size = 0;
@@ -265,7 +261,6 @@ BOOL CWinApp::GetProfileBinary(const char* pszSection, const char* pszEntry, BYT
             delete[] data;
         }
     }
-    RegCloseKey(hKey);
     return ok;
 }
 
@@ -280,10 +275,9 @@ BOOL CWinApp::WriteProfileBinary(const char* pszSection, const char* pszEntry, c
         }
         return WriteProfileString(pszSection, pszEntry, text.c_str());
     }
-    HKEY hKey = GetSectionKey(pszSection, TRUE);
+    CRegKeyHandle hKey(GetSectionKey(pszSection, TRUE));
     if (!hKey)
         return FALSE;
     LONG rc = RegSetValueExA(hKey, pszEntry, 0, REG_BINARY, pData, nBytes);
-    RegCloseKey(hKey);
     return rc == ERROR_SUCCESS;
 }

@@ -1,4 +1,5 @@
 #include "SharedFiles.h"
+#include "RegKeyHandle.h"
 #include <tchar.h>
 #include <shlobj.h>
 #include <initializer_list>
@@ -112,21 +113,18 @@ BOOL IsFullPath(LPCSFSTR pszPath)
 
 LONG ReadHklmString(LPCSFSTR pszKeyPath, LPCSFSTR pszValueName, LPSFSTR pszBuffer, DWORD* pcbData)
 {
-    HKEY hKey = NULL;
-    LONG rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, pszKeyPath, 0, KEY_READ, &hKey);
+    CRegKeyHandle hKey;
+    LONG rc = hKey.Open(HKEY_LOCAL_MACHINE, pszKeyPath, KEY_READ);
     if (rc == ERROR_FILE_NOT_FOUND)
         return ERROR_PATH_NOT_FOUND;
     if (rc != ERROR_SUCCESS)
         return rc;
-    if (!pszBuffer || !pcbData || *pcbData < sizeof(TCHAR)) {
-        RegCloseKey(hKey);
+    if (!pszBuffer || !pcbData || *pcbData < sizeof(TCHAR))
         return ERROR_MORE_DATA;
-    }
     // One character stays free for the terminator a stored value may lack.
     DWORD type = REG_NONE;
     DWORD cb = *pcbData - sizeof(TCHAR);
     rc = RegQueryValueEx(hKey, pszValueName, NULL, &type, reinterpret_cast<BYTE*>(pszBuffer), &cb);
-    RegCloseKey(hKey);
     if ((rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) && type != REG_SZ) {
         pszBuffer[0] = 0;
         return -1;

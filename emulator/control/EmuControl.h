@@ -80,6 +80,7 @@ typedef DWORD(__cdecl* PFN_EmuGetLogData)(DWORD index, DWORD which, BYTE* buffer
 typedef void(__cdecl* PFN_EmuClearLog)(void);
 // Still-image bus.
 typedef void(__cdecl* PFN_EmuClearDevices)(void);
+typedef void(__cdecl* PFN_EmuListScanner)(void);
 typedef BOOL(__cdecl* PFN_EmuAddDevice)(const WCHAR* internalName, const WCHAR* localName, DWORD flags);
 typedef void(__cdecl* PFN_EmuSetInterfaceTypeFails)(BOOL fails);
 typedef DWORD(__cdecl* PFN_EmuGetListingCount)(void);
@@ -214,13 +215,17 @@ public:
     PFN_EmuSetPage SetPage = nullptr;
     PFN_EmuQueueKeyEvent QueueKeyEvent = nullptr;
 
-    // Still-image bus of this process; Reset brings back the one emulated
-    // scanner. Every listed device opens onto the same device model.
+    // Still-image bus. The device list lives in the shared device state:
+    // set in one process, every process lists it. Reset (or ListScanner)
+    // brings back the one emulated scanner. Every listed device opens onto
+    // the same device model.
     // An empty bus: GetDeviceList names nothing.
     PFN_EmuClearDevices ClearDevices = nullptr;
     // Appends a device (the first call after Reset replaces the scanner's
-    // entry); FALSE for a missing or too long name.
+    // entry); FALSE for a missing or too long name, or past 64 devices.
     PFN_EmuAddDevice AddDevice = nullptr;
+    // Back to the one emulated scanner, as after Reset.
+    PFN_EmuListScanner ListScanner = nullptr;
     // Escape 2 (interface type) fails with E_FAIL while set.
     PFN_EmuSetInterfaceTypeFails SetInterfaceTypeFails = nullptr;
     // GetDeviceList calls since Reset.
@@ -369,6 +374,7 @@ public:
                   Bind(h, FeedDocuments, "EmuFeedDocuments") && Bind(h, GetPage, "EmuGetPage") &&
                   Bind(h, SetPage, "EmuSetPage") && Bind(h, QueueKeyEvent, "EmuQueueKeyEvent");
         ok = ok && Bind(h, ClearDevices, "EmuClearDevices") && Bind(h, AddDevice, "EmuAddDevice") &&
+             Bind(h, ListScanner, "EmuListScanner") &&
              Bind(h, SetInterfaceTypeFails, "EmuSetInterfaceTypeFails") &&
              Bind(h, GetListingCount, "EmuGetListingCount") && Bind(h, SetLockFails, "EmuSetLockFails");
         ok = ok && Bind(h, SetFeederSheets, "EmuSetFeederSheets") && Bind(h, GetPaperPath, "EmuGetPaperPath") &&

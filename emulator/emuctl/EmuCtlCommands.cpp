@@ -18,6 +18,10 @@ const char EmuCtlUsage[] =
     "  usb-ids <vendor> <product>        USB ids (hex) of its arrival announcements\n"
     "  local-name <name | ->             its name in the device list (-: the current model's)\n"
     "  identity <vendor> <product> <revision>   what INQUIRY answers\n"
+    "  devices none|scanner              the device list: empty, or the one emulated scanner\n"
+    "  add-device <internal-name> <local-name> [create-fails]\n"
+    "                                    lists one more device (the first replaces the\n"
+    "                                    scanner); create-fails: listed, but not openable\n"
     "  fault <target> <key>/<asc>/<ascq> [count <n>] [after <n>]\n"
     "                                    the next n commands of the target fail with this\n"
     "                                    sense (hex), after n such commands have run;\n"
@@ -131,6 +135,16 @@ std::string LogLine(DWORD index, const EmuLogEntry& e)
     return line;
 }
 
+std::wstring Wide(const std::string& text)
+{
+    const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out((size_t)(n > 0 ? n : 1), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], n);
+    out.resize(out.size() - 1);
+    return out;
+}
+
 int Usage(std::string& err, const std::string& what)
 {
     err += "emuctl: " + what + "\n" + EmuCtlUsage;
@@ -213,6 +227,18 @@ int RunEmuCommand(CEmuControl& emu, const std::vector<std::string>& args, std::s
     if (cmd == "identity" && n == 3) {
         if (!emu.SetIdentity(arg(1).c_str(), arg(2).c_str(), arg(3).c_str()))
             return err += "emuctl: identity: a field longer than INQUIRY holds (8, 16, 4)\n", 1;
+        return 0;
+    }
+    if (cmd == "devices" && n == 1 && (arg(1) == "none" || arg(1) == "scanner")) {
+        if (arg(1) == "none")
+            emu.ClearDevices();
+        else
+            emu.ListScanner();
+        return 0;
+    }
+    if (cmd == "add-device" && (n == 2 || (n == 3 && arg(3) == "create-fails"))) {
+        if (!emu.AddDevice(Wide(arg(1)).c_str(), Wide(arg(2)).c_str(), n == 3 ? EMU_DEVICE_CREATE_FAILS : 0))
+            return err += "emuctl: add-device: a name missing or too long, or the list full\n", 1;
         return 0;
     }
     if (cmd == "fault" && n >= 2) {

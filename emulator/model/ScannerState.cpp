@@ -11,7 +11,7 @@ namespace txemu {
 namespace {
 
 const uint32_t StateMagic = 0x53584B54;  // "TKXS"
-const uint32_t StateVersion = 11;
+const uint32_t StateVersion = 12;
 
 void PutSense(ByteWriter& w, const SenseData& s)
 {
@@ -164,6 +164,13 @@ void PutCore(ByteWriter& w, const ScannerState& st, bool withPages)
     w.Text(d.bus.localName);
     w.U8(d.bus.lowerCaseName ? 1 : 0);
     w.U32(d.bus.presenceChanges);
+    w.U8(d.bus.scripted ? 1 : 0);
+    w.U32((uint32_t)d.bus.listed.size());
+    for (const ListedDevice& l : d.bus.listed) {
+        w.Text(l.internalName);
+        w.Text(l.localName);
+        w.U8(l.createFails ? 1 : 0);
+    }
 }
 
 bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
@@ -242,6 +249,17 @@ bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
     d.bus.localName = r.Text();
     d.bus.lowerCaseName = r.U8() != 0;
     d.bus.presenceChanges = r.U32();
+    d.bus.scripted = r.U8() != 0;
+    const uint32_t listed = r.U32();
+    if (listed > MaxListedDevices)
+        return false;
+    for (uint32_t i = 0; i < listed && r.Ok(); ++i) {
+        ListedDevice l;
+        l.internalName = r.Text();
+        l.localName = r.Text();
+        l.createFails = r.U8() != 0;
+        d.bus.listed.push_back(std::move(l));
+    }
     return r.Ok();
 }
 

@@ -151,15 +151,27 @@ struct DiagnosticState {
 // ---- end of identification, diagnosis and unit control ----
 
 // ---- The scanner on the bus, as every process sees it: the USB ids and
-// listing name it arrives under (another model's, say) and a count of its
+// listing name it arrives under (another model's, say), a count of its
 // comings and goings, so that each process can announce every one of them
-// to its own windows, however quickly they follow each other.
+// to its own windows, however quickly they follow each other, and the
+// device list a test or emuctl scripted in place of the one scanner.
+struct ListedDevice {
+    std::string internalName;  // UTF-8, as the names of the list are wide
+    std::string localName;
+    bool createFails = false;  // listed, but opening it is refused
+};
+// A scripted list holds at most this many devices.
+const uint32_t MaxListedDevices = 64;
 struct BusState {
     uint16_t vendorId;
     uint16_t productId;
     std::string localName;       // the listing's local name; empty: the current model's
     bool lowerCaseName = false;  // the announced interface name in lower case
     uint32_t presenceChanges = 0;
+    // Scripted: the list names these devices, in this order (none at all
+    // when empty); else it names the one emulated scanner.
+    bool scripted = false;
+    std::vector<ListedDevice> listed;
 
     BusState();
 };

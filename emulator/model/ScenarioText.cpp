@@ -131,6 +131,9 @@ std::string DescribeScenario(const ScannerState& state)
     Line(out, "local-name", d.bus.localName.empty() ? std::string("(current model)") : d.bus.localName);
     Line(out, "arrival-name", d.bus.lowerCaseName ? "lower case" : "upper case");
     Line(out, "presence-changes", std::to_string(d.bus.presenceChanges));
+    Line(out, "devices", d.bus.scripted ? std::to_string(d.bus.listed.size()) + " listed" : std::string("(the scanner)"));
+    for (const ListedDevice& l : d.bus.listed)
+        Line(out, "device", l.internalName + " \"" + l.localName + "\"" + (l.createFails ? " create-fails" : ""));
     Line(out, "restart-time", std::to_string(d.flash.restartTimeMs));
     Line(out, "restarting", YesNo(d.flash.backAtMs != 0));
     Line(out, "hold", d.flash.holdAway ? "on" : "off");

@@ -8,8 +8,6 @@ namespace {
 
 struct Bus {
     std::mutex lock;
-    bool scripted = false;
-    std::vector<EmuBusDevice> devices;
     unsigned long listings = 0;
     bool interfaceTypeFails = false;
     bool lockFails = false;
@@ -23,14 +21,34 @@ Bus& TheBus()
     return *bus;
 }
 
+std::string ToUtf8(const WCHAR* text)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1)
+        return std::string();
+    std::string out((size_t)n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
+    out.resize((size_t)n - 1);
+    return out;
+}
+
+std::wstring FromUtf8(const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0);
+    std::wstring out((size_t)(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), &out[0], n);
+    return out;
+}
+
 }  // namespace
 
 void EmuBusReset()
 {
     Bus& b = TheBus();
     std::lock_guard<std::mutex> g(b.lock);
-    b.scripted = false;
-    b.devices.clear();
     b.listings = 0;
     b.interfaceTypeFails = false;
     b.lockFails = false;
@@ -38,10 +56,18 @@ void EmuBusReset()
 
 void EmuBusClear()
 {
-    Bus& b = TheBus();
-    std::lock_guard<std::mutex> g(b.lock);
-    b.scripted = true;
-    b.devices.clear();
+    EmuScanner().WithState([](txemu::ScannerState& s) {
+        s.device.bus.scripted = true;
+        s.device.bus.listed.clear();
+    });
+}
+
+void EmuBusListScanner()
+{
+    EmuScanner().WithState([](txemu::ScannerState& s) {
+        s.device.bus.scripted = false;
+        s.device.bus.listed.clear();
+    });
 }
 
 bool EmuBusAdd(const WCHAR* internalName, const WCHAR* localName, bool createFails)
@@ -50,34 +76,44 @@ bool EmuBusAdd(const WCHAR* internalName, const WCHAR* localName, bool createFai
         return false;
     if (wcsnlen(internalName, STI_MAX_INTERNAL_NAME_LENGTH) >= STI_MAX_INTERNAL_NAME_LENGTH)
         return false;
-    EmuBusDevice d;
-    d.internalName = internalName;
-    d.localName = localName;
+    txemu::ListedDevice d;
+    d.internalName = ToUtf8(internalName);
+    d.localName = ToUtf8(localName);
     d.createFails = createFails;
-    Bus& b = TheBus();
-    std::lock_guard<std::mutex> g(b.lock);
-    if (!b.scripted) {
-        b.scripted = true;
-        b.devices.clear();
-    }
-    b.devices.push_back(d);
-    return true;
+    bool added = false;
+    EmuScanner().WithState([&](txemu::ScannerState& s) {
+        txemu::BusState& bus = s.device.bus;
+        if (!bus.scripted) {
+            bus.scripted = true;
+            bus.listed.clear();
+        }
+        if (bus.listed.size() >= txemu::MaxListedDevices)
+            return;
+        bus.listed.push_back(d);
+        added = true;
+    });
+    return added;
 }
 
 std::vector<EmuBusDevice> EmuBusDevices()
 {
-    bool present = false;
+    bool present = false, scripted = false;
     std::string shared;
+    std::vector<txemu::ListedDevice> listed;
     EmuScanner().WithState([&](txemu::ScannerState& s) {
         present = s.device.present;
         shared = s.device.bus.localName;
+        scripted = s.device.bus.scripted;
+        listed = s.device.bus.listed;
     });
     if (!present)
         return {};
-    Bus& b = TheBus();
-    std::lock_guard<std::mutex> g(b.lock);
-    if (b.scripted)
-        return b.devices;
+    if (scripted) {
+        std::vector<EmuBusDevice> devices;
+        for (const txemu::ListedDevice& l : listed)
+            devices.push_back({FromUtf8(l.internalName), FromUtf8(l.localName), l.createFails});
+        return devices;
+    }
     EmuBusDevice scanner;
     scanner.internalName = EmuInternalName;
     scanner.localName = EmuLocalName;

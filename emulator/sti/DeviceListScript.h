@@ -4,8 +4,9 @@
 // driver answers its interface type. Without a script the bus holds the one
 // emulated scanner. Every device listed opens onto the same device model.
 // The unscripted scanner's local name comes from the shared device state
-// (EmuSetLocalName) or TX_EMU_LOCAL_NAME when set. The script is kept in
-// this process's memory.
+// (EmuSetLocalName) or TX_EMU_LOCAL_NAME when set. The script lives in the
+// shared device state, so any process scripts the bus every process lists;
+// the counters and the interface-type and lock faults are this process's.
 #include "DeviceList.h"
 
 #include <string>
@@ -22,8 +23,11 @@ struct EmuBusDevice {
 void EmuBusReset();
 // Scripts an empty bus.
 void EmuBusClear();
+// Back to the unscripted bus: the one emulated scanner.
+void EmuBusListScanner();
 // Appends a device; the first call on an unscripted bus replaces the
-// emulated scanner's entry. False for a missing or too long name.
+// emulated scanner's entry. False for a missing or too long name, or a list
+// already full.
 bool EmuBusAdd(const WCHAR* internalName, const WCHAR* localName, bool createFails);
 
 // The devices listed now (none while the scanner is off the bus).

@@ -155,6 +155,11 @@ void __cdecl EmuClearDevices(void)
     EmuBusClear();
 }
 
+void __cdecl EmuListScanner(void)
+{
+    EmuBusListScanner();
+}
+
 BOOL __cdecl EmuAddDevice(const WCHAR* internalName, const WCHAR* localName, DWORD flags)
 {
     return EmuBusAdd(internalName, localName, (flags & EMU_DEVICE_CREATE_FAILS) != 0) ? TRUE : FALSE;

@@ -1,5 +1,6 @@
 #include "PageLog.h"
 #include "HandleOwner.h"
+#include "RegKeyHandle.h"
 
 #include <stdarg.h>
 #include <string>
@@ -23,12 +24,11 @@ HANDLE OpenLogFile(const WCHAR* pszPath)
 
 BOOL IsLogEnabled()
 {
-    HKEY hKey = NULL;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, LogSwitchKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    CRegKeyHandle hKey;
+    if (hKey.Open(HKEY_LOCAL_MACHINE, LogSwitchKey, KEY_READ) != ERROR_SUCCESS)
         return FALSE;
     DWORD dwType = 0, dwValue = 0, cb = sizeof dwValue;
     LONG rc = RegQueryValueExW(hKey, LogSwitchValue, NULL, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cb);
-    RegCloseKey(hKey);
     return rc == ERROR_SUCCESS && dwType == REG_DWORD && cb == sizeof dwValue && dwValue != 0;
 }
 

@@ -1,5 +1,6 @@
 #include "UserMessage.h"
 #include "HandleOwner.h"
+#include "RegKeyHandle.h"
 #include "HiddenWindow.h"
 #include "OvnDll.h"
 #include "ResourceByLanguage.h"
@@ -16,7 +17,7 @@ const UINT kDialogTimerMs = 3000;
 const int kIdCheckNoShow = 1002;
 const UINT kTitleString = 101;
 
-HKEY g_hUserKey = NULL;
+CRegKeyHandle g_hUserKey;
 
 INT_PTR CALLBACK UserMessageDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -145,13 +146,9 @@ extern "C" void CALLBACK EntryPointUserMessage(HWND hParent, HINSTANCE, LPSTR, i
         LogPrintf(L"EntryPointUserMessage() end(error?)");
         return;
     }
-    // A host calling the entry again would otherwise leak the earlier key.
-    if (g_hUserKey)
-        RegCloseKey(g_hUserKey);
-    g_hUserKey = NULL;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, GetUserKeyName().c_str(), 0, NULL, 0,
-                        KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, NULL, &g_hUserKey, NULL) != ERROR_SUCCESS) {
-        g_hUserKey = NULL;
+    // A host calling the entry again gets the earlier key closed first.
+    if (g_hUserKey.Create(HKEY_CURRENT_USER, GetUserKeyName().c_str(),
+                          KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY) != ERROR_SUCCESS) {
         LogPrintf(L"EntryPointUserMessage() end(error?" L"?)");
         return;
     }

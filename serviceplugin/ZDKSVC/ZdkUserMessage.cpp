@@ -2,6 +2,7 @@
 // The dialogs and texts are ZDKSVC's own, in 14 languages.
 #include "HiddenWindow.h"
 #include "HandleOwner.h"
+#include "RegKeyHandle.h"
 #include "ResourceByLanguage.h"
 #include "SharedRecord.h"
 #include "SvcLog.h"
@@ -22,9 +23,10 @@ const UINT kRollerString = 102;
 const UINT kPadString = 106;
 const wchar_t kUserKeyName[] = L"Software\\Tarvo Electronics Inc.\\TX-K480";
 
-HKEY g_hUserKey = NULL;
-// The Display entry's own end: set by its delayed thread, seen only in this
-// process, so that it never ends another user's warning process.
+CRegKeyHandle g_hUserKey;
+// The Display entry's own end: a timer due kDisplayTime after the entry
+// began, seen only in this process, so that it never ends another user's
+// warning process.
 CHandle g_hDisplayEnd;
 
 bool EndRequested()
@@ -34,12 +36,7 @@ bool EndRequested()
 
 bool RefreshRegValue()
 {
-    if (g_hUserKey)
-        RegCloseKey(g_hUserKey);
-    g_hUserKey = NULL;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kUserKeyName, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &g_hUserKey, NULL) !=
-        ERROR_SUCCESS) {
-        g_hUserKey = NULL;
+    if (g_hUserKey.Create(HKEY_CURRENT_USER, kUserKeyName, KEY_ALL_ACCESS) != ERROR_SUCCESS) {
         LogPrintf("RefreshRegValue() end(error]");
         return false;
     }
@@ -155,13 +152,6 @@ LRESULT CALLBACK DisplayWarningMessageDialog(HWND hWnd, UINT msg, WPARAM wParam,
     return DefWindowProcW(hWnd, msg, wParam, lParam);
 }
 
-DWORD WINAPI DisplayShutdownThread(LPVOID)
-{
-    Sleep(kDisplayTime);
-    SetEvent(g_hDisplayEnd);
-    return 0;
-}
-
 }  // namespace
 
 extern "C" void CALLBACK EntryPointUserMessage(HWND hParent, HINSTANCE, LPSTR, int)
@@ -185,12 +175,15 @@ extern "C" void CALLBACK EntryPointUserMessageDisplay(HWND hParent, HINSTANCE, L
     LogPrintf("EntryPointUserMessageDisplay() start");
     SetDeviceSeen(1);
     SetRollerFresh(1);
-    g_hDisplayEnd.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
-    const CHandle hThread(g_hDisplayEnd ? CreateThread(NULL, 0, DisplayShutdownThread, NULL, 0, NULL) : NULL);
-    if (hThread) {
+    // Nothing waits out the display time: the window ends at the tick after
+    // the timer is due, or earlier on a shutdown request, and so does the
+    // entry.
+    g_hDisplayEnd.Reset(CreateWaitableTimerW(NULL, TRUE, NULL));
+    LARGE_INTEGER due;
+    due.QuadPart = -(LONGLONG)kDisplayTime * 10000; // relative, in 100 ns
+    if (g_hDisplayEnd && SetWaitableTimer(g_hDisplayEnd, &due, 0, NULL, NULL, FALSE)) {
         CheckWarnings(NULL);
         RunHiddenWindow(L"TX-K480_WindowService", DisplayWarningMessageDialog, hParent);
-        WaitForSingleObject(hThread, INFINITE);
     }
     g_hDisplayEnd.Close();
     LogPrintf("EntryPointUserMessageDisplay() end");

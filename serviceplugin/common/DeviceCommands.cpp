@@ -1,4 +1,5 @@
 #include "DeviceCommands.h"
+#include "RegKeyHandle.h"
 #include "SharedRecord.h"
 #include "SvcSettings.h"
 
@@ -30,14 +31,13 @@ bool UsesCardCount()
 // A REG_DWORD of 1 or more from the device's "DeviceData" key.
 bool ReadDeviceDataCount(HKEY hDeviceKey, const TCHAR* value, int32_t* count)
 {
-    HKEY hData = NULL;
-    if (!hDeviceKey || RegOpenKeyEx(hDeviceKey, _T("DeviceData"), 0, KEY_READ, &hData) != ERROR_SUCCESS)
+    CRegKeyHandle hData;
+    if (!hDeviceKey || hData.Open(hDeviceKey, _T("DeviceData"), KEY_READ) != ERROR_SUCCESS)
         return false;
     DWORD type = 0, data = 0, cb = sizeof data;
     const bool ok = RegQueryValueEx(hData, value, NULL, &type, reinterpret_cast<BYTE*>(&data), &cb) ==
                         ERROR_SUCCESS &&
                     type == REG_DWORD && cb == sizeof data && (int32_t)data >= 1;
-    RegCloseKey(hData);
     if (ok)
         *count = (int32_t)data;
     return ok;

@@ -1,5 +1,6 @@
 #include "SvcLog.h"
 #include "LogFile.h"
+#include "RegKeyHandle.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -68,14 +69,13 @@ int VFormat(TCHAR* buf, size_t cch, const TCHAR* format, va_list args)
 
 void ReadLogSwitch()
 {
-    HKEY hKey = NULL;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kLogSwitchKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    CRegKeyHandle hKey;
+    if (hKey.Open(HKEY_LOCAL_MACHINE, kLogSwitchKey, KEY_READ) != ERROR_SUCCESS)
         return;
     DWORD type = 0, data = 0, cb = sizeof data;
     if (RegQueryValueEx(hKey, kLogSwitchValue, NULL, &type, reinterpret_cast<BYTE*>(&data), &cb) == ERROR_SUCCESS &&
         type == REG_DWORD && cb == sizeof data && data != 0)
         InterlockedExchange(&g_bLogOn, 1);
-    RegCloseKey(hKey);
 }
 
 bool IsLogOn()

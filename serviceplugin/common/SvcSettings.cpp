@@ -1,4 +1,5 @@
 #include "SvcSettings.h"
+#include "RegKeyHandle.h"
 #include "SvcLog.h"
 
 namespace {
@@ -51,13 +52,12 @@ namespace {
 // A text value of at least one character from an existing key.
 bool ReadTextValue(const TCHAR* keyName, const TCHAR* valueName, TCHAR* buf, DWORD cch)
 {
-    HKEY hKey = NULL;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, keyName, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    CRegKeyHandle hKey;
+    if (hKey.Open(HKEY_LOCAL_MACHINE, keyName, KEY_READ) != ERROR_SUCCESS)
         return false;
     DWORD type = 0;
     DWORD cb = cch * sizeof(TCHAR);
     LONG r = RegQueryValueEx(hKey, valueName, NULL, &type, reinterpret_cast<BYTE*>(buf), &cb);
-    RegCloseKey(hKey);
     if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     // The stored text need not end in a zero.
@@ -211,12 +211,11 @@ enum SwitchState { SwitchMissing, SwitchZero, SwitchAbove, SwitchOther };
 // key cannot be opened.
 bool ReadSwitch(const TCHAR* value, SwitchState* state)
 {
-    HKEY hKey = NULL;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kSwitchesKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    CRegKeyHandle hKey;
+    if (hKey.Open(HKEY_LOCAL_MACHINE, kSwitchesKey, KEY_READ) != ERROR_SUCCESS)
         return false;
     DWORD type = 0, data = 0, cb = sizeof data;
     const LONG r = RegQueryValueEx(hKey, value, NULL, &type, reinterpret_cast<BYTE*>(&data), &cb);
-    RegCloseKey(hKey);
     if (r == ERROR_FILE_NOT_FOUND)
         *state = SwitchMissing;
     else if (r != ERROR_SUCCESS || type != REG_DWORD || cb != sizeof data)

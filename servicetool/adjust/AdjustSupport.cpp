@@ -3,6 +3,7 @@
 
 #include "DebugLog.h"
 #include "Localization.h"
+#include "RegKeyHandle.h"
 #include "WinApp.h"
 
 #include <string.h>
@@ -232,9 +233,8 @@ DWORD ReadDriverValue(HKEY hKey, const char* pszName)
 void CScannerEngine::LoadDriverAnalogSet()
 {
     // The key belongs to the scanning driver: read it, never create it.
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kDriverKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        hKey = nullptr;
+    CRegKeyHandle hKey;
+    hKey.Open(HKEY_CURRENT_USER, kDriverKey, KEY_READ);
     tagSETTING& s = m_Setting;
     const BYTE gainFront = (BYTE)ReadDriverValue(hKey, "FeederGain.Front");
     s.setGain.FrontAndFBRed = s.setGain.FBGreenGrayOdd = gainFront;
@@ -254,8 +254,6 @@ void CScannerEngine::LoadDriverAnalogSet()
     s.setLEDBack.Red = s.setLEDBack.OppositeRed = (WORD)ReadDriverValue(hKey, "FeederColorLight.Back.Red");
     s.setLEDBack.Green = s.setLEDBack.OppositeGreen = (WORD)ReadDriverValue(hKey, "FeederColorLight.Back.Green");
     s.setLEDBack.Blue = s.setLEDBack.OppositeBlue = (WORD)ReadDriverValue(hKey, "FeederColorLight.Back.Blue");
-    if (hKey)
-        RegCloseKey(hKey);
 }
 
 // ---- computations ---------------------------------------------------------

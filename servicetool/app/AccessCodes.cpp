@@ -1,5 +1,6 @@
 #include "AccessCodes.h"
 #include "UserRole.h"
+#include "RegKeyHandle.h"
 #include <bcrypt.h>
 #include <wincrypt.h>
 #include <algorithm>
@@ -29,23 +30,6 @@ public:
 
 private:
     HCRYPTPROV m_hProv = 0;
-};
-
-class CKeyHandle {
-public:
-    CKeyHandle() = default;
-    CKeyHandle(const CKeyHandle&) = delete;
-    CKeyHandle& operator=(const CKeyHandle&) = delete;
-    ~CKeyHandle()
-    {
-        if (m_hKey)
-            RegCloseKey(m_hKey);
-    }
-    HKEY* Out() { return &m_hKey; }
-    operator HKEY() const { return m_hKey; }
-
-private:
-    HKEY m_hKey = nullptr;
 };
 
 bool QueryDword(HKEY hKey, const char* pszName, DWORD& value)
@@ -200,8 +184,8 @@ bool HexToBytes(const char* pszHex, BYTE* pData, size_t nBytes)
 BOOL CAccessCodeTable::Load(HKEY hRoot)
 {
     m_entries.clear();
-    CKeyHandle hTable;
-    if (RegOpenKeyExA(hRoot, kAccessCodesKey, 0, KEY_READ, hTable.Out()) != ERROR_SUCCESS)
+    CRegKeyHandle hTable;
+    if (hTable.Open(hRoot, kAccessCodesKey, KEY_READ) != ERROR_SUCCESS)
         return FALSE;
     for (DWORD i = 0;; ++i) {
         char name[256];
@@ -212,8 +196,8 @@ BOOL CAccessCodeTable::Load(HKEY hRoot)
         AccessCodeEntry e;
         if (r != ERROR_SUCCESS || !ParseEntryNumber(name, e.nNumber))
             continue;
-        CKeyHandle hEntry;
-        if (RegOpenKeyExA(hTable, name, 0, KEY_READ, hEntry.Out()) != ERROR_SUCCESS)
+        CRegKeyHandle hEntry;
+        if (hEntry.Open(hTable, name, KEY_READ) != ERROR_SUCCESS)
             continue;
         DWORD role = 0;
         if (!QueryDword(hEntry, "Role", role) || role > 0xFF || !IsUserRole((int)role))
@@ -279,8 +263,8 @@ LONG WriteAccessCode(int nRole, const char* pszCode, HKEY hRoot)
     char name[16];
     snprintf(name, sizeof(name), "%04u", number);
     CString path = CString(kAccessCodesKey) + "\\" + name;
-    CKeyHandle hEntry;
-    LONG r = RegCreateKeyExA(hRoot, path, 0, nullptr, 0, KEY_WRITE, nullptr, hEntry.Out(), nullptr);
+    CRegKeyHandle hEntry;
+    LONG r = hEntry.Create(hRoot, path, KEY_WRITE);
     if (r != ERROR_SUCCESS)
         return r;
     const DWORD role = (DWORD)nRole;
@@ -295,8 +279,8 @@ LONG WriteAccessCode(int nRole, const char* pszCode, HKEY hRoot)
 
 LONG ClearAccessCodes(HKEY hRoot)
 {
-    CKeyHandle hTable;
-    LONG r = RegOpenKeyExA(hRoot, kAccessCodesKey, 0, KEY_READ | KEY_WRITE, hTable.Out());
+    CRegKeyHandle hTable;
+    LONG r = hTable.Open(hRoot, kAccessCodesKey, KEY_READ | KEY_WRITE);
     if (r == ERROR_FILE_NOT_FOUND)
         return ERROR_SUCCESS;
     if (r != ERROR_SUCCESS)

@@ -22,6 +22,7 @@
 CFirmLoadDialog::CFirmLoadDialog(CWnd* pParentWnd)
     : CDialog(IDD, pParentWnd),
       m_hWriterDone(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      m_hClosing(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       m_WorkQueue(TRUE),
       m_DisplayQueue(TRUE)
 {
@@ -33,6 +34,7 @@ CFirmLoadDialog::~CFirmLoadDialog()
     // early still must not leave a worker running on its members. A thread
     // object goes only after its thread has ended (the entry code reads it
     // after the worker returned): the producer joined the writer already.
+    CutDelayShort();
     if (m_pLoadThread) {
         m_pLoadThread->Join();
         delete m_pLoadThread;
@@ -222,6 +224,7 @@ void CFirmLoadDialog::FinishLoad()
 
 void CFirmLoadDialog::OnDestroy()
 {
+    CutDelayShort();
     if (m_nWriterResult == 1 && m_bAutoReset && AfxGetUserRole() == RoleAdmin) {
         // The new firmware starts after the reselect; wait for it and take
         // the unit again.

@@ -46,7 +46,8 @@ public:
 
     // The restart delay: a thread that waits RestartDelayMs (or what was set
     // before) and then sets the delay flag. The producer starts it; once
-    // started, the dialog joins it before it goes.
+    // started, the dialog joins it before it goes. Closing the dialog cuts
+    // the wait short, so nothing waits out the delay on the way out.
     void SetRestartDelay(DWORD dwMilliseconds) { m_dwRestartDelayMs = dwMilliseconds; }
     void StartDelay();
     BOOL IsDelayDone() const { return m_bDelayDone != 0; }
@@ -75,12 +76,19 @@ private:
     CCmdErrorPtr ReselectAfterRestart();
     // Until the delay flag is set: joins the delay thread.
     void WaitForDelay();
+    // The delay itself, on the delay thread (or the producer without one).
+    void WaitRestartDelay();
+    // Ends the restart delay now; the load that waited for it stops.
+    void CutDelayShort();
+    BOOL IsClosing() const;
     void DrainDisplayQueue();
     void FinishLoad();
     void DeleteKeptBlocks();
 
     CString m_strSection;
     CHandle m_hWriterDone;
+    // Set (and never reset) once the dialog closes: ends the restart delay.
+    CHandle m_hClosing;
     CMessageQueue m_WorkQueue;
     CMessageQueue m_DisplayQueue;
     CString m_strFilePath;

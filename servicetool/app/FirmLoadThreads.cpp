@@ -35,9 +35,28 @@ UINT CFirmLoadDialog::WriteVerifyThread(LPVOID pDialog)
 UINT CFirmLoadDialog::DelayThread(LPVOID pDialog)
 {
     CFirmLoadDialog* pThis = static_cast<CFirmLoadDialog*>(pDialog);
-    Sleep(pThis->m_dwRestartDelayMs);
+    pThis->WaitRestartDelay();
     InterlockedExchange(&pThis->m_bDelayDone, 1);
     return 0;
+}
+
+void CFirmLoadDialog::WaitRestartDelay()
+{
+    if (m_hClosing)
+        WaitForSingleObject(m_hClosing, m_dwRestartDelayMs);
+    else
+        Sleep(m_dwRestartDelayMs); // no event to cut it short: the delay still holds
+}
+
+void CFirmLoadDialog::CutDelayShort()
+{
+    if (m_hClosing)
+        SetEvent(m_hClosing);
+}
+
+BOOL CFirmLoadDialog::IsClosing() const
+{
+    return m_hClosing && WaitForSingleObject(m_hClosing, 0) == WAIT_OBJECT_0;
 }
 
 void CFirmLoadDialog::StartDelay()
@@ -47,7 +66,7 @@ void CFirmLoadDialog::StartDelay()
     m_pDelayThread = AfxBeginThread(DelayThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     if (!m_pDelayThread) {
         // No thread: wait here instead.
-        Sleep(m_dwRestartDelayMs);
+        WaitRestartDelay();
         InterlockedExchange(&m_bDelayDone, 1);
         return;
     }
@@ -65,6 +84,9 @@ CCmdErrorPtr CFirmLoadDialog::ReselectAfterRestart()
 {
     StartDelay();
     WaitForDelay();
+    // A dialog on its way out talks to the device no more.
+    if (IsClosing())
+        return CCmdErrorPtr(new CCmdError(TranslateString("Failure Loading")));
     // Without a device the writer would send every block into nothing. A
     // transport may load while the device is still away (the selection asks
     // nothing of it), so the device must answer before the writer starts.

@@ -258,10 +258,55 @@ void CTestDlg::OnRestart(BOOL bBootMode, BOOL bWait)
         else
             pScanner->CmdReselect();
         pScanner->UnloadDevice();
-        if (bWait)
-            Wait(RestartWait);
-        else
-            AfxMessageBox(bBootMode ? "boot" : "reset", MB_OK);
+    } catch (CCmdError* e) {
+        ShowCmdErrorBox(e);
+        return;
+    }
+    if (!bWait) {
+        AfxMessageBox(bBootMode ? "boot" : "reset", MB_OK);
+        FindScannerAgain(bBootMode);
+        return;
+    }
+    // The window goes on answering while the scanner restarts; nothing of
+    // the bench runs meanwhile.
+    DWORD dwWait = RestartWait;
+    if (g_pfnSleep) {
+        g_pfnSleep(dwWait);
+        dwWait = 0;
+    }
+    m_bRestartPending = TRUE;
+    m_bPendingBootMode = bBootMode;
+    EnableWindow(FALSE);
+    SetTimer(TimerRestartWait, dwWait);
+}
+
+void CTestDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != TimerRestartWait) {
+        CDialog::OnTimer(nIDEvent);
+        return;
+    }
+    KillTimer(TimerRestartWait);
+    if (!m_bRestartPending)
+        return;
+    m_bRestartPending = FALSE;
+    EnableWindow(TRUE);
+    FindScannerAgain(m_bPendingBootMode);
+}
+
+void CTestDlg::OnDestroy()
+{
+    KillTimer(TimerRestartWait);
+    m_bRestartPending = FALSE;
+    CDialog::OnDestroy();
+}
+
+void CTestDlg::FindScannerAgain(BOOL bBootMode)
+{
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (!pScanner)
+        return;
+    try {
         pScanner->SelectInterface(bBootMode ? CScanner::InitNoInquiry | CScanner::InitBootMode : 0);
     } catch (CCmdError* e) {
         ShowCmdErrorBox(e);

@@ -72,6 +72,8 @@ void CCheckTemplatePropertyPage::StopCheck()
     if (stopping)
         return;
     ::InterlockedExchange(&stopping, 1);
+    if (m_hStop)
+        ::SetEvent(m_hStop);
     if (m_hThread) {
         // Messages sent to this thread are handled meanwhile: a worker's
         // message box owned by the page must not wait for us for ever.
@@ -85,6 +87,8 @@ void CCheckTemplatePropertyPage::StopCheck()
         }
         m_hThread.Close();
     }
+    if (m_hStop)
+        ::ResetEvent(m_hStop);
     ::InterlockedExchange(&stopping, 0);
 }
 
@@ -135,8 +139,12 @@ BOOL CCheckTemplatePropertyPage::IsStopping()
 
 void CCheckTemplatePropertyPage::WaitBeforeCheck()
 {
-    int ms = GetIniInt("WaitTime", 200);
-    ::Sleep(ms > 0 ? (DWORD)ms : 0);
+    const int ms = GetIniInt("WaitTime", 200);
+    const DWORD dwMs = ms > 0 ? (DWORD)ms : 0;
+    if (m_hStop)
+        ::WaitForSingleObject(m_hStop, dwMs);
+    else
+        ::Sleep(dwMs); // no event to end it early: the wait still holds
 }
 
 // ---- results ------------------------------------------------------------

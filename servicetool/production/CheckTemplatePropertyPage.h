@@ -78,6 +78,9 @@ protected:
     volatile LONG m_nRun = 0;
     // Set by the window thread (interlocked), read by the check's worker.
     volatile LONG stopping = 0;
+    // Signalled while StopCheck waits for the worker: ends the worker's
+    // WaitBeforeCheck at once instead of making the window wait it out.
+    CHandle m_hStop{::CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     volatile LONG skip = 0;
 
 private:

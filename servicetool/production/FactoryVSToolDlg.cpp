@@ -438,6 +438,8 @@ BOOL CFactoryVSToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CFactoryVSToolDlg::RunCommand(int nID)
 {
+    if (!m_strPendingApp.IsEmpty())
+        return;
     try {
         switch (nID) {
         case IDC_FACTORY_SET_SERIAL:
@@ -481,6 +483,8 @@ void CFactoryVSToolDlg::OnTimer(UINT_PTR nIDEvent)
         OnStatusTick();
     else if (nIDEvent == TimerPresence)
         PresenceCheck();
+    else if (nIDEvent == TimerStartApplication)
+        StartPendingApplication();
     else
         CDialog::OnTimer(nIDEvent);
 }
@@ -496,6 +500,8 @@ void CFactoryVSToolDlg::OnDestroy()
     StopPolling();
     KillTimer(TimerPresence);
     m_bPresenceTimer = FALSE;
+    KillTimer(TimerStartApplication);
+    m_strPendingApp.Empty();
     CDialog::OnDestroy();
     DebugLog("CFactoryVSToolDlg::OnDestroy successfully end\r\n");
 }
@@ -766,13 +772,27 @@ BOOL CFactoryVSToolDlg::GoToApplication()
     CScannerParvane* pScanner = AfxGetScanner();
     pScanner->UnloadDevice();
     m_nConnection = ConnectionPresent;
-    ::Sleep(100);
+    // The released scanner settles before the application opens it; the
+    // window goes on answering meanwhile, and no step runs.
+    m_strPendingApp = file;
+    SetTimer(TimerStartApplication, StartApplicationDelay);
+    return TRUE;
+}
+
+void CFactoryVSToolDlg::StartPendingApplication()
+{
+    KillTimer(TimerStartApplication);
+    const CString file = m_strPendingApp;
+    m_strPendingApp.Empty();
+    if (file.IsEmpty())
+        return;
+    CStepScope step(*this);
     DWORD dwError = 0;
     if (!RunApplicationAndWait(file, &dwError)) {
         m_bAutoStartRefused = TRUE;
         AfxMessageBox(SystemErrorText(dwError), MB_OK | MB_ICONERROR);
         TakeScannerBack();
-        return FALSE;
+        return;
     }
     WriteProfileString(m_SelectedApp);
     m_bRemoved = TRUE;
@@ -781,7 +801,6 @@ BOOL CFactoryVSToolDlg::GoToApplication()
         m_bPresenceTimer = TRUE;
     }
     CloseDialog();
-    return TRUE;
 }
 
 BOOL CFactoryVSToolDlg::TakeScannerBack()

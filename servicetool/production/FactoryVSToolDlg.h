@@ -22,6 +22,9 @@ class CFactoryVSToolDlg : public CDialog {
 public:
     enum { IDD = IDD_FACTORY };
     enum { TimerPresence = 100, TimerStatus = 200, PresencePeriod = 1000, StatusPeriod = 100 };
+    // One shot: the released scanner's settling time before the production
+    // application starts.
+    enum { TimerStartApplication = 300, StartApplicationDelay = 100 };
     enum { WM_FIRST_SHOW = WM_APP + 7 };
     enum { ConnectionNone = 0, ConnectionPresent = 1, ConnectionPolling = 2 };
 
@@ -36,7 +39,7 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     // Enter alone ends nothing; Esc and the close box close as "9: Close".
     void OnOK() override {}
-    void OnCancel() override { OnBnClickedCancel(); }
+    void OnCancel() override { RunCommand(IDCANCEL); }
 
     // The steps. A step that failed after its own message ends with a
     // CUserException (All Adjustment); the others end quietly.
@@ -92,6 +95,7 @@ private:
     void RunSerialSequence();
     void RunAllAdjustment();
     BOOL GoToApplication();
+    void StartPendingApplication();
     void CloseDialog();
     // The number prefix "No.%d\n\n" of the next sub-step while All
     // Adjustment runs, else empty.
@@ -119,6 +123,9 @@ private:
     // An automatic start was refused or failed: not again until bit 22 has
     // read clear.
     BOOL m_bAutoStartRefused = FALSE;
+    // The application to start when TimerStartApplication fires; no step
+    // runs while it is set (the scanner is released already).
+    CString m_strPendingApp;
 
     // The polling worker reads the status word on each Wake; both values
     // pass between it and the timer interlocked.

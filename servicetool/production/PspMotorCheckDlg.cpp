@@ -6,8 +6,13 @@
 namespace {
 
 const UINT_PTR kMotorTimer = 100;
+// One shot each: the next speed reading is due; the wait after the check
+// is over.
+const UINT_PTR kSpeedTimer = 101;
+const UINT_PTR kSettleTimer = 102;
+const UINT kSpeedPeriodMs = 100;
 // One motor check at a time in the process: a second timer tick while one
-// runs does nothing.
+// runs (from its start to its result) does nothing.
 volatile LONG g_motorCheckRunning = 0;
 
 } // namespace
@@ -37,8 +42,26 @@ BOOL CPspMotorCheckDlg::OnSetActive()
 void CPspMotorCheckDlg::CancelPendingCheck()
 {
     m_bCheckPending = FALSE;
-    if (m_hWnd)
+    if (m_hWnd) {
         KillTimer(kMotorTimer);
+        KillTimer(kSpeedTimer);
+        KillTimer(kSettleTimer);
+    }
+    // A check under way is called off: the motor stops, nothing is recorded.
+    const int nPhase = m_nPhase;
+    if (nPhase == PhaseIdle)
+        return;
+    m_nPhase = PhaseIdle;
+    if (nPhase == PhaseWatching) {
+        try {
+            AfxGetScanner()->CmdMainMotorStop();
+        } catch (CCmdError* e) {
+            CCmdErrorPtr dropped(e); // the page is being left: nobody to tell
+        }
+    }
+    if (m_btnRetryAll.m_hWnd)
+        m_btnRetryAll.EnableWindow(TRUE);
+    ::InterlockedExchange(&g_motorCheckRunning, 0);
 }
 
 // Leaving the page calls its check off before anything else happens: a
@@ -65,6 +88,14 @@ BOOL CPspMotorCheckDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CPspMotorCheckDlg::OnTimer(UINT_PTR nIDEvent)
 {
+    if (nIDEvent == kSpeedTimer) {
+        OnSpeedTick();
+        return;
+    }
+    if (nIDEvent == kSettleTimer) {
+        OnSettled();
+        return;
+    }
     if (nIDEvent != kMotorTimer) {
         CCheckTemplatePropertyPage::OnTimer(nIDEvent);
         return;
@@ -79,26 +110,6 @@ void CPspMotorCheckDlg::OnTimer(UINT_PTR nIDEvent)
     KillTimer(kMotorTimer);
     m_bCheckPending = FALSE;
     RunMotorCheck();
-    ::InterlockedExchange(&g_motorCheckRunning, 0);
-}
-
-BOOL CPspMotorCheckDlg::WatchSpeed(WORD wMin, WORD wMax, const std::function<WORD()>& readSpeed,
-                                   const std::function<void()>& wait)
-{
-    int remaining = 3000;
-    int count = 10;
-    for (;;) {
-        remaining -= 100;
-        if (remaining == 0 || count == 0)
-            break;
-        wait();
-        WORD s = readSpeed();
-        if (wMin <= s && s < wMax)
-            --count;
-        else
-            count = 10;
-    }
-    return count == 0;
 }
 
 void CPspMotorCheckDlg::RunMotorCheck()
@@ -107,34 +118,71 @@ void CPspMotorCheckDlg::RunMotorCheck()
     CMotorCheckStatusMessanger status(this);
     const char* lines[] = {"フィードモーターのチェック", nullptr};
     status.PostStatusLines(lines);
-    WORD wMin = (WORD)GetIniInt("Motor Check Speed Min", 0);
-    WORD wMax = (WORD)GetIniInt("Motor Check Speed Max", 255);
-
-    CScanner* pScanner = AfxGetScanner();
-    BOOL bPassed = FALSE;
-    CCmdErrorPtr error;
+    const WORD wMin = (WORD)GetIniInt("Motor Check Speed Min", 0);
+    const WORD wMax = (WORD)GetIniInt("Motor Check Speed Max", 255);
+    m_Watch = CMotorSpeedWatch(wMin, wMax);
+    m_nPhase = PhaseWatching;
     try {
-        pScanner->CmdMainMotorStart(300, FALSE, TRUE);
-        bPassed = WatchSpeed(
-            wMin, wMax, [&] { return pScanner->CmdGetMotorSpeed(); }, [] { ::Sleep(100); });
+        AfxGetScanner()->CmdMainMotorStart(300, FALSE, TRUE);
     } catch (CCmdError* e) {
-        error.reset(e);
+        FinishWatch(CCmdErrorPtr(e));
+        return;
     }
+    NextReading();
+}
+
+void CPspMotorCheckDlg::NextReading()
+{
+    if (m_Watch.WantsReading())
+        SetTimer(kSpeedTimer, kSpeedPeriodMs);
+    else
+        FinishWatch(nullptr);
+}
+
+void CPspMotorCheckDlg::OnSpeedTick()
+{
+    KillTimer(kSpeedTimer);
+    if (m_nPhase != PhaseWatching)
+        return;
+    try {
+        m_Watch.Take(AfxGetScanner()->CmdGetMotorSpeed());
+    } catch (CCmdError* e) {
+        FinishWatch(CCmdErrorPtr(e));
+        return;
+    }
+    NextReading();
+}
+
+void CPspMotorCheckDlg::FinishWatch(CCmdErrorPtr error)
+{
     // The motor is stopped on every path: it must never be left running.
     try {
-        pScanner->CmdMainMotorStop();
+        AfxGetScanner()->CmdMainMotorStop();
     } catch (CCmdError* e) {
         CCmdErrorPtr stopError(e);
         if (!error)
             error = std::move(stopError);
     }
-    if (error) {
-        bPassed = FALSE;
+    m_bPassed = !error && m_Watch.Passed();
+    m_nPhase = PhaseSettling;
+    if (error)
         MessageBox(error->GetErrorMessage());
-    }
+    // The box's own loop may have seen the page left meanwhile.
+    if (m_nPhase != PhaseSettling)
+        return;
     m_btnRetryAll.EnableWindow(TRUE);
-    WaitBeforeCheck();
-    if (bPassed) {
+    const int ms = GetIniInt("WaitTime", 200);
+    SetTimer(kSettleTimer, ms > 0 ? (UINT)ms : 0);
+}
+
+void CPspMotorCheckDlg::OnSettled()
+{
+    KillTimer(kSettleTimer);
+    if (m_nPhase != PhaseSettling)
+        return;
+    m_nPhase = PhaseIdle;
+    ::InterlockedExchange(&g_motorCheckRunning, 0);
+    if (m_bPassed) {
         RecordOK();
         AdvancePage();
     } else {

@@ -88,7 +88,9 @@ TEST_F(MotorPageTest, SpeedWindow)
         CPspFinalPageDlg final(&results);
         RunWizard({&motor, &final}, [&](UiDriver& ui, HWND h) {
             HWND hPage = ui.WaitForActivePage(h, 0);
-            ASSERT_TRUE(ui.WaitFor([&] { return !results.Lookup("Motor Check").IsEmpty(); }, 15000));
+            // Up to 29 readings of the emulated device, each a round trip
+            // through its shared state: on a loaded machine that takes a while.
+            ASSERT_TRUE(ui.WaitFor([&] { return !results.Lookup("Motor Check").IsEmpty(); }, 60000));
             ui.Sync();
             EXPECT_EQ(c.ok ? 1 : 0, ui.ActivePageIndex(h));
             EXPECT_TRUE(ButtonLive(hPage, IDC_CHECK_RETRY_ALL) == false);  // hidden on this page
@@ -97,7 +99,7 @@ TEST_F(MotorPageTest, SpeedWindow)
             ui.Click(ui.WizardButton(h, IDCANCEL));
             ui.WaitUntilClosed(h);
             s_shift = false;
-        });
+        }, 90000);
         EXPECT_EQ(std::string(c.ok ? "OK" : "NG"), (LPCSTR)results.Lookup("Motor Check"));
         EXPECT_EQ(c.reads, CountKindAndCode(kSpeedKind, kSpeedCode));
         EXPECT_EQ(0, MainMotorSpeed()) << "the motor stands still afterwards";
@@ -131,6 +133,34 @@ TEST_F(MotorPageTest, ADeviceErrorIsShownAndRecordsNGWithTheMotorStopped)
     EXPECT_EQ(0, MainMotorSpeed());
     EXPECT_EQ(1u, CountKindAndCode(kSpeedKind, kSpeedCode));
     EXPECT_EQ(2u, VendorDataOut(0x50, 3).size()) << "started and stopped";
+}
+
+// The wait after the check runs on a timer: the window answers through it,
+// and leaving the page in it records nothing (the motor stands still).
+TEST_F(MotorPageTest, TheWindowAnswersInTheLastWaitAndLeavingItRecordsNothing)
+{
+    SetIni("Motor Check", "Motor Check Speed Min", "250");
+    SetIni("Motor Check", "Motor Check Speed Max", "350");
+    SetIni("Motor Check", "WaitTime", "600000");
+    emu.ClearLog();
+    CPspMotorCheckDlg motor(&results);
+    CPspFinalPageDlg final(&results);
+    RunWizard({&motor, &final}, [&](UiDriver& ui, HWND h) {
+        HWND hPage = ui.WaitForActivePage(h, 0);
+        ASSERT_TRUE(ui.WaitFor([&] {
+            return VendorDataOut(0x50, 3).size() == 2 && IsWindowEnabled(GetDlgItem(hPage, IDC_CHECK_RETRY_ALL));
+        }, 60000)) << "the motor was started and stopped";
+        ui.Sync(); // answered while the page waits
+        EXPECT_EQ(0, ui.ActivePageIndex(h));
+        EXPECT_EQ(CString(""), results.Text());
+        s_shift = true;
+        ui.Click(ui.WizardButton(h, IDCANCEL));
+        ui.WaitUntilClosed(h);
+        s_shift = false;
+    }, 90000);
+    EXPECT_EQ(CString(""), results.Text());
+    EXPECT_EQ(10u, CountKindAndCode(kSpeedKind, kSpeedCode));
+    EXPECT_EQ(0, MainMotorSpeed());
 }
 
 TEST(FirmwareAreaLine, ComparesByteForByteWithTheLowerCaseForm)
@@ -239,6 +269,26 @@ TEST_F(FirmwarePageTest, ADeviceErrorPartWayIsNG)
     Run(true);
     EXPECT_EQ(CString("Firmware Version Check.result=NG\n"), results.Text());
     EXPECT_EQ(1u, VendorDataOut(0xB2, 0x0C).size()) << "the other areas are skipped";
+}
+
+// The page's last wait is held until the operator leaves: Cancel in it
+// closes the wizard at once instead of waiting the ten minutes out.
+TEST_F(FirmwarePageTest, CancelInTheLastWaitClosesAtOnce)
+{
+    WriteExpected(AreaChecksums());
+    SetIni("Firmware Version Check", "WaitTime", "600000");
+    CPspFirmwareVersionCheckDlg firmware(&results);
+    CPspFinalPageDlg final(&results);
+    const INT_PTR r = RunWizard({&firmware, &final}, [&](UiDriver& ui, HWND h) {
+        HWND hPage = ui.WaitForActivePage(h, 0);
+        // Recorded and Retry all enabled: the worker is in its last wait.
+        ASSERT_TRUE(ui.WaitFor([&] { return !results.Lookup("Firmware Version Check").IsEmpty(); }, 15000));
+        ASSERT_TRUE(ui.WaitFor([&] { return IsWindowEnabled(GetDlgItem(hPage, IDC_CHECK_RETRY_ALL)) != FALSE; },
+                               15000));
+        ui.Click(ui.WizardButton(h, IDCANCEL));
+        ui.WaitUntilClosed(h);
+    }, 60000);
+    EXPECT_EQ(IDCANCEL, r);
 }
 
 class FinalPageTest : public CheckerPageTest {};

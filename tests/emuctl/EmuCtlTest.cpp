@@ -1,10 +1,13 @@
 // emuctl.exe from a second process: the README's examples run as written,
-// each scenario set there is seen here (the shared device state), usage
+// each scenario set there is seen here (the shared device state), the
+// device list scripted in either process is the one the other lists, usage
 // errors change nothing, and a fault aimed at one page of READ(10) fails
 // that page's read and not the counter-page read before it.
 #include "EmuCtlProcess.h"
 #include "ScannerFixture.h"
 #include "UsbIds.h"
+
+#include <sti.h>
 
 #include <algorithm>
 #include <fstream>
@@ -27,6 +30,60 @@ std::vector<std::string> ReadmeExamples()
     }
     return lines;
 }
+
+// One device of this process's still-image listing: its names, and whether
+// it opens.
+struct Listed {
+    std::wstring internalName;
+    std::wstring localName;
+    bool opens;
+    bool operator==(const Listed& o) const
+    {
+        return internalName == o.internalName && localName == o.localName && opens == o.opens;
+    }
+};
+
+void PrintTo(const Listed& d, std::ostream* os)
+{
+    *os << std::string(d.internalName.begin(), d.internalName.end()) << " \""
+        << std::string(d.localName.begin(), d.localName.end()) << "\"" << (d.opens ? "" : " (refused)");
+}
+
+// The device list as this process's still-image stand-in answers it.
+std::vector<Listed> ListHere()
+{
+    typedef HRESULT(WINAPI * PFN_Create)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
+    std::vector<Listed> out;
+    WCHAR path[MAX_PATH];
+    GetSystemDirectoryW(path, MAX_PATH);
+    lstrcatW(path, L"\\sti.dll");
+    HMODULE hSti = LoadLibraryW(path); // the stand-in the control bound already
+    auto create = hSti ? reinterpret_cast<PFN_Create>(reinterpret_cast<void*>(GetProcAddress(hSti, "StiCreateInstanceW")))
+                       : nullptr;
+    IStillImageW* sti = nullptr;
+    EXPECT_TRUE(create && SUCCEEDED(create(GetModuleHandleW(nullptr), STI_VERSION, &sti, nullptr)));
+    if (!sti)
+        return out;
+    DWORD count = 0;
+    LPVOID list = nullptr;
+    EXPECT_TRUE(SUCCEEDED(sti->GetDeviceList(0, 0, &count, &list)));
+    for (DWORD i = 0; i < count && list; ++i) {
+        const STI_DEVICE_INFORMATIONW& info = static_cast<STI_DEVICE_INFORMATIONW*>(list)[i];
+        std::wstring name = info.szDeviceInternalName;
+        IStiDevice* device = nullptr;
+        const bool opens = SUCCEEDED(sti->CreateDevice(&name[0], STI_DEVICE_CREATE_BOTH, &device, nullptr));
+        if (device)
+            device->Release();
+        out.push_back({info.szDeviceInternalName, info.pszLocalName ? info.pszLocalName : L"", opens});
+    }
+    if (list)
+        LocalFree(list);
+    sti->Release();
+    return out;
+}
+
+const wchar_t kScannerName[] = L"{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000";
+const wchar_t kOtherName[] = L"{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0001";
 
 bool Shows(const std::string& text, const std::string& line)
 {
@@ -74,6 +131,7 @@ TEST_F(EmuCtlTest, TheReadmeExamplesRunAsWritten)
     EXPECT_TRUE(Shows(shown, "fault: read:8C:01 02/04/00 count 1 after 0")) << shown;
     EXPECT_TRUE(Shows(shown, "usb-ids: 1A2B 3C4A")) << shown;
     EXPECT_TRUE(Shows(shown, "local-name: TARVO TX-K480 USB")) << shown;
+    EXPECT_TRUE(Shows(shown, "devices: (the scanner)")) << shown;
 }
 
 TEST_F(EmuCtlTest, EachScenarioSetThereIsSeenHere)
@@ -119,12 +177,45 @@ TEST_F(EmuCtlTest, EachScenarioSetThereIsSeenHere)
     EXPECT_TRUE(Shows(Show(), "usb-ids: 1A2B 3C4D"));
 }
 
+TEST_F(EmuCtlTest, TheDeviceListScriptedThereIsListedHereAndTheOtherWayRound)
+{
+    Run("devices none");
+    EXPECT_TRUE(ListHere().empty());
+    EXPECT_TRUE(Shows(Show(), "devices: 0 listed"));
+
+    Run("add-device {6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0001 \"Other Scanner\"");
+    Run("add-device {6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000 \"TARVO TX-K480 USB\" create-fails");
+    EXPECT_EQ((std::vector<Listed>{{kOtherName, L"Other Scanner", true}, {kScannerName, L"TARVO TX-K480 USB", false}}),
+              ListHere());
+    const std::string shown = Show();
+    for (const char* line : {"devices: 2 listed", "device: {6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0001 \"Other Scanner\"",
+                             "device: {6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000 \"TARVO TX-K480 USB\" create-fails"})
+        EXPECT_TRUE(Shows(shown, line)) << line << "\n" << shown;
+
+    // Back to the one scanner there; scripted here, shown there.
+    Run("devices scanner");
+    const std::vector<Listed> scanner = ListHere();
+    ASSERT_EQ(1u, scanner.size());
+    EXPECT_EQ(kScannerName, scanner[0].internalName);
+    EXPECT_TRUE(scanner[0].opens);
+    EXPECT_TRUE(Shows(Show(), "devices: (the scanner)"));
+    emu.ClearDevices();
+    ASSERT_TRUE(emu.AddDevice(kOtherName, L"Here", 0));
+    EXPECT_TRUE(Shows(Show(), "device: {6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0001 \"Here\""));
+    // A reset there brings the scanner back here.
+    Run("reset");
+    ASSERT_EQ(1u, ListHere().size());
+    EXPECT_EQ(kScannerName, ListHere()[0].internalName);
+}
+
 TEST_F(EmuCtlTest, UsageErrorsExitWithTwoAndChangeNothing)
 {
     const std::string before = Show();
     for (const char* args : {"", "unknown", "fault read:8C 02/04/00", "fault 28 2/4", "fault 128 02/04/00",
                              "fault 28 02/04/00 count 0", "feeder -1", "feeder many", "ad 0102", "hold maybe",
-                             "model TX-K999", "usb-ids 12345 1", "sheets paper"}) {
+                             "model TX-K999", "usb-ids 12345 1", "sheets paper", "devices maybe",
+                             "add-device {6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0001",
+                             "add-device A B create-ok"}) {
         EmuCtlRun run = RunEmuCtl(args);
         EXPECT_EQ(2u, run.exitCode) << "\"" << args << "\"\n" << run.out;
         EXPECT_NE(std::string::npos, run.out.find("usage: emuctl")) << args;

@@ -1,6 +1,7 @@
 // Scenarios that every process sees: the bus identity and the count of
-// comings and goings (which a reset does not take back), faults aimed at
-// one page of READ(10)/WRITE(10), and the fault targets' text form.
+// comings and goings (which a reset does not take back), the scripted
+// device list, faults aimed at one page of READ(10)/WRITE(10), and the
+// fault targets' text form.
 #include "DevicePages.h"
 #include "ScannerModel.h"
 #include "ScenarioText.h"
@@ -72,6 +73,34 @@ TEST_F(SharedScenario, TheBusIdentityIsSharedAndAResetKeepsCountingComingsAndGoi
         EXPECT_EQ(0x3C4D, s.device.bus.productId);
         EXPECT_TRUE(s.device.bus.localName.empty());
     });
+}
+
+TEST_F(SharedScenario, TheScriptedDeviceListIsSharedInOrderAndAResetDropsIt)
+{
+    FileStateStore a(path), b(path);
+    ScannerModel ma(a), mb(b);
+    ma.Reset();
+    ma.WithState([](ScannerState& s) {
+        s.device.bus.scripted = true;
+        s.device.bus.listed = {{"{X}\\0001", "ACME PhotoMaster 9", false}, {"{X}\\0000", "TARVO \xE6\x97\xA5", true}};
+    });
+    mb.WithState([](ScannerState& s) {
+        EXPECT_TRUE(s.device.bus.scripted);
+        ASSERT_EQ(2u, s.device.bus.listed.size());
+        EXPECT_EQ("{X}\\0001", s.device.bus.listed[0].internalName);
+        EXPECT_EQ("ACME PhotoMaster 9", s.device.bus.listed[0].localName);
+        EXPECT_FALSE(s.device.bus.listed[0].createFails);
+        EXPECT_EQ("TARVO \xE6\x97\xA5", s.device.bus.listed[1].localName);
+        EXPECT_TRUE(s.device.bus.listed[1].createFails);
+        // An empty scripted list stays scripted: nothing is listed.
+        s.device.bus.listed.clear();
+    });
+    ma.WithState([](ScannerState& s) {
+        EXPECT_TRUE(s.device.bus.scripted);
+        EXPECT_TRUE(s.device.bus.listed.empty());
+    });
+    mb.Reset();
+    ma.WithState([](ScannerState& s) { EXPECT_FALSE(s.device.bus.scripted); });
 }
 
 TEST_F(SharedScenario, AFaultForOnePageFailsOnlyThatPage)

@@ -73,7 +73,9 @@ protected:
             return;
         AfxSetScanner(scanner.get());
         AfxSetUserRole(RoleService);
-        emu.SetRestartTime(500);
+        // The device is back in its boot program at once, and the dialog
+        // waits no restart delay: no load waits on the clock.
+        emu.SetRestartTime(0);
         ASSERT_TRUE(emu.SetDeviceVersion(0, "MAIN", "099"));
         m_key = "TxFirmLoadTests\\" + std::to_string(GetCurrentProcessId());
         RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + m_key).c_str());
@@ -104,6 +106,7 @@ protected:
         CDialogTemplate dlgTemplate;
         if (!InitTranslatedTemplate(dlg, dlgTemplate, CFirmLoadDialog::IDD))
             return -2;
+        dlg.SetRestartDelay(0);
         return RunModalScript([&] { return dlg.DoModal(); },
                               [&](UiDriver& ui) {
                                   // A load takes seconds, more on a busy machine: each step
@@ -416,6 +419,11 @@ TEST_F(FirmLoadDialogTest, AdministratorsAutoResetBringsTheNewFirmwareBack)
         HWND hBox = ui.Control(h, IDC_FIRMLOAD_AUTORESET);
         shown = ui.IsVisible(hBox) && ui.IsEnabled(hBox);
         checked = ui.IsChecked(h, IDC_FIRMLOAD_AUTORESET);
+        // Once the writing runs (the writer lingers seconds after it), the
+        // final reselect takes the device away long enough for its return
+        // to reach the arrival wait as an arrival.
+        ASSERT_TRUE(ui.WaitFor([&] { return !WithOpcode(0x2D).empty(); }, 60000));
+        emu.SetRestartTime(500);
     });
 
     EXPECT_EQ(IDOK, r);

@@ -137,6 +137,31 @@ TEST(FirmLoadDialogLife, DeletedRightAfterItsDelayEndedManyTimes)
     EXPECT_GE(PoisonHeapFreedCount() - freedBefore, (size_t)(2 * kRounds));
 }
 
+// Closing never waits out the restart delay: a dialog deleted ten minutes
+// before its delay ends is gone within seconds, its delay thread ended.
+TEST(FirmLoadDialogLife, DeletedDuringItsDelayCutsItShort)
+{
+    CFirmLoadDialog* pDlg = new CFirmLoadDialog;
+    pDlg->SetRestartDelay(600000);
+    pDlg->StartDelay();
+    ASSERT_NE(nullptr, pDlg->GetDelayThread());
+    CHandle hThread = Duplicate(pDlg->GetDelayThread()->m_hThread);
+    ASSERT_TRUE(hThread.IsValid());
+    EXPECT_FALSE(pDlg->IsDelayDone());
+    CHandle hDeleted(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    std::thread closer([&] {
+        delete pDlg;
+        SetEvent(hDeleted);
+    });
+    const DWORD waited = WaitForSingleObject(hDeleted, 30000);
+    EXPECT_EQ(WAIT_OBJECT_0, waited) << "the dialog waited out its restart delay";
+    if (waited != WAIT_OBJECT_0)
+        closer.detach(); // ends with the process
+    else
+        closer.join();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hThread, 0));
+}
+
 TEST(FirmLoadDialogLife, DeletedBeforeItsDelayEndedWaitsForIt)
 {
     CFirmLoadDialog* pDlg = new CFirmLoadDialog;
