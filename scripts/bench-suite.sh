@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # bench-suite.sh [ctest arguments]: the test suite's time with dialog tests
-# side by side (as run-tests.sh runs it: one display-and-prefix slot per
-# ctest job) against the same suite with one slot, which runs the dialog
+# side by side (as run-tests.sh runs it: one display-and-prefix slot for
+# every two ctest jobs, or TX_UI_SLOTS) against the same suite with one slot, which runs the dialog
 # tests one at a time as the old display lock did. Both runs in turn on one
 # machine, from one prepared prefix (x86_64 tree, built first). Prints both
 # times and their ratio; fails when the side-by-side run takes more than a
@@ -22,7 +22,7 @@ for mode in slots one; do
     TX_UI_SLOTS=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/ctest-in-wine.sh" "$@" \
       >"$build/bench-suite-$mode.log" 2>&1 || rc=$?
   else
-    TX_UI_SLOTS=${TX_UI_SLOTS:-${JOBS:-$(nproc)}} xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/ctest-in-wine.sh" "$@" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/ctest-in-wine.sh" "$@" \
       >"$build/bench-suite-$mode.log" 2>&1 || rc=$?
   fi
   took[$mode]=$(($(date +%s) - start))

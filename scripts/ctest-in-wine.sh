@@ -4,9 +4,10 @@
 # started first with no pipes of ours, otherwise every test would wait for
 # them to close its output.
 # Dialog tests run in TX_UI_SLOTS slots of their own (a display and a copy
-# of the prefix each, scripts/ui-slots.sh); one unless set, so they run one
-# at a time. More slots run them side by side; under load some dialog tests
-# have not yet shown their windows in time there.
+# of the prefix each, scripts/ui-slots.sh), side by side. Unless set, one
+# slot for every two cores: a dialog test keeps a test program, its scanner
+# worker and the slot's wine server and display busy at once, and a machine
+# of two cores runs them one at a time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export WINEDEBUG=-all
@@ -19,7 +20,9 @@ jobs=${JOBS:-$(nproc)}
 . "$here/ui-slots.sh"
 export TX_UI_SLOT_DIR="$PWD/uislots"
 trap 'ui_slots_stop; wineserver -k 2>/dev/null || true' EXIT
-ui_slots_start "${TX_UI_SLOTS:-1}" "$TX_UI_SLOT_DIR" "$TX_UI_SLOT_DIR/resources.json"
+slots=${TX_UI_SLOTS:-$((jobs / 2))}
+[ "$slots" -ge 1 ] || slots=1
+ui_slots_start "$slots" "$TX_UI_SLOT_DIR" "$TX_UI_SLOT_DIR/resources.json"
 wineserver -p
 $norandom wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 ctest --output-on-failure -j "$jobs" --resource-spec-file "$TX_UI_SLOT_DIR/resources.json" "$@"
