@@ -36,15 +36,19 @@ if [ -n "${CTEST_RESOURCE_GROUP_0_TXUI:-}" ] && [ -n "${TX_UI_SLOT_DIR:-}" ]; th
   exe=$1
   case $exe in /*) ;; *) exe=$PWD/$exe ;; esac
   src=$(dirname "$exe")
-  run="$TX_UI_SLOT_DIR/$slot/run$src"
+  # <slot>/run/<folder>/<folder>: each program's copy has a parent folder of
+  # its own, where its sibling folders are links.
+  run="$TX_UI_SLOT_DIR/$slot/run/${src##*/}/${src##*/}"
+  [ -L "$run" ] && rm -f "$run"
   mkdir -p "$run"
   for f in "$src"/*; do
     [ -f "$f" ] || continue
     b=${f##*/}
     case $b in
-      *.exe | *.dll) ln -f "$f" "$run/$b" 2>/dev/null || cp -f "$f" "$run/$b" ;;
+      *.exe | *.dll) [ "$f" -ef "$run/$b" ] || ln -f "$f" "$run/$b" 2>/dev/null || cp -f "$f" "$run/$b" ;;
       *.cmake) ;;
-      *) [ -e "$run/$b" ] || cp -p "$f" "$run/$b" ;;
+      # Files other tests wrote during this run are theirs, not the build's.
+      *) [ -e "$run/$b" ] || [ "$f" -nt "$TX_UI_SLOT_DIR/resources.json" ] || cp -p "$f" "$run/$b" ;;
     esac
   done
   # Programs a test starts from a sibling folder ("..\zdkcpl\...") run
