@@ -11,6 +11,7 @@
 #include "CommandBlocks.h"
 #include "DevicePages.h"
 #include "PassThrough.h"
+#include "StubStiDevice.h"
 
 #include <atomic>
 #include <functional>
@@ -203,7 +204,7 @@ TEST_F(PluginCommands, ProductIdLosesItsTrailingBlanks)
 
 // A device of our own: every block fails, and the first REQUEST SENSE
 // waits until the test lets it go.
-class HeldSenseDevice : public IStiDevice {
+class HeldSenseDevice : public StubStiDevice {
 public:
     HeldSenseDevice()
     {
@@ -215,18 +216,6 @@ public:
         CloseHandle(senseEntered);
         CloseHandle(release);
     }
-    STDMETHODIMP QueryInterface(REFIID, LPVOID* ppv) override
-    {
-        *ppv = NULL;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP Initialize(HINSTANCE, LPCWSTR, DWORD, DWORD) override { return S_OK; }
-    STDMETHODIMP GetCapabilities(PSTI_DEV_CAPS) override { return E_NOTIMPL; }
-    STDMETHODIMP GetStatus(PSTI_DEVICE_STATUS) override { return E_NOTIMPL; }
-    STDMETHODIMP DeviceReset() override { return E_NOTIMPL; }
-    STDMETHODIMP Diagnostic(LPSTI_DIAG) override { return E_NOTIMPL; }
     STDMETHODIMP Escape(STI_RAW_CONTROL_CODE code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                         LPDWORD) override
     {
@@ -245,17 +234,6 @@ public:
         memcpy(out, &bad, sizeof bad);
         return S_OK;
     }
-    STDMETHODIMP GetLastError(LPDWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP LockDevice(DWORD) override { return S_OK; }
-    STDMETHODIMP UnLockDevice() override { return S_OK; }
-    STDMETHODIMP RawReadData(LPVOID, LPDWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
-    STDMETHODIMP RawWriteData(LPVOID, DWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
-    STDMETHODIMP RawReadCommand(LPVOID, LPDWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
-    STDMETHODIMP RawWriteCommand(LPVOID, DWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
-    STDMETHODIMP Subscribe(LPSTISUBSCRIBE) override { return E_NOTIMPL; }
-    STDMETHODIMP GetLastNotificationData(LPSTINOTIFY) override { return E_NOTIMPL; }
-    STDMETHODIMP UnSubscribe() override { return E_NOTIMPL; }
-    STDMETHODIMP GetLastErrorInfo(STI_ERROR_INFO*) override { return E_NOTIMPL; }
 
     HANDLE senseEntered;
     HANDLE release;

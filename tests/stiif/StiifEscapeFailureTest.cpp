@@ -5,6 +5,7 @@
 
 #include "CmdError.h"
 #include "StiDeviceProxy.h"
+#include "StubStiDevice.h"
 
 #include <memory>
 
@@ -12,40 +13,18 @@ namespace {
 
 // Passes every escape to the emulated device, then, while told to, answers
 // code 1 with a failure: the reply then holds the device's good status.
-class FailingEscapeDevice : public IStiDevice {
+class FailingEscapeDevice : public StubStiDevice {
 public:
     explicit FailingEscapeDevice(IStiDevice* inner) : m_inner(inner) {}
     bool failPassThrough = false;
 
-    STDMETHODIMP QueryInterface(REFIID, LPVOID* ppv) override
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }  // the test owns it
     STDMETHODIMP Initialize(HINSTANCE, LPCWSTR, DWORD, DWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP GetCapabilities(PSTI_DEV_CAPS) override { return E_NOTIMPL; }
-    STDMETHODIMP GetStatus(PSTI_DEVICE_STATUS) override { return E_NOTIMPL; }
-    STDMETHODIMP DeviceReset() override { return E_NOTIMPL; }
-    STDMETHODIMP Diagnostic(LPSTI_DIAG) override { return E_NOTIMPL; }
     STDMETHODIMP Escape(STI_RAW_CONTROL_CODE code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                         LPDWORD actual) override
     {
         const HRESULT hr = m_inner->Escape(code, in, inSize, out, outSize, actual);
         return failPassThrough && code == 1 ? E_FAIL : hr;
     }
-    STDMETHODIMP GetLastError(LPDWORD) override { return E_NOTIMPL; }
-    STDMETHODIMP LockDevice(DWORD) override { return S_OK; }
-    STDMETHODIMP UnLockDevice() override { return S_OK; }
-    STDMETHODIMP RawReadData(LPVOID, LPDWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
-    STDMETHODIMP RawWriteData(LPVOID, DWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
-    STDMETHODIMP RawReadCommand(LPVOID, LPDWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
-    STDMETHODIMP RawWriteCommand(LPVOID, DWORD, LPOVERLAPPED) override { return E_NOTIMPL; }
-    STDMETHODIMP Subscribe(LPSTISUBSCRIBE) override { return E_NOTIMPL; }
-    STDMETHODIMP GetLastNotificationData(LPSTINOTIFY) override { return E_NOTIMPL; }
-    STDMETHODIMP UnSubscribe() override { return E_NOTIMPL; }
-    STDMETHODIMP GetLastErrorInfo(STI_ERROR_INFO*) override { return E_NOTIMPL; }
 
 private:
     IStiDevice* m_inner;
