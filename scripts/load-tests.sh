@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole test suite as run-tests.sh does, but squeezed: every test
 # process on two cores only (taskset -c 0,1, or TX_LOAD_CORES) with a CPU
-# hog busy on each of those cores beside it, so that a test that races the
-# clock fails here first. Builds the x86_64 tree first (at full speed);
+# hog busy on each of those cores beside it (TX_LOAD_HOGS per core, default
+# one), so that a test that races the clock fails here first. Builds the x86_64 tree first (at full speed);
 # arguments go to ctest. Ends with the time the ctest run took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,8 +22,10 @@ stop_hogs() {
 trap stop_hogs EXIT
 IFS=, read -ra list <<<"$cores"
 for core in "${list[@]}"; do
-  taskset -c "$core" bash -c 'while :; do :; done' &
-  hogs+=($!)
+  for ((h = 0; h < ${TX_LOAD_HOGS:-1}; h++)); do
+    taskset -c "$core" bash -c 'while :; do :; done' &
+    hogs+=($!)
+  done
 done
 
 cd "$build"

@@ -257,7 +257,13 @@ UINT CFirmLoadDialog::WriteVerify()
         return 0;
     }
     m_DisplayQueue.Post(pEnd);
-    Sleep(WriterSettleMs);
+    // The unit takes its time after the last block; a dialog on its way out
+    // does not hold its close for it (the reselect on close waits for the
+    // unit anyway).
+    if (m_hClosing)
+        WaitForSingleObject(m_hClosing, WriterSettleMs);
+    else
+        Sleep(WriterSettleMs);
     m_nWriterResult = 1;
     SetEvent(m_hWriterDone);
     return 1;
