@@ -27,26 +27,16 @@ void LogSystemMessage(DWORD error)
 
 CJobPipeServer::CJobPipeServer()
 {
-    for (HANDLE& pipe : m_hPipes)
-        pipe = INVALID_HANDLE_VALUE;
-    for (HANDLE& ended : m_hEnded)
-        ended = CreateEventW(NULL, TRUE, FALSE, NULL);
-    m_hStop = CreateEventW(NULL, TRUE, FALSE, NULL);
-    m_hFirstReady = CreateEventW(NULL, TRUE, FALSE, NULL);
-    m_hAllRunning = CreateEventW(NULL, TRUE, FALSE, NULL);
+    for (CHandle& ended : m_hEnded)
+        ended.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
+    m_hStop.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
+    m_hFirstReady.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
+    m_hAllRunning.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
 }
 
 CJobPipeServer::~CJobPipeServer()
 {
     Stop();
-    for (HANDLE h : {m_hStop, m_hFirstReady, m_hAllRunning}) {
-        if (h)
-            CloseHandle(h);
-    }
-    for (HANDLE ended : m_hEnded) {
-        if (ended)
-            CloseHandle(ended);
-    }
 }
 
 HRESULT CJobPipeServer::start(const wchar_t* name)
@@ -54,16 +44,16 @@ HRESULT CJobPipeServer::start(const wchar_t* name)
     LogPrintf(L"CJobPipeServer::start() start");
     if (!m_hStop || !m_hFirstReady || !m_hAllRunning)
         return E_OUTOFMEMORY;
-    for (HANDLE ended : m_hEnded) {
-        if (!ended)
+    for (const CHandle& ended : m_hEnded) {
+        if (!ended.IsValid())
             return E_OUTOFMEMORY;
     }
     m_strPipeName = std::wstring(kPipePrefix) + name;
     if (!m_nThreads) {
         for (int i = 0; i < kInstances; ++i) {
             m_instances[i] = {this, i};
-            m_hThreads[i] = CreateThread(NULL, 0, ThreadFunction, &m_instances[i], 0, NULL);
-            if (!m_hThreads[i]) {
+            m_hThreads[i].Reset(CreateThread(NULL, 0, ThreadFunction, &m_instances[i], 0, NULL));
+            if (!m_hThreads[i].IsValid()) {
                 const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
                 Stop();
                 return FAILED(hr) ? hr : E_FAIL;
@@ -86,17 +76,15 @@ void CJobPipeServer::Stop(bool unloading)
     SetEvent(m_hStop);
     // While the module is unloaded the loader's lock is ours, and a thread
     // cannot end before it is free: wait for the end of its work instead.
-    WaitForMultipleObjects((DWORD)m_nThreads, unloading ? m_hEnded : m_hThreads, TRUE, INFINITE);
-    for (int i = 0; i < m_nThreads; ++i) {
-        CloseHandle(m_hThreads[i]);
-        m_hThreads[i] = NULL;
-    }
+    HANDLE waits[kInstances];
+    for (int i = 0; i < m_nThreads; ++i)
+        waits[i] = unloading ? m_hEnded[i].Get() : m_hThreads[i].Get();
+    WaitForMultipleObjects((DWORD)m_nThreads, waits, TRUE, INFINITE);
+    for (int i = 0; i < m_nThreads; ++i)
+        m_hThreads[i].Close();
     m_nThreads = 0;
-    for (HANDLE& pipe : m_hPipes) {
-        if (pipe != INVALID_HANDLE_VALUE)
-            CloseHandle(pipe);
-        pipe = INVALID_HANDLE_VALUE;
-    }
+    for (CHandle& pipe : m_hPipes)
+        pipe.Close();
 }
 
 HANDLE CJobPipeServer::RunThread(Instance* instance)
@@ -148,9 +136,11 @@ bool CJobPipeServer::CreateInstances()
     // as many as it allows, and nobody else can add one of theirs for our
     // job programs to find.
     for (int i = 0; i < kInstances; ++i) {
-        while ((m_hPipes[i] = CreatePipe(i == 0)) == INVALID_HANDLE_VALUE) {
+        m_hPipes[i].Reset(CreatePipe(i == 0));
+        while (!m_hPipes[i].IsValid()) {
             if (WaitForSingleObject(m_hStop, kRetryPause) == WAIT_OBJECT_0)
                 return false;
+            m_hPipes[i].Reset(CreatePipe(i == 0));
         }
     }
     return true;
@@ -169,10 +159,10 @@ void CJobPipeServer::Communicate(int index)
             return;
     }
     const HANDLE pipe = m_hPipes[index];
-    if (pipe == INVALID_HANDLE_VALUE)
+    if (!m_hPipes[index].IsValid())
         return;
-    HANDLE io = CreateEventW(NULL, TRUE, FALSE, NULL);
-    while (io && !Stopping()) {
+    const CHandle io(CreateEventW(NULL, TRUE, FALSE, NULL));
+    while (io.IsValid() && !Stopping()) {
         const WaitResult waited = WaitForClient(pipe, io);
         if (waited == Stopped)
             break;
@@ -189,8 +179,6 @@ void CJobPipeServer::Communicate(int index)
         ClosePipe(pipe);
         LogPrintf(L"Communicate() end");
     }
-    if (io)
-        CloseHandle(io);
 }
 
 DWORD CJobPipeServer::WaitForIo(HANDLE pipe, OVERLAPPED* ov, DWORD timeoutMs)

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "HandleOwner.h"
+
 enum JobPipeMessage : DWORD {
     JOBPIPE_MSG_GET_JOB_NUMBER = 2,
     JOBPIPE_MSG_LOCK_DISABLE_SVC = 3,
@@ -92,15 +94,17 @@ private:
     DWORD WaitForIo(HANDLE pipe, OVERLAPPED* ov, DWORD timeoutMs);
     bool Stopping() const { return WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0; }
 
-    HANDLE m_hThreads[kInstances] = {};
-    HANDLE m_hPipes[kInstances];
+    CHandle m_hThreads[kInstances];
+    // Made by the first thread before the others touch them (m_hFirstReady),
+    // closed by Stop once every thread is done with them.
+    CHandle m_hPipes[kInstances];
     // Set by each thread as its very last step.
-    HANDLE m_hEnded[kInstances];
+    CHandle m_hEnded[kInstances];
     Instance m_instances[kInstances] = {};
     int m_nThreads = 0;
-    HANDLE m_hStop = NULL;
-    HANDLE m_hFirstReady = NULL;
-    HANDLE m_hAllRunning = NULL;
+    CHandle m_hStop;
+    CHandle m_hFirstReady;
+    CHandle m_hAllRunning;
     volatile LONG m_nRunning = 0;
     std::wstring m_strPipeName;
 };
