@@ -244,8 +244,8 @@ int main(int argc, char** argv)
         // before the clock, as the producer queues them while the device
         // restarts; the load's fixed waits are printed apart.
         // Twice: as the tool ships (its log line made but no log file), and
-        // with the log file a checker or WRITELOG=1 writes, reopened for
-        // every line.
+        // with the log file a checker or WRITELOG=1 writes, which the writer
+        // holds open for its loop.
         Figure image = Ms("2 MiB through the firmware writer (write, compare, progress)");
         Figure turs = Ms("as many TEST UNIT READY (scanner, sti)");
         Figure imageLogged = Ms("the same, writing the log file (checker, WRITELOG=1)");
