@@ -137,16 +137,9 @@ TEST(DebugLog, TwoThreadsWriteWholeEntries)
 
 namespace {
 
-// True while somebody has the file open: an open that shares nothing
-// fails then.
 bool HeldOpen(const char* path)
 {
-    HANDLE h = CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-        return false;
-    }
-    return GetLastError() == ERROR_SHARING_VIOLATION;
+    return FileHeldOpen(path);
 }
 
 // The entries' texts after their stamps, in the order of the file.
