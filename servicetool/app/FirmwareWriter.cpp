@@ -66,6 +66,9 @@ void CompareBlock(CScannerParvane& scanner, CMessageQueue& display, const CAddre
 
 CMessage* WriteAndCompareFirmware(CScannerParvane& scanner, CMessageQueue& work, CMessageQueue& display)
 {
+    // A log line per written chunk: the log file stays open until the
+    // writer returns or throws.
+    CDebugLogHold holdLog;
     if (scanner.m_bMainFirmware)
         EraseAdjustAreaFirst(scanner, work);
     bool bCompare = false;

@@ -15,6 +15,9 @@ const int kRoleChecker = 4;
 struct DebugLogState {
     CCritSect lock;
     CString path;
+    // While any CDebugLogHold lives, entries go through this file.
+    int holds = 0;
+    CHeldAppendFile held;
 };
 
 // Constructed on first use: the application object's constructor may log
@@ -76,7 +79,10 @@ int DebugLog(const char* pszFormat, ...)
         GetLocalTime(&now);
         std::string entry = FormatDebugLogStamp(now, GetCurrentThreadId()).str();
         entry.append(buf, len);
-        AppendToFile(st.path, entry.data(), entry.size());
+        if (st.holds > 0)
+            st.held.Append(st.path, entry.data(), entry.size());
+        else
+            AppendToFile(st.path, entry.data(), entry.size());
     }
     free(buf);
     return formatted;
@@ -86,8 +92,24 @@ BOOL SetDebugLogFile(const char* pszPath)
 {
     DebugLogState& st = State();
     CCritSectLock lock(st.lock);
+    st.held.Close(); // a hold goes on with the new file
     st.path = pszPath;
     return DeleteFileA(st.path);
+}
+
+CDebugLogHold::CDebugLogHold()
+{
+    DebugLogState& st = State();
+    CCritSectLock lock(st.lock);
+    ++st.holds;
+}
+
+CDebugLogHold::~CDebugLogHold()
+{
+    DebugLogState& st = State();
+    CCritSectLock lock(st.lock);
+    if (--st.holds == 0)
+        st.held.Close();
 }
 
 CString GetDebugLogFile()

@@ -15,6 +15,20 @@ int DebugLog(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
 BOOL SetDebugLogFile(const char* pszPath);
 CString GetDebugLogFile();
 
+// For a loop that logs line after line: while one of these lives (on any
+// thread) the log file stays open between entries instead of being opened
+// and closed for each one. The entries, their bytes and their order are the
+// same, and each is in the file once DebugLog returns; the file is shared
+// for reading, writing and deleting meanwhile. The last hold to end closes
+// it; SetDebugLogFile closes it too, and the next entry opens the new file.
+class CDebugLogHold {
+public:
+    CDebugLogHold();
+    ~CDebugLogHold();
+    CDebugLogHold(const CDebugLogHold&) = delete;
+    CDebugLogHold& operator=(const CDebugLogHold&) = delete;
+};
+
 // The start-up's switch: the stored "WRITELOG" value, forced to 1 for the
 // checker role (role 4). When the result is non-zero the log is started on
 // %TEMP%\K480IITool.log. Returns the (possibly forced) value.

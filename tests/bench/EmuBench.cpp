@@ -244,8 +244,8 @@ int main(int argc, char** argv)
         // before the clock, as the producer queues them while the device
         // restarts; the load's fixed waits are printed apart.
         // Twice: as the tool ships (its log line made but no log file), and
-        // with the log file a checker or WRITELOG=1 writes, reopened for
-        // every line.
+        // with the log file a checker or WRITELOG=1 writes, which the writer
+        // holds open for its loop.
         Figure image = Ms("2 MiB through the firmware writer (write, compare, progress)");
         Figure turs = Ms("as many TEST UNIT READY (scanner, sti)");
         Figure imageLogged = Ms("the same, writing the log file (checker, WRITELOG=1)");
@@ -297,22 +297,29 @@ int main(int argc, char** argv)
         DeleteFileA(logPath);
         AfxSetScanner(nullptr);
 
-        for (int i = 0; i < rounds; ++i) {
+        // Each round fills the flash from empty: its first region and its
+        // last are one pair, and the last of one round and the first of the
+        // next are taken back to back. A region is two samples in a round of
+        // 32, so a burst of load lands in few of them: three times the
+        // rounds of the other figures, for a median that one burst cannot
+        // move.
+        const int regionRounds = 3 * rounds;
+        for (int i = 0; i < regionRounds; ++i) {
             b.emu.Reset();
             b.emu.SetRestartTime(0);
             b.BootProgram();
             for (DWORD r = 0; r < Regions; ++r) {
-                DWORD at = FlashBase + r * Region;
+                const DWORD at = FlashBase + r * Region;
                 Figure* edge = r == 0 ? &firstRegion : r == Regions - 1 ? &lastRegion : nullptr;
-                double region = Seconds([&] { b.scanner->CmdEraseFlash(at); });
-                for (DWORD k = 0; k < perRegion; ++k) {
-                    DWORD piece = k * (DWORD)TxCdb::FlashPiece;
-                    double s = Seconds([&] {
+                // The region's total, erase and writes in one clock.
+                const double region = Seconds([&] {
+                    b.scanner->CmdEraseFlash(at);
+                    for (DWORD k = 0; k < perRegion; ++k) {
+                        const DWORD piece = k * (DWORD)TxCdb::FlashPiece;
                         b.scanner->CmdWriteFlash(at + piece, content.data() + r * Region + piece,
                                                  (DWORD)TxCdb::FlashPiece);
-                    });
-                    region += s;
-                }
+                    }
+                });
                 if (edge)
                     edge->samples.push_back(region);
             }

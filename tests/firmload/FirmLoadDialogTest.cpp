@@ -328,7 +328,15 @@ TEST_F(FirmLoadDialogTest, DeviceFailingMidWriteLeavesAMessageAndCanBeLoadedAgai
     std::pair<std::string, std::string> box;
     // Ten pieces go through, the eleventh fails.
     emu.InjectSenseAfter(0x2D, 10, SENSE_WRITE_ERROR, 1);
+    StartDebugLog();
     const INT_PTR r = RunLoad(dlg, [&](UiDriver& ui) { box = AnswerBox(ui); });
+    // The writer held its log open for its loop and let it go on the error.
+    EXPECT_FALSE(FileHeldOpen(m_logFile));
+    const std::string log = StopDebugLog();
+    size_t lines = 0;
+    for (size_t at = 0; (at = log.find(" : Address : ", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(11u, lines) << "a line for every piece tried, the failing one included";
 
     EXPECT_EQ(IDCANCEL, r);
     EXPECT_EQ(0, dlg.GetWriterResult());

@@ -1,10 +1,11 @@
 // pipebench: the job pipes' speed figure (scripts/bench.sh). The servers run
 // in this process, as in the event service's; each client is a thread that
-// connects to the JobCore pipe, asks for the job number and goes. One client
-// served alone and 64 clients connecting at once are measured in turns; the
-// goal is the ratio of their medians. A plain program, not a test.
+// connects to the JobCore pipe, asks for the job number and goes. 64 clients
+// served one after another (a client served alone, as the mean of the 64)
+// and 64 clients connecting at once are measured in turns; the goal is the
+// ratio of their medians. A plain program, not a test.
 //   pipebench [runs]      (default 7)
-#include "BenchClock.h"
+#include "BenchFigures.h"
 #include "JobPipeServer.h"
 
 #include <windows.h>
@@ -49,56 +50,55 @@ bool Visit()
     return ok;
 }
 
-struct Crowd {
-    HANDLE go;
-    volatile LONG failed;
+struct Member {
+    HANDLE gate;
+    volatile LONG* failed;
 };
 
 DWORD WINAPI CrowdMember(LPVOID p)
 {
-    Crowd* crowd = static_cast<Crowd*>(p);
-    WaitForSingleObject(crowd->go, INFINITE);
+    const Member* member = static_cast<const Member*>(p);
+    WaitForSingleObject(member->gate, INFINITE);
     if (!Visit())
-        InterlockedIncrement(&crowd->failed);
+        InterlockedIncrement(member->failed);
     return 0;
 }
 
-// Seconds until all of them were served; negative when one was not.
-double AllAtOnce()
+// Seconds until 64 clients were served, each a thread of its own waiting at
+// a gate: all let through at once, or one after another (each once the one
+// before it has gone), so that both ways pay for the same threads' waking
+// and ending. Negative when one was not served.
+double Clients(bool atOnce)
 {
-    Crowd crowd = {CreateEventW(NULL, TRUE, FALSE, NULL), 0};
-    std::vector<HANDLE> threads;
-    for (int i = 0; i < kClients; ++i)
-        threads.push_back(CreateThread(NULL, 0, CrowdMember, &crowd, 0, NULL));
-    Sleep(50);  // let them all reach the gate
+    volatile LONG failed = 0;
+    std::vector<HANDLE> gates, threads;
+    std::vector<Member> members(kClients);
+    for (int i = 0; i < kClients; ++i) {
+        if (atOnce && i > 0) {
+            members[i] = members[0];
+        } else {
+            gates.push_back(CreateEventW(NULL, TRUE, FALSE, NULL));
+            members[i] = {gates.back(), &failed};
+        }
+        threads.push_back(CreateThread(NULL, 0, CrowdMember, &members[i], 0, NULL));
+    }
+    Sleep(50);  // let them all reach their gates
     const double t0 = BenchSeconds();
-    SetEvent(crowd.go);
-    WaitForMultipleObjects((DWORD)threads.size(), threads.data(), TRUE, INFINITE);
+    if (atOnce) {
+        SetEvent(gates[0]);
+        WaitForMultipleObjects((DWORD)threads.size(), threads.data(), TRUE, INFINITE);
+    } else {
+        for (int i = 0; i < kClients; ++i) {
+            SetEvent(gates[i]);
+            WaitForSingleObject(threads[i], INFINITE);
+        }
+    }
     const double t = BenchSeconds() - t0;
     for (HANDLE thread : threads)
         CloseHandle(thread);
-    CloseHandle(crowd.go);
-    return crowd.failed ? -1 : t;
-}
-
-double Alone()
-{
-    const double t0 = BenchSeconds();
-    return Visit() ? BenchSeconds() - t0 : -1;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void Print(const char* name, const std::vector<double>& v)
-{
-    auto mm = std::minmax_element(v.begin(), v.end());
-    std::printf("  %-60s %9.3f ms  (%.3f-%.3f, %zu runs)\n", name, Median(v) * 1e3, *mm.first * 1e3,
-                *mm.second * 1e3, v.size());
+    for (HANDLE gate : gates)
+        CloseHandle(gate);
+    return failed ? -1 : t;
 }
 
 }  // namespace
@@ -110,30 +110,28 @@ int main(int argc, char** argv)
         std::printf("job pipes: the servers did not start\n");
         return 2;
     }
-    std::vector<double> alone, crowd;
+    bench::Figure alone = bench::Ms("one client served alone (64 one after another, per client)");
+    bench::Figure crowd = bench::Ms("64 clients connecting at once, all served");
     int status = 0;
     // One visit first, so that neither figure pays for the first connection.
     if (!Visit())
         status = 2;
     for (int r = 0; r < runs && !status; ++r) {
-        const double a = Alone(), c = AllAtOnce();
+        const double a = Clients(false), c = Clients(true);
         if (a < 0 || c < 0) {
             std::printf("job pipes: a client was not served\n");
             status = 2;
             break;
         }
-        alone.push_back(a);
-        crowd.push_back(c);
+        alone.samples.push_back(a / kClients);
+        crowd.samples.push_back(c);
     }
     if (!status) {
         std::printf("job pipe figures: median (lowest-highest) of the runs; in turns in one process\n");
-        Print("one client served alone", alone);
-        Print("64 clients connecting at once, all served", crowd);
-        const double ratio = Median(crowd) / Median(alone);
-        const bool holds = ratio <= kLimit;
-        std::printf("goal: %-66s %6.2fx (limit %.1fx) %s\n", "64 clients at once <= 64x one client alone", ratio,
-                    kLimit, holds ? "holds" : "DOES NOT HOLD");
-        status = holds ? 0 : 1;
+        alone.Print();
+        crowd.Print();
+        bench::Goal("64 clients at once <= 64x one client alone", crowd, alone, kLimit);
+        status = bench::FailedGoals() ? 1 : 0;
     }
     StopJobPipeServers();
     std::fflush(stdout);

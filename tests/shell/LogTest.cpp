@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <iterator>
 #include <regex>
 #include <thread>
 
@@ -132,6 +133,103 @@ TEST(DebugLog, TwoThreadsWriteWholeEntries)
     }
     EXPECT_EQ(kEach, perThread[0]);
     EXPECT_EQ(kEach, perThread[1]);
+}
+
+namespace {
+
+bool HeldOpen(const char* path)
+{
+    return FileHeldOpen(path);
+}
+
+// The entries' texts after their stamps, in the order of the file.
+std::vector<std::string> EntryTexts(const std::string& all)
+{
+    std::vector<std::string> texts;
+    for (std::sregex_iterator it(all.begin(), all.end(), kDebugStamp), end; it != end; ++it) {
+        const size_t from = (size_t)(it->position(0) + it->length(0));
+        auto next = std::next(it);
+        const size_t to = next == end ? all.size() : (size_t)next->position(0);
+        texts.push_back(all.substr(from, to - from));
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(DebugLog, HeldLogWritesTheSameEntriesAndShowsEachAtOnce)
+{
+    const char* entries[] = {"Address : 10000000h\n", "kept\r\n", "runs ", "on\n"};
+    const std::vector<std::string> expected = {"Address : 10000000h\r\n", "kept\r\n", "runs ", "on\r\n"};
+    ScratchFile plain("plain.log"), held("held.log");
+    SetDebugLogFile(plain);
+    for (const char* e : entries)
+        DebugLog("%s", e);
+    SetDebugLogFile(held);
+    {
+        CDebugLogHold hold;
+        std::string before;
+        for (const char* e : entries) {
+            DebugLog("%s", e);
+            // A reader sees the entry as soon as it is written.
+            const std::string now = ReadAll(held);
+            ASSERT_GT(now.size(), before.size());
+            EXPECT_EQ(before, now.substr(0, before.size()));
+            before = now;
+        }
+        EXPECT_TRUE(HeldOpen(held));
+    }
+    EXPECT_FALSE(HeldOpen(held)); // closed when the hold ends
+    EXPECT_EQ(expected, EntryTexts(ReadAll(plain)));
+    EXPECT_EQ(expected, EntryTexts(ReadAll(held)));
+    const std::string all = ReadAll(held);
+    EXPECT_EQ(std::string::npos, all.find("\r\r"));
+    SetDebugLogFile("");
+}
+
+TEST(DebugLog, HoldsNestAndEndOnEveryWayOut)
+{
+    ScratchFile path("nested.log");
+    SetDebugLogFile(path);
+    {
+        CDebugLogHold outer;
+        {
+            CDebugLogHold inner;
+            DebugLog("inner\n");
+        }
+        EXPECT_TRUE(HeldOpen(path)); // the outer hold keeps it
+        DebugLog("outer\n");
+    }
+    EXPECT_FALSE(HeldOpen(path));
+    try {
+        CDebugLogHold hold;
+        DebugLog("thrown\n");
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_FALSE(HeldOpen(path));
+    EXPECT_EQ((std::vector<std::string>{"inner\r\n", "outer\r\n", "thrown\r\n"}), EntryTexts(ReadAll(path)));
+    SetDebugLogFile("");
+}
+
+TEST(DebugLog, NewLogFileDuringAHoldClosesTheOldOne)
+{
+    ScratchFile first("first.log"), second("second.log");
+    SetDebugLogFile(first);
+    {
+        CDebugLogHold hold;
+        DebugLog("one\n");
+        SetDebugLogFile(second);
+        EXPECT_FALSE(HeldOpen(first));
+        DebugLog("two\n");
+        EXPECT_TRUE(HeldOpen(second));
+        // Switched off: nothing is written and nothing stays open.
+        SetDebugLogFile("");
+        DebugLog("three\n");
+        EXPECT_FALSE(HeldOpen(second));
+    }
+    EXPECT_EQ(std::vector<std::string>{"one\r\n"}, EntryTexts(ReadAll(first)));
+    EXPECT_EQ(std::vector<std::string>{"two\r\n"}, EntryTexts(ReadAll(second)));
 }
 
 TEST(DebugLog, CheckerRoleForcesTheLogOnInTemp)

@@ -35,6 +35,18 @@ inline std::string ReadWholeFile(const std::string& path)
     return out;
 }
 
+// True while somebody has the file open: an open that shares nothing fails
+// then with a sharing violation.
+inline bool FileHeldOpen(const std::string& path)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 // Deletes the folder with everything below it.
 inline void RemoveTree(const std::wstring& folder)
 {
