@@ -22,6 +22,11 @@ const char EmuCtlUsage[] =
     "  add-device <internal-name> <local-name> [create-fails]\n"
     "                                    lists one more device (the first replaces the\n"
     "                                    scanner); create-fails: listed, but not openable\n"
+    "  listings                          how many device lists every process asked for\n"
+    "  interface-type-fails [on|off]     the driver cannot tell its interface type (without\n"
+    "                                    on or off: whether it is set)\n"
+    "  lock-fails [on|off]               locking the scanner fails at once, as while another\n"
+    "                                    program holds it (without on or off: whether set)\n"
     "  fault <target> <key>/<asc>/<ascq> [count <n>] [after <n>]\n"
     "                                    the next n commands of the target fail with this\n"
     "                                    sense (hex), after n such commands have run;\n"
@@ -239,6 +244,21 @@ int RunEmuCommand(CEmuControl& emu, const std::vector<std::string>& args, std::s
     if (cmd == "add-device" && (n == 2 || (n == 3 && arg(3) == "create-fails"))) {
         if (!emu.AddDevice(Wide(arg(1)).c_str(), Wide(arg(2)).c_str(), n == 3 ? EMU_DEVICE_CREATE_FAILS : 0))
             return err += "emuctl: add-device: a name missing or too long, or the list full\n", 1;
+        return 0;
+    }
+    if (cmd == "listings" && n == 0) {
+        out += std::to_string((unsigned long)emu.GetListingCount()) + "\n";
+        return 0;
+    }
+    if ((cmd == "interface-type-fails" || cmd == "lock-fails") && n <= 1 && (n == 0 || ParseOnOff(arg(1), &on))) {
+        const bool lock = cmd == "lock-fails";
+        if (n == 1)
+            return (lock ? emu.SetLockFails : emu.SetInterfaceTypeFails)(on), 0;
+        if (!emu.GetBusFaults)
+            return err += "emuctl: this stand-in cannot tell its bus faults\n", 1;
+        BOOL interfaceTypeFails = FALSE, lockFails = FALSE;
+        emu.GetBusFaults(&interfaceTypeFails, &lockFails);
+        out += (lock ? lockFails : interfaceTypeFails) ? "on\n" : "off\n";
         return 0;
     }
     if (cmd == "fault" && n >= 2) {

@@ -5,6 +5,7 @@
 // that page's read and not the counter-page read before it.
 #include "EmuCtlProcess.h"
 #include "ScannerFixture.h"
+#include "StillImageStandIn.h"
 #include "UsbIds.h"
 
 #include <sti.h>
@@ -52,16 +53,8 @@ void PrintTo(const Listed& d, std::ostream* os)
 // The device list as this process's still-image stand-in answers it.
 std::vector<Listed> ListHere()
 {
-    typedef HRESULT(WINAPI * PFN_Create)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
     std::vector<Listed> out;
-    WCHAR path[MAX_PATH];
-    GetSystemDirectoryW(path, MAX_PATH);
-    lstrcatW(path, L"\\sti.dll");
-    HMODULE hSti = LoadLibraryW(path); // the stand-in the control bound already
-    auto create = hSti ? reinterpret_cast<PFN_Create>(reinterpret_cast<void*>(GetProcAddress(hSti, "StiCreateInstanceW")))
-                       : nullptr;
-    IStillImageW* sti = nullptr;
-    EXPECT_TRUE(create && SUCCEEDED(create(GetModuleHandleW(nullptr), STI_VERSION, &sti, nullptr)));
+    IStillImageW* sti = CreateStandInStillImage();
     if (!sti)
         return out;
     DWORD count = 0;
@@ -132,6 +125,7 @@ TEST_F(EmuCtlTest, TheReadmeExamplesRunAsWritten)
     EXPECT_TRUE(Shows(shown, "usb-ids: 1A2B 3C4A")) << shown;
     EXPECT_TRUE(Shows(shown, "local-name: TARVO TX-K480 USB")) << shown;
     EXPECT_TRUE(Shows(shown, "devices: (the scanner)")) << shown;
+    EXPECT_TRUE(Shows(shown, "lock-fails: off")) << shown;
 }
 
 TEST_F(EmuCtlTest, EachScenarioSetThereIsSeenHere)
@@ -208,6 +202,46 @@ TEST_F(EmuCtlTest, TheDeviceListScriptedThereIsListedHereAndTheOtherWayRound)
     EXPECT_EQ(kScannerName, ListHere()[0].internalName);
 }
 
+TEST_F(EmuCtlTest, DriverFaultsSetThereAreMetHereAndListingsHereAreCountedThere)
+{
+    struct Case {
+        const char* verb;
+        BOOL interfaceTypeFails;
+        BOOL lockFails;
+    };
+    const Case cases[] = {{"interface-type-fails", TRUE, FALSE}, {"lock-fails", FALSE, TRUE}};
+    ASSERT_TRUE(emu.GetBusFaults);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verb);
+        emu.Reset();
+        const std::string verb = c.verb;
+        EXPECT_EQ("off\n", RunEmuCtl(verb).out);
+        Run(verb + " on");
+        BOOL interfaceTypeFails = FALSE, lockFails = FALSE;
+        emu.GetBusFaults(&interfaceTypeFails, &lockFails);
+        EXPECT_EQ(c.interfaceTypeFails, interfaceTypeFails);
+        EXPECT_EQ(c.lockFails, lockFails);
+        EXPECT_EQ("on\n", RunEmuCtl(verb).out);
+        EXPECT_TRUE(Shows(Show(), verb + ": on"));
+        Run(verb + " off");
+        emu.GetBusFaults(&interfaceTypeFails, &lockFails);
+        EXPECT_FALSE(interfaceTypeFails || lockFails);
+        // Set here, read there.
+        (c.lockFails ? emu.SetLockFails : emu.SetInterfaceTypeFails)(TRUE);
+        EXPECT_EQ("on\n", RunEmuCtl(verb).out);
+    }
+
+    // Listings of this process, counted in the shared state.
+    emu.Reset();
+    EXPECT_EQ("0\n", RunEmuCtl("listings").out);
+    ListHere();
+    ListHere();
+    EXPECT_EQ("2\n", RunEmuCtl("listings").out);
+    EXPECT_TRUE(Shows(Show(), "listings: 2"));
+    Run("reset");
+    EXPECT_EQ(0u, emu.GetListingCount());
+}
+
 TEST_F(EmuCtlTest, UsageErrorsExitWithTwoAndChangeNothing)
 {
     const std::string before = Show();
@@ -215,7 +249,8 @@ TEST_F(EmuCtlTest, UsageErrorsExitWithTwoAndChangeNothing)
                              "fault 28 02/04/00 count 0", "feeder -1", "feeder many", "ad 0102", "hold maybe",
                              "model TX-K999", "usb-ids 12345 1", "sheets paper", "devices maybe",
                              "add-device {6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0001",
-                             "add-device A B create-ok"}) {
+                             "add-device A B create-ok", "listings 2", "lock-fails maybe",
+                             "interface-type-fails on off"}) {
         EmuCtlRun run = RunEmuCtl(args);
         EXPECT_EQ(2u, run.exitCode) << "\"" << args << "\"\n" << run.out;
         EXPECT_NE(std::string::npos, run.out.find("usage: emuctl")) << args;
