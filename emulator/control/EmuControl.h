@@ -86,6 +86,7 @@ typedef void(__cdecl* PFN_EmuSetInterfaceTypeFails)(BOOL fails);
 typedef DWORD(__cdecl* PFN_EmuGetListingCount)(void);
 typedef void(__cdecl* PFN_EmuSetLockFails)(BOOL fails);
 typedef void(__cdecl* PFN_EmuGetBusFaults)(BOOL* interfaceTypeFails, BOOL* lockFails);
+typedef void(__cdecl* PFN_EmuSetSilent)(BOOL silent);
 }
 
 // Device pages.
@@ -238,6 +239,10 @@ public:
     // Whether the two faults above are set (either pointer may be null).
     // Null when the stand-in lacks it.
     PFN_EmuGetBusFaults GetBusFaults = nullptr;
+    // The scanner behind a removable drive takes commands and never
+    // answers them (RemovableResponder::SetSilent of any process). Null
+    // when the stand-in lacks it.
+    PFN_EmuSetSilent SetSilent = nullptr;
 
     // Scanning. Sheets waiting in the feeder (a reset leaves 10); each
     // feed (OBJECT POSITION 5 or a page of a SCAN) takes one and counts a
@@ -411,6 +416,7 @@ public:
         Bind(h, SetLocalName, "EmuSetLocalName");
         Bind(h, DescribeScenario, "EmuDescribeScenario");
         Bind(h, GetBusFaults, "EmuGetBusFaults");
+        Bind(h, SetSilent, "EmuSetSilent");
         Bind(h, SetBadPixels, "EmuSetBadPixels");
         m_hSti = h;
         return true;

@@ -189,6 +189,13 @@ void __cdecl EmuGetBusFaults(BOOL* interfaceTypeFails, BOOL* lockFails)
     });
 }
 
+// Only the removable drive's responder takes silence: the still-image
+// driver answers as before.
+void __cdecl EmuSetSilent(BOOL silent)
+{
+    EmuScanner().WithState([&](ScannerState& s) { s.device.silent = silent != FALSE; });
+}
+
 // ---- Device pages ----
 
 void __cdecl EmuFeedDocuments(DWORD count, BOOL throughCardSlot)

@@ -3,6 +3,7 @@
 // device list scripted in either process is the one the other lists, usage
 // errors change nothing, and a fault aimed at one page of READ(10) fails
 // that page's read and not the counter-page read before it.
+#include "EmuAspiControl.h"
 #include "EmuCtlProcess.h"
 #include "ScannerFixture.h"
 #include "StillImageStandIn.h"
@@ -242,6 +243,26 @@ TEST_F(EmuCtlTest, DriverFaultsSetThereAreMetHereAndListingsHereAreCountedThere)
     EXPECT_EQ(0u, emu.GetListingCount());
 }
 
+TEST_F(EmuCtlTest, TheAspiBusAndSilenceSetThereAreTheDevicesHere)
+{
+    Run("aspi-bus 0102 1:3 1 sync");
+    Run("silent on");
+    const std::string shown = Show();
+    EXPECT_TRUE(Shows(shown, "aspi-bus: support 0102 scanner 1:3 missing 00000001 sync")) << shown;
+    EXPECT_TRUE(Shows(shown, "silent: yes")) << shown;
+    // This process's ASPI library answers by the bus set there.
+    typedef DWORD(__cdecl * PFN_Support)(void);
+    auto support = reinterpret_cast<PFN_Support>(
+        reinterpret_cast<void*>(GetProcAddress(LoadSystemLibrary(L"WNASPI32.dll"), "GetASPI32SupportInfo")));
+    ASSERT_TRUE(support);
+    EXPECT_EQ(0x0102u, support());
+
+    Run("silent off");
+    Run("reset");
+    EXPECT_EQ((DWORD)EMU_ASPI_DEFAULT_SUPPORT, support());
+    EXPECT_TRUE(Shows(Show(), "silent: no"));
+}
+
 TEST_F(EmuCtlTest, UsageErrorsExitWithTwoAndChangeNothing)
 {
     const std::string before = Show();
@@ -250,7 +271,8 @@ TEST_F(EmuCtlTest, UsageErrorsExitWithTwoAndChangeNothing)
                              "model TX-K999", "usb-ids 12345 1", "sheets paper", "devices maybe",
                              "add-device {6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0001",
                              "add-device A B create-ok", "listings 2", "lock-fails maybe",
-                             "interface-type-fails on off"}) {
+                             "interface-type-fails on off", "aspi-bus 0104 2-5 0 async",
+                             "aspi-bus 0104 2:5 0 later", "aspi-bus 10000 2:5 0 async", "silent maybe"}) {
         EmuCtlRun run = RunEmuCtl(args);
         EXPECT_EQ(2u, run.exitCode) << "\"" << args << "\"\n" << run.out;
         EXPECT_NE(std::string::npos, run.out.find("usage: emuctl")) << args;
