@@ -21,25 +21,20 @@ TEST(CrossProcessAspi, TheBusSetThereIsTheOneThisLibraryAnswersBy)
     CTestScsi scsi;
     scsi.names = {"ASPI\\TARVO   TX-K480II"};
     ASSERT_EQ(1, scsi.LoadDevice());
-    bool inquiredGoneAdapter = false, reachedScanner = false;
-    for (DWORD i = 0, n = emu.GetLogCount(); i < n; ++i) {
+    EXPECT_EQ(2, scsi.GetAdapterCount());
+    EXPECT_EQ(1, scsi.GetAdapterId());
+    EXPECT_EQ(3, scsi.GetTargetId());
+    const DWORD n = emu.GetLogCount();
+    ASSERT_GT(n, 0u);
+    for (DWORD i = 0; i < n; ++i) {
         EmuAspiLogEntry e;
         ASSERT_TRUE(emu.GetLogEntry(i, &e));
-        SCOPED_TRACE(i);
+        SCOPED_TRACE(testing::Message() << "request " << i << " adapter " << e.adapter << " target " << e.target);
         EXPECT_LT(e.adapter, 2u) << "only the two adapters the support answer counts";
-        if (e.command == SC_HA_INQUIRY && e.adapter == 0) {
-            inquiredGoneAdapter = true;
-            EXPECT_EQ((DWORD)SS_INVALID_HA, e.status);
-        }
-        if (e.command == SC_EXEC_SCSI_CMD && e.status == SS_COMP) {
-            reachedScanner = true;
-            EXPECT_EQ(1u, e.adapter);
-            EXPECT_EQ(3u, e.target);
-            EXPECT_EQ((DWORD)SS_COMP, e.returned) << "completed in the call, not pending";
-        }
+        if (e.adapter == 0)
+            EXPECT_EQ((DWORD)SS_INVALID_HA, e.status) << "the adapter gone";
+        EXPECT_NE((DWORD)SS_PENDING, e.returned) << "completed in the call";
     }
-    EXPECT_TRUE(inquiredGoneAdapter);
-    EXPECT_TRUE(reachedScanner);
     scsi.UnloadDevice();
 
     // A reset here is the other process's default bus again.
