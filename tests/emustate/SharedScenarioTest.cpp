@@ -152,6 +152,27 @@ TEST_F(SharedScenario, DriverFaultsListingsTheScsiBusAndSilenceAreSharedAndARese
     }
 }
 
+TEST(StateLayout, ACoreOfTheLayoutBeforeTheDriverFaultsIsNotReadAsThisOne)
+{
+    // The previous layout: everything up to the scripted device list, under
+    // its version. Read as this one it would take the next bytes for the
+    // new scenarios; it is another build's, and the device starts over.
+    ScannerState st;
+    st.device.bus.lockFails = true;
+    std::vector<uint8_t> bytes = SerializeCore(st);
+    const size_t added = 4 + 1 + 1 + 4 + 4 + 4 + 4 + 1 + 1;  // listings .. silent
+    ASSERT_GT(bytes.size(), added);
+    bytes.resize(bytes.size() - added);
+    ASSERT_EQ(13u, bytes[4] | bytes[5] << 8 | bytes[6] << 16 | (uint32_t)bytes[7] << 24);
+    bytes[4] = 12;
+    ScannerState kept;
+    kept.device.scan.feederSheets = 3;
+    EXPECT_FALSE(DeserializeCore(bytes, &kept));
+    EXPECT_EQ(3u, kept.device.scan.feederSheets) << "left untouched";
+    bytes[4] = 13;
+    EXPECT_FALSE(DeserializeCore(bytes, &kept)) << "too short for this layout";
+}
+
 TEST_F(SharedScenario, AFaultForOnePageFailsOnlyThatPage)
 {
     FileStateStore store(path);
