@@ -15,11 +15,10 @@ std::mutex& BusLock()
     return lock;
 }
 
-AspiBusSettings& Settings()
-{
-    static AspiBusSettings settings;
-    return settings;
-}
+static_assert(EMU_ASPI_DEFAULT_SUPPORT == txemu::ScsiBusState().supportInfo &&
+                  EMU_ASPI_DEFAULT_ADAPTER == txemu::ScsiBusState().adapter &&
+                  EMU_ASPI_DEFAULT_TARGET == txemu::ScsiBusState().target,
+              "the bus a reset leaves is the one the control header names");
 
 std::vector<AspiLogRecord>& Log()
 {
@@ -56,15 +55,14 @@ txemu::ScannerModel& AspiScanner()
 
 AspiBusSettings AspiGetSettings()
 {
-    std::lock_guard<std::mutex> guard(BusLock());
-    return Settings();
+    AspiBusSettings settings;
+    AspiScanner().WithState([&](txemu::ScannerState& s) { settings = s.device.scsiBus; });
+    return settings;
 }
 
 void AspiChangeSettings(const std::function<void(AspiBusSettings&)>& fn)
 {
-    PinOnce();
-    std::lock_guard<std::mutex> guard(BusLock());
-    fn(Settings());
+    AspiScanner().WithState([&](txemu::ScannerState& s) { fn(s.device.scsiBus); });
 }
 
 void AspiAddLog(AspiLogRecord record)

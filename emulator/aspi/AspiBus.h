@@ -1,6 +1,7 @@
 #pragma once
-// The one SCSI bus behind this stand-in: its settings, the scanner it leads
-// to and the log of the requests that reached the library.
+// The one SCSI bus behind this stand-in: its settings and the scanner it
+// leads to, both shared by every process, and the log of the requests that
+// reached this process's library.
 #include "EmuAspiControl.h"
 #include "ScannerModel.h"
 
@@ -10,20 +11,9 @@
 #include <functional>
 #include <vector>
 
-struct AspiBusSettings {
-    DWORD supportInfo = EMU_ASPI_DEFAULT_SUPPORT;
-    int adapter = EMU_ASPI_DEFAULT_ADAPTER;
-    int target = EMU_ASPI_DEFAULT_TARGET;
-    DWORD missingAdapters = 0;  // bit n: adapter n does not answer
-    bool async = true;
-
-    int AdapterCount() const { return (int)(supportInfo & 0xFF); }
-    // An adapter the support answer counts and that has not gone away.
-    bool Answers(int ha) const
-    {
-        return ha >= 0 && ha < AdapterCount() && !(ha < 32 && (missingAdapters >> ha) & 1u);
-    }
-};
+// The bus's settings live in the shared device state: a test or another
+// process sets them, every process's library answers by them.
+using AspiBusSettings = txemu::ScsiBusState;
 
 struct AspiLogRecord {
     EmuAspiLogEntry entry = {};

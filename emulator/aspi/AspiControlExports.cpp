@@ -10,7 +10,6 @@ extern "C" {
 
 void __cdecl EmuAspiReset(void)
 {
-    AspiChangeSettings([](AspiBusSettings& s) { s = AspiBusSettings(); });
     AspiWithLog([](std::vector<AspiLogRecord>& log) { log.clear(); });
     AspiScanner().Reset();
 }

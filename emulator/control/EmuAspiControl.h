@@ -1,7 +1,8 @@
 #pragma once
 // Test control of the WNASPI32.dll stand-in: its bus (support answer, where
-// the scanner sits, adapters that stopped answering, completion mode), the
-// scanner behind it and the log of every request that reached the library.
+// the scanner sits, adapters that stopped answering, completion mode) and
+// the scanner behind it, both in the shared device state, and the log of
+// every request that reached this process's library.
 // CEmuAspiControl binds the EmuAspi* exports from the system folder's
 // WNASPI32.dll, the library the tool loads, and keeps a reference so that
 // the bus and its log outlive the tool's own loads and unloads.
@@ -89,14 +90,17 @@ public:
             FreeLibrary(m_hAspi);
     }
 
-    // False when the process has no stand-in WNASPI32.dll.
-    bool Load()
+    // False when the process has no stand-in WNASPI32.dll. With
+    // privateState false (emuctl) it steers the prefix's bus and scanner
+    // instead of giving this process its own.
+    bool Load(bool privateState = true)
     {
         if (m_hAspi)
             return true;
         // The scanner behind the bus is the machine's one emulated device:
         // give this process its own, as the sti.dll control does.
-        CEmuControl::UsePrivateStateUnlessSet();
+        if (privateState)
+            CEmuControl::UsePrivateStateUnlessSet();
         HMODULE h = LoadSystemLibrary(L"WNASPI32.dll");
         if (!h)
             return false;

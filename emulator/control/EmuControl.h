@@ -85,6 +85,8 @@ typedef BOOL(__cdecl* PFN_EmuAddDevice)(const WCHAR* internalName, const WCHAR* 
 typedef void(__cdecl* PFN_EmuSetInterfaceTypeFails)(BOOL fails);
 typedef DWORD(__cdecl* PFN_EmuGetListingCount)(void);
 typedef void(__cdecl* PFN_EmuSetLockFails)(BOOL fails);
+typedef void(__cdecl* PFN_EmuGetBusFaults)(BOOL* interfaceTypeFails, BOOL* lockFails);
+typedef void(__cdecl* PFN_EmuSetSilent)(BOOL silent);
 }
 
 // Device pages.
@@ -215,8 +217,9 @@ public:
     PFN_EmuSetPage SetPage = nullptr;
     PFN_EmuQueueKeyEvent QueueKeyEvent = nullptr;
 
-    // Still-image bus. The device list lives in the shared device state:
-    // set in one process, every process lists it. Reset (or ListScanner)
+    // Still-image bus. The device list, the listing count and the
+    // interface-type and lock faults live in the shared device state: set
+    // in one process, every process sees them. Reset (or ListScanner)
     // brings back the one emulated scanner. Every listed device opens onto
     // the same device model.
     // An empty bus: GetDeviceList names nothing.
@@ -228,11 +231,18 @@ public:
     PFN_EmuListScanner ListScanner = nullptr;
     // Escape 2 (interface type) fails with E_FAIL while set.
     PFN_EmuSetInterfaceTypeFails SetInterfaceTypeFails = nullptr;
-    // GetDeviceList calls since Reset.
+    // GetDeviceList calls since Reset, of every process.
     PFN_EmuGetListingCount GetListingCount = nullptr;
     // LockDevice fails at once with STIERR_DEVICE_LOCKED while set, as when
     // another program holds the device past the caller's time-out.
     PFN_EmuSetLockFails SetLockFails = nullptr;
+    // Whether the two faults above are set (either pointer may be null).
+    // Null when the stand-in lacks it.
+    PFN_EmuGetBusFaults GetBusFaults = nullptr;
+    // The scanner behind a removable drive takes commands and never
+    // answers them (RemovableResponder::SetSilent of any process). Null
+    // when the stand-in lacks it.
+    PFN_EmuSetSilent SetSilent = nullptr;
 
     // Scanning. Sheets waiting in the feeder (a reset leaves 10); each
     // feed (OBJECT POSITION 5 or a page of a SCAN) takes one and counts a
@@ -405,6 +415,8 @@ public:
         Bind(h, SetUsbIds, "EmuSetUsbIds");
         Bind(h, SetLocalName, "EmuSetLocalName");
         Bind(h, DescribeScenario, "EmuDescribeScenario");
+        Bind(h, GetBusFaults, "EmuGetBusFaults");
+        Bind(h, SetSilent, "EmuSetSilent");
         Bind(h, SetBadPixels, "EmuSetBadPixels");
         m_hSti = h;
         return true;

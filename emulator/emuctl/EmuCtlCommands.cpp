@@ -1,5 +1,6 @@
 #include "EmuCtlCommands.h"
 
+#include "EmuAspiControl.h"
 #include "ScenarioText.h"
 #include "UsbIds.h"
 
@@ -22,6 +23,18 @@ const char EmuCtlUsage[] =
     "  add-device <internal-name> <local-name> [create-fails]\n"
     "                                    lists one more device (the first replaces the\n"
     "                                    scanner); create-fails: listed, but not openable\n"
+    "  listings                          how many device lists every process asked for\n"
+    "  interface-type-fails [on|off]     the driver cannot tell its interface type (without\n"
+    "                                    on or off: whether it is set)\n"
+    "  lock-fails [on|off]               locking the scanner fails at once, as while another\n"
+    "                                    program holds it (without on or off: whether set)\n"
+    "  aspi-bus <support> <adapter>:<target> <missing> async|sync\n"
+    "                                    the ASPI library's bus: its support answer (hex, the\n"
+    "                                    low byte counts the adapters), where the scanner\n"
+    "                                    answers, the adapters gone (hex, bit n: adapter n),\n"
+    "                                    and whether requests complete on another thread\n"
+    "  silent on|off                     the scanner on a removable drive takes commands and\n"
+    "                                    never answers them\n"
     "  fault <target> <key>/<asc>/<ascq> [count <n>] [after <n>]\n"
     "                                    the next n commands of the target fail with this\n"
     "                                    sense (hex), after n such commands have run;\n"
@@ -240,6 +253,43 @@ int RunEmuCommand(CEmuControl& emu, const std::vector<std::string>& args, std::s
         if (!emu.AddDevice(Wide(arg(1)).c_str(), Wide(arg(2)).c_str(), n == 3 ? EMU_DEVICE_CREATE_FAILS : 0))
             return err += "emuctl: add-device: a name missing or too long, or the list full\n", 1;
         return 0;
+    }
+    if (cmd == "listings" && n == 0) {
+        out += std::to_string((unsigned long)emu.GetListingCount()) + "\n";
+        return 0;
+    }
+    if ((cmd == "interface-type-fails" || cmd == "lock-fails") && n <= 1 && (n == 0 || ParseOnOff(arg(1), &on))) {
+        const bool lock = cmd == "lock-fails";
+        if (n == 1)
+            return (lock ? emu.SetLockFails : emu.SetInterfaceTypeFails)(on), 0;
+        if (!emu.GetBusFaults)
+            return err += "emuctl: this stand-in cannot tell its bus faults\n", 1;
+        BOOL interfaceTypeFails = FALSE, lockFails = FALSE;
+        emu.GetBusFaults(&interfaceTypeFails, &lockFails);
+        out += (lock ? lockFails : interfaceTypeFails) ? "on\n" : "off\n";
+        return 0;
+    }
+    if (cmd == "aspi-bus" && n == 4) {
+        const size_t colon = arg(2).find(':');
+        unsigned long support = 0, adapter = 0, target = 0, missing = 0;
+        if (!ParseNumber(arg(1), 16, 0xFFFF, &support) || colon == std::string::npos ||
+            !ParseNumber(arg(2).substr(0, colon), 10, 255, &adapter) ||
+            !ParseNumber(arg(2).substr(colon + 1), 10, 255, &target) || !ParseNumber(arg(3), 16, 0xFFFFFFFFul, &missing) ||
+            (arg(4) != "async" && arg(4) != "sync"))
+            return Usage(err, "aspi-bus: <support> <adapter>:<target> <missing> async|sync, as 0104 2:5 0 async");
+        static CEmuAspiControl aspi;
+        if (!aspi.Load(false))
+            return err += "emuctl: no emulated ASPI library (WNASPI32.dll stand-in) in this prefix's system folder\n", 1;
+        aspi.SetSupportInfo((DWORD)support);
+        aspi.SetLocation((int)adapter, (int)target);
+        aspi.SetMissingAdapters((DWORD)missing);
+        aspi.SetAsync(arg(4) == "async");
+        return 0;
+    }
+    if (cmd == "silent" && n == 1 && ParseOnOff(arg(1), &on)) {
+        if (!emu.SetSilent)
+            return err += "emuctl: this stand-in cannot silence the scanner\n", 1;
+        return emu.SetSilent(on), 0;
     }
     if (cmd == "fault" && n >= 2) {
         int target = 0;

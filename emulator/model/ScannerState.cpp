@@ -11,7 +11,7 @@ namespace txemu {
 namespace {
 
 const uint32_t StateMagic = 0x53584B54;  // "TKXS"
-const uint32_t StateVersion = 12;
+const uint32_t StateVersion = 13;
 
 void PutSense(ByteWriter& w, const SenseData& s)
 {
@@ -171,6 +171,15 @@ void PutCore(ByteWriter& w, const ScannerState& st, bool withPages)
         w.Text(l.localName);
         w.U8(l.createFails ? 1 : 0);
     }
+    w.U32(d.bus.listings);
+    w.U8(d.bus.interfaceTypeFails ? 1 : 0);
+    w.U8(d.bus.lockFails ? 1 : 0);
+    w.U32(d.scsiBus.supportInfo);
+    w.U32((uint32_t)d.scsiBus.adapter);
+    w.U32((uint32_t)d.scsiBus.target);
+    w.U32(d.scsiBus.missingAdapters);
+    w.U8(d.scsiBus.async ? 1 : 0);
+    w.U8(d.silent ? 1 : 0);
 }
 
 bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
@@ -260,6 +269,15 @@ bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
         l.createFails = r.U8() != 0;
         d.bus.listed.push_back(std::move(l));
     }
+    d.bus.listings = r.U32();
+    d.bus.interfaceTypeFails = r.U8() != 0;
+    d.bus.lockFails = r.U8() != 0;
+    d.scsiBus.supportInfo = r.U32();
+    d.scsiBus.adapter = (int32_t)r.U32();
+    d.scsiBus.target = (int32_t)r.U32();
+    d.scsiBus.missingAdapters = r.U32();
+    d.scsiBus.async = r.U8() != 0;
+    d.silent = r.U8() != 0;
     return r.Ok();
 }
 

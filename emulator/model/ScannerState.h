@@ -153,8 +153,10 @@ struct DiagnosticState {
 // ---- The scanner on the bus, as every process sees it: the USB ids and
 // listing name it arrives under (another model's, say), a count of its
 // comings and goings, so that each process can announce every one of them
-// to its own windows, however quickly they follow each other, and the
-// device list a test or emuctl scripted in place of the one scanner.
+// to its own windows, however quickly they follow each other, the device
+// list a test or emuctl scripted in place of the one scanner, the
+// still-image driver's planned failures and the count of listings every
+// process asked for.
 struct ListedDevice {
     std::string internalName;  // UTF-8, as the names of the list are wide
     std::string localName;
@@ -172,15 +174,39 @@ struct BusState {
     // when empty); else it names the one emulated scanner.
     bool scripted = false;
     std::vector<ListedDevice> listed;
+    uint32_t listings = 0;             // GetDeviceList calls since the last reset, in every process
+    bool interfaceTypeFails = false;   // escape 2 fails, as a driver that cannot tell its interface
+    bool lockFails = false;            // LockDevice fails at once, as when another program holds it
 
     BusState();
 };
 // ---- end of the scanner on the bus
 
+// ---- The SCSI bus the ASPI library stand-in leads to: what its support
+// call answers (the low byte counts the host adapters), where the scanner
+// answers, adapters that stopped answering, as after a card was removed,
+// and whether a request with an event completes on another thread.
+struct ScsiBusState {
+    uint32_t supportInfo = 0x0104;  // status 1, four host adapters
+    int32_t adapter = 2;
+    int32_t target = 5;
+    uint32_t missingAdapters = 0;   // bit n: adapter n does not answer
+    bool async = true;
+
+    int AdapterCount() const { return (int)(supportInfo & 0xFF); }
+    // An adapter the support answer counts and that has not gone away.
+    bool Answers(int ha) const
+    {
+        return ha >= 0 && ha < AdapterCount() && !(ha < 32 && (missingAdapters >> ha) & 1u);
+    }
+};
+// ---- end of the SCSI bus
+
 struct DeviceState {
     DeviceIdentity identity;
     bool present = true;               // on the bus: listed and openable (change through SetPresence)
     BusState bus;
+    ScsiBusState scsiBus;
     SenseData pendingSense;            // answered by the next REQUEST SENSE
     uint32_t interfaceType = 1;        // escape 2; 1 is USB
     uint32_t usbCommandSequence = 0;   // last value of escape 3
@@ -191,6 +217,9 @@ struct DeviceState {
     VendorState vendor;
     DiagnosticState diagnostics;
     ImagingState imaging;              // the light model's faults (LightModel.h)
+    // Takes commands and never answers them: the removable drive's command
+    // records stay pending.
+    bool silent = false;
 };
 
 // A planned failure: after `skip` commands with this operation code (or any

@@ -134,6 +134,13 @@ std::string DescribeScenario(const ScannerState& state)
     Line(out, "devices", d.bus.scripted ? std::to_string(d.bus.listed.size()) + " listed" : std::string("(the scanner)"));
     for (const ListedDevice& l : d.bus.listed)
         Line(out, "device", l.internalName + " \"" + l.localName + "\"" + (l.createFails ? " create-fails" : ""));
+    Line(out, "listings", std::to_string(d.bus.listings));
+    Line(out, "interface-type-fails", d.bus.interfaceTypeFails ? "on" : "off");
+    Line(out, "lock-fails", d.bus.lockFails ? "on" : "off");
+    const ScsiBusState& scsi = d.scsiBus;
+    Line(out, "aspi-bus",
+         "support " + Hex(scsi.supportInfo, 4) + " scanner " + std::to_string(scsi.adapter) + ":" +
+             std::to_string(scsi.target) + " missing " + Hex(scsi.missingAdapters, 8) + (scsi.async ? " async" : " sync"));
     Line(out, "restart-time", std::to_string(d.flash.restartTimeMs));
     Line(out, "restarting", YesNo(d.flash.backAtMs != 0));
     Line(out, "hold", d.flash.holdAway ? "on" : "off");
@@ -156,6 +163,7 @@ std::string DescribeScenario(const ScannerState& state)
         Line(out, ("sequence " + seq.first).c_str(), std::to_string(n) + " values, next " + std::to_string(seq.second.next));
     }
     Line(out, "key-held", YesNo(d.diagnostics.keyHeld));
+    Line(out, "silent", YesNo(d.silent));
     Line(out, "hardware-error", Hex(d.diagnostics.hardwareError, 3));
     return out;
 }

@@ -99,6 +99,11 @@ void RemovableResponder::Stop()
         m_thread.join();
 }
 
+void RemovableResponder::SetSilent(bool silent)
+{
+    m_model.WithState([&](ScannerState& s) { s.device.silent = silent; });
+}
+
 void RemovableResponder::Run()
 {
     // The tool writes its records into a file and says nothing else: look
@@ -106,7 +111,7 @@ void RemovableResponder::Run()
     const DWORD kMaxIdlePauseMs = 16;
     DWORD pause = 1;
     while (!m_stop) {
-        if (!m_silent && AnswerPending()) {
+        if (AnswerPending()) {
             pause = 1;
             continue;
         }
@@ -126,6 +131,13 @@ bool RemovableResponder::AnswerPending()
     if (!ReadAt(transfer, 0, head, sizeof(head), &got) || got != sizeof(head) ||
         !(head[StatusOffset] == 0xFF && head[StatusOffset + 1] == 0xFF && head[StatusOffset + 2] == 0xFF &&
           head[StatusOffset + 3] == 0xFF)) {
+        CloseHandle(transfer);
+        return false;
+    }
+
+    bool silent = false;
+    m_model.WithState([&](ScannerState& s) { silent = s.device.silent; });
+    if (silent) {
         CloseHandle(transfer);
         return false;
     }

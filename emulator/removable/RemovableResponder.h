@@ -25,8 +25,9 @@ public:
 
     bool Start();
     void Stop();
-    // A silent device leaves every command pending.
-    void SetSilent(bool silent) { m_silent = silent; }
+    // A silent device leaves every command pending. It is the device's
+    // (the shared state's), so any process that shares the store silences it.
+    void SetSilent(bool silent);
     // Commands answered so far.
     size_t Answered() const { return m_answered; }
 
@@ -38,7 +39,6 @@ private:
     std::string m_folder;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_silent{false};
     std::atomic<size_t> m_answered{0};
 };
 

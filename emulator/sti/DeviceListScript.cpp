@@ -1,25 +1,9 @@
 #include "DeviceListScript.h"
 #include "EmuScanner.h"
 
-#include <mutex>
 #include <string>
 
 namespace {
-
-struct Bus {
-    std::mutex lock;
-    unsigned long listings = 0;
-    bool interfaceTypeFails = false;
-    bool lockFails = false;
-};
-
-// Never destroyed: the worker threads of a process may still list devices
-// while it ends.
-Bus& TheBus()
-{
-    static Bus* bus = new Bus;
-    return *bus;
-}
 
 std::string ToUtf8(const WCHAR* text)
 {
@@ -44,15 +28,6 @@ std::wstring FromUtf8(const std::string& text)
 }
 
 }  // namespace
-
-void EmuBusReset()
-{
-    Bus& b = TheBus();
-    std::lock_guard<std::mutex> g(b.lock);
-    b.listings = 0;
-    b.interfaceTypeFails = false;
-    b.lockFails = false;
-}
 
 void EmuBusClear()
 {
@@ -141,42 +116,36 @@ int EmuBusFind(const std::vector<EmuBusDevice>& devices, const WCHAR* internalNa
 
 void EmuBusCountListing()
 {
-    Bus& b = TheBus();
-    std::lock_guard<std::mutex> g(b.lock);
-    ++b.listings;
+    EmuScanner().WithState([](txemu::ScannerState& s) { ++s.device.bus.listings; });
 }
 
 unsigned long EmuBusListingCount()
 {
-    Bus& b = TheBus();
-    std::lock_guard<std::mutex> g(b.lock);
-    return b.listings;
+    unsigned long n = 0;
+    EmuScanner().WithState([&](txemu::ScannerState& s) { n = s.device.bus.listings; });
+    return n;
 }
 
 void EmuBusSetInterfaceTypeFails(bool fails)
 {
-    Bus& b = TheBus();
-    std::lock_guard<std::mutex> g(b.lock);
-    b.interfaceTypeFails = fails;
+    EmuScanner().WithState([&](txemu::ScannerState& s) { s.device.bus.interfaceTypeFails = fails; });
 }
 
 bool EmuBusInterfaceTypeFails()
 {
-    Bus& b = TheBus();
-    std::lock_guard<std::mutex> g(b.lock);
-    return b.interfaceTypeFails;
+    bool fails = false;
+    EmuScanner().WithState([&](txemu::ScannerState& s) { fails = s.device.bus.interfaceTypeFails; });
+    return fails;
 }
 
 void EmuBusSetLockFails(bool fails)
 {
-    Bus& b = TheBus();
-    std::lock_guard<std::mutex> g(b.lock);
-    b.lockFails = fails;
+    EmuScanner().WithState([&](txemu::ScannerState& s) { s.device.bus.lockFails = fails; });
 }
 
 bool EmuBusLockFails()
 {
-    Bus& b = TheBus();
-    std::lock_guard<std::mutex> g(b.lock);
-    return b.lockFails;
+    bool fails = false;
+    EmuScanner().WithState([&](txemu::ScannerState& s) { fails = s.device.bus.lockFails; });
+    return fails;
 }

@@ -4,9 +4,10 @@
 // driver answers its interface type. Without a script the bus holds the one
 // emulated scanner. Every device listed opens onto the same device model.
 // The unscripted scanner's local name comes from the shared device state
-// (EmuSetLocalName) or TX_EMU_LOCAL_NAME when set. The script lives in the
-// shared device state, so any process scripts the bus every process lists;
-// the counters and the interface-type and lock faults are this process's.
+// (EmuSetLocalName) or TX_EMU_LOCAL_NAME when set. The script, the listing
+// count and the interface-type and lock faults live in the shared device
+// state, so any process scripts the bus every process lists, and a reset of
+// the device clears them all.
 #include "DeviceList.h"
 
 #include <string>
@@ -18,9 +19,6 @@ struct EmuBusDevice {
     bool createFails = false;
 };
 
-// Back to the unscripted bus; clears the counters and the interface-type
-// and lock faults.
-void EmuBusReset();
 // Scripts an empty bus.
 void EmuBusClear();
 // Back to the unscripted bus: the one emulated scanner.
@@ -36,7 +34,7 @@ std::vector<EmuBusDevice> EmuBusDevices();
 // -1.
 int EmuBusFind(const std::vector<EmuBusDevice>& devices, const WCHAR* internalName);
 
-// Counts GetDeviceList calls since the last reset.
+// Counts GetDeviceList calls since the last reset, of every process.
 void EmuBusCountListing();
 unsigned long EmuBusListingCount();
 

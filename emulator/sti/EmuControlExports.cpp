@@ -19,7 +19,6 @@ extern "C" {
 void __cdecl EmuReset(void)
 {
     EmuScanner().Reset();
-    EmuBusReset();
 }
 
 void __cdecl EmuSetPresent(BOOL present)
@@ -178,6 +177,23 @@ void __cdecl EmuSetLockFails(BOOL fails)
 DWORD __cdecl EmuGetListingCount(void)
 {
     return (DWORD)EmuBusListingCount();
+}
+
+void __cdecl EmuGetBusFaults(BOOL* interfaceTypeFails, BOOL* lockFails)
+{
+    EmuScanner().WithState([&](ScannerState& s) {
+        if (interfaceTypeFails)
+            *interfaceTypeFails = s.device.bus.interfaceTypeFails ? TRUE : FALSE;
+        if (lockFails)
+            *lockFails = s.device.bus.lockFails ? TRUE : FALSE;
+    });
+}
+
+// Only the removable drive's responder takes silence: the still-image
+// driver answers as before.
+void __cdecl EmuSetSilent(BOOL silent)
+{
+    EmuScanner().WithState([&](ScannerState& s) { s.device.silent = silent != FALSE; });
 }
 
 // ---- Device pages ----

@@ -1,5 +1,4 @@
 #include "EscapeHandler.h"
-#include "DeviceListScript.h"
 #include "EmuScanner.h"
 #include "PassThrough.h"
 
@@ -184,7 +183,7 @@ HRESULT HandleEscape(ScannerModel& scanner, DWORD code, void* in, DWORD inSize, 
         hr = E_NOTIMPL;
         if (!device.present) {
             hr = EmuDeviceGone;
-        } else if (code == EscapeInterfaceType && EmuBusInterfaceTypeFails()) {
+        } else if (code == EscapeInterfaceType && device.bus.interfaceTypeFails) {
             hr = E_FAIL;  // a driver that cannot tell its interface type, as scripted
         } else if (code == EscapeInterfaceType) {
             hr = AnswerWord(device.interfaceType, in, inSize, out, outSize, actual, rec);

@@ -3,8 +3,10 @@
 // device list scripted in either process is the one the other lists, usage
 // errors change nothing, and a fault aimed at one page of READ(10) fails
 // that page's read and not the counter-page read before it.
+#include "EmuAspiControl.h"
 #include "EmuCtlProcess.h"
 #include "ScannerFixture.h"
+#include "StillImageStandIn.h"
 #include "UsbIds.h"
 
 #include <sti.h>
@@ -52,16 +54,8 @@ void PrintTo(const Listed& d, std::ostream* os)
 // The device list as this process's still-image stand-in answers it.
 std::vector<Listed> ListHere()
 {
-    typedef HRESULT(WINAPI * PFN_Create)(HINSTANCE, DWORD, IStillImageW**, LPUNKNOWN);
     std::vector<Listed> out;
-    WCHAR path[MAX_PATH];
-    GetSystemDirectoryW(path, MAX_PATH);
-    lstrcatW(path, L"\\sti.dll");
-    HMODULE hSti = LoadLibraryW(path); // the stand-in the control bound already
-    auto create = hSti ? reinterpret_cast<PFN_Create>(reinterpret_cast<void*>(GetProcAddress(hSti, "StiCreateInstanceW")))
-                       : nullptr;
-    IStillImageW* sti = nullptr;
-    EXPECT_TRUE(create && SUCCEEDED(create(GetModuleHandleW(nullptr), STI_VERSION, &sti, nullptr)));
+    IStillImageW* sti = CreateStandInStillImage();
     if (!sti)
         return out;
     DWORD count = 0;
@@ -132,6 +126,7 @@ TEST_F(EmuCtlTest, TheReadmeExamplesRunAsWritten)
     EXPECT_TRUE(Shows(shown, "usb-ids: 1A2B 3C4A")) << shown;
     EXPECT_TRUE(Shows(shown, "local-name: TARVO TX-K480 USB")) << shown;
     EXPECT_TRUE(Shows(shown, "devices: (the scanner)")) << shown;
+    EXPECT_TRUE(Shows(shown, "lock-fails: off")) << shown;
 }
 
 TEST_F(EmuCtlTest, EachScenarioSetThereIsSeenHere)
@@ -208,6 +203,66 @@ TEST_F(EmuCtlTest, TheDeviceListScriptedThereIsListedHereAndTheOtherWayRound)
     EXPECT_EQ(kScannerName, ListHere()[0].internalName);
 }
 
+TEST_F(EmuCtlTest, DriverFaultsSetThereAreMetHereAndListingsHereAreCountedThere)
+{
+    struct Case {
+        const char* verb;
+        BOOL interfaceTypeFails;
+        BOOL lockFails;
+    };
+    const Case cases[] = {{"interface-type-fails", TRUE, FALSE}, {"lock-fails", FALSE, TRUE}};
+    ASSERT_TRUE(emu.GetBusFaults);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verb);
+        emu.Reset();
+        const std::string verb = c.verb;
+        EXPECT_EQ("off\n", RunEmuCtl(verb).out);
+        Run(verb + " on");
+        BOOL interfaceTypeFails = FALSE, lockFails = FALSE;
+        emu.GetBusFaults(&interfaceTypeFails, &lockFails);
+        EXPECT_EQ(c.interfaceTypeFails, interfaceTypeFails);
+        EXPECT_EQ(c.lockFails, lockFails);
+        EXPECT_EQ("on\n", RunEmuCtl(verb).out);
+        EXPECT_TRUE(Shows(Show(), verb + ": on"));
+        Run(verb + " off");
+        emu.GetBusFaults(&interfaceTypeFails, &lockFails);
+        EXPECT_FALSE(interfaceTypeFails || lockFails);
+        // Set here, read there.
+        (c.lockFails ? emu.SetLockFails : emu.SetInterfaceTypeFails)(TRUE);
+        EXPECT_EQ("on\n", RunEmuCtl(verb).out);
+    }
+
+    // Listings of this process, counted in the shared state.
+    emu.Reset();
+    EXPECT_EQ("0\n", RunEmuCtl("listings").out);
+    ListHere();
+    ListHere();
+    EXPECT_EQ("2\n", RunEmuCtl("listings").out);
+    EXPECT_TRUE(Shows(Show(), "listings: 2"));
+    Run("reset");
+    EXPECT_EQ(0u, emu.GetListingCount());
+}
+
+TEST_F(EmuCtlTest, TheAspiBusAndSilenceSetThereAreTheDevicesHere)
+{
+    Run("aspi-bus 0102 1:3 1 sync");
+    Run("silent on");
+    const std::string shown = Show();
+    EXPECT_TRUE(Shows(shown, "aspi-bus: support 0102 scanner 1:3 missing 00000001 sync")) << shown;
+    EXPECT_TRUE(Shows(shown, "silent: yes")) << shown;
+    // This process's ASPI library answers by the bus set there.
+    typedef DWORD(__cdecl * PFN_Support)(void);
+    auto support = reinterpret_cast<PFN_Support>(
+        reinterpret_cast<void*>(GetProcAddress(LoadSystemLibrary(L"WNASPI32.dll"), "GetASPI32SupportInfo")));
+    ASSERT_TRUE(support);
+    EXPECT_EQ(0x0102u, support());
+
+    Run("silent off");
+    Run("reset");
+    EXPECT_EQ((DWORD)EMU_ASPI_DEFAULT_SUPPORT, support());
+    EXPECT_TRUE(Shows(Show(), "silent: no"));
+}
+
 TEST_F(EmuCtlTest, UsageErrorsExitWithTwoAndChangeNothing)
 {
     const std::string before = Show();
@@ -215,7 +270,9 @@ TEST_F(EmuCtlTest, UsageErrorsExitWithTwoAndChangeNothing)
                              "fault 28 02/04/00 count 0", "feeder -1", "feeder many", "ad 0102", "hold maybe",
                              "model TX-K999", "usb-ids 12345 1", "sheets paper", "devices maybe",
                              "add-device {6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0001",
-                             "add-device A B create-ok"}) {
+                             "add-device A B create-ok", "listings 2", "lock-fails maybe",
+                             "interface-type-fails on off", "aspi-bus 0104 2-5 0 async",
+                             "aspi-bus 0104 2:5 0 later", "aspi-bus 10000 2:5 0 async", "silent maybe"}) {
         EmuCtlRun run = RunEmuCtl(args);
         EXPECT_EQ(2u, run.exitCode) << "\"" << args << "\"\n" << run.out;
         EXPECT_NE(std::string::npos, run.out.find("usage: emuctl")) << args;

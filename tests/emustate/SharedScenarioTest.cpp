@@ -103,6 +103,76 @@ TEST_F(SharedScenario, TheScriptedDeviceListIsSharedInOrderAndAResetDropsIt)
     ma.WithState([](ScannerState& s) { EXPECT_FALSE(s.device.bus.scripted); });
 }
 
+TEST_F(SharedScenario, DriverFaultsListingsTheScsiBusAndSilenceAreSharedAndAResetTakesThemBack)
+{
+    // Each scenario as one store sets it and as the other reads it.
+    struct Case {
+        const char* what;
+        void (*set)(ScannerState&);
+        bool (*seen)(const ScannerState&);
+        const char* line;  // what emuctl show prints of it
+    };
+    const Case cases[] = {
+        {"listings", [](ScannerState& s) { s.device.bus.listings = 7; },
+         [](const ScannerState& s) { return s.device.bus.listings == 7; }, "listings: 7"},
+        {"interface type fails", [](ScannerState& s) { s.device.bus.interfaceTypeFails = true; },
+         [](const ScannerState& s) { return s.device.bus.interfaceTypeFails; }, "interface-type-fails: on"},
+        {"lock fails", [](ScannerState& s) { s.device.bus.lockFails = true; },
+         [](const ScannerState& s) { return s.device.bus.lockFails; }, "lock-fails: on"},
+        {"scsi bus",
+         [](ScannerState& s) {
+             s.device.scsiBus.supportInfo = 0x0102;
+             s.device.scsiBus.adapter = 1;
+             s.device.scsiBus.target = 3;
+             s.device.scsiBus.missingAdapters = 1;
+             s.device.scsiBus.async = false;
+         },
+         [](const ScannerState& s) {
+             const ScsiBusState& b = s.device.scsiBus;
+             return b.supportInfo == 0x0102 && b.adapter == 1 && b.target == 3 && b.missingAdapters == 1 && !b.async &&
+                    b.Answers(1) && !b.Answers(0) && !b.Answers(2);
+         },
+         "aspi-bus: support 0102 scanner 1:3 missing 00000001 sync"},
+        {"silent", [](ScannerState& s) { s.device.silent = true; }, [](const ScannerState& s) { return s.device.silent; },
+         "silent: yes"},
+    };
+    FileStateStore a(path), b(path);
+    ScannerModel ma(a), mb(b);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ma.Reset();
+        mb.WithState([&](ScannerState& s) { EXPECT_FALSE(c.seen(s)) << "a fresh device"; });
+        ma.WithState(c.set);
+        mb.WithState([&](ScannerState& s) { EXPECT_TRUE(c.seen(s)); });
+        std::string shown;
+        mb.WithState([&](ScannerState& s) { shown = DescribeScenario(s); });
+        EXPECT_NE(std::string::npos, ("\n" + shown).find(std::string("\n") + c.line + "\n")) << shown;
+        mb.Reset();
+        ma.WithState([&](ScannerState& s) { EXPECT_FALSE(c.seen(s)); });
+    }
+}
+
+TEST(StateLayout, ACoreOfTheLayoutBeforeTheDriverFaultsIsNotReadAsThisOne)
+{
+    // The previous layout: everything up to the scripted device list, under
+    // its version. Read as this one it would take the next bytes for the
+    // new scenarios; it is another build's, and the device starts over.
+    ScannerState st;
+    st.device.bus.lockFails = true;
+    std::vector<uint8_t> bytes = SerializeCore(st);
+    const size_t added = 4 + 1 + 1 + 4 + 4 + 4 + 4 + 1 + 1;  // listings .. silent
+    ASSERT_GT(bytes.size(), added);
+    bytes.resize(bytes.size() - added);
+    ASSERT_EQ(13u, bytes[4] | bytes[5] << 8 | bytes[6] << 16 | (uint32_t)bytes[7] << 24);
+    bytes[4] = 12;
+    ScannerState kept;
+    kept.device.scan.feederSheets = 3;
+    EXPECT_FALSE(DeserializeCore(bytes, &kept));
+    EXPECT_EQ(3u, kept.device.scan.feederSheets) << "left untouched";
+    bytes[4] = 13;
+    EXPECT_FALSE(DeserializeCore(bytes, &kept)) << "too short for this layout";
+}
+
 TEST_F(SharedScenario, AFaultForOnePageFailsOnlyThatPage)
 {
     FileStateStore store(path);

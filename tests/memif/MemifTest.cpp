@@ -4,6 +4,7 @@
 #include "SenseCodes.h"
 #include "MEMIF.h"
 #include "RemovableResponder.h"
+#include "StateStoreFile.h"
 #include "TestDriveId.h"
 #include "WineRemovableDrive.h"
 
@@ -323,6 +324,39 @@ TEST_F(MemifTest, ADeviceThatNeverAnswersEndsInUnknownError)
     EXPECT_STREQ("Unknown error.", e->GetErrorMessage());
     EXPECT_GE(elapsed, 300u);
     EXPECT_LT(elapsed, 15000u);
+}
+
+TEST_F(MemifTest, ASilenceSetThroughAnotherProcesssViewOfTheDeviceHoldsEveryAnswer)
+{
+    // The device's state in a file, as processes share it; the responder
+    // answers through one store of it, the other stands for another
+    // process that silences the device and lets it speak again.
+    WCHAR dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    const std::wstring path = std::wstring(dir) + L"TxEmuSilent-" + std::to_wstring(GetCurrentProcessId()) + L".state";
+    responder.reset();
+    {
+        FileStateStore mine(path), other(path);
+        responder.reset(new RemovableResponder(mine, drive.Folder()));
+        responder->Start();
+        RemovableResponder otherView(other, drive.Folder());
+        otherView.SetSilent(true);
+        Load();
+        memif->SetTimeout(300);
+        std::unique_ptr<CCmdError> e = Failure([&] { memif->ExecNoData(Block({0x00, 0, 0, 0, 0, 0})); });
+        ASSERT_TRUE(e);
+        EXPECT_STREQ("Unknown error.", e->GetErrorMessage());
+        EXPECT_EQ(0u, responder->Answered());
+
+        otherView.SetSilent(false);
+        Load();
+        memif->ExecNoData(Block({0x00, 0, 0, 0, 0, 0}));
+        EXPECT_GE(responder->Answered(), 1u);
+        memif.reset();
+        responder.reset();
+    }
+    DeleteFileW(path.c_str());
+    DeleteFileW((path + L".log").c_str());
 }
 
 TEST_F(MemifTest, CommandsWithoutALoadedDriveFail)
