@@ -88,9 +88,13 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT)
 
 int AfxWorkerMessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
 {
-    if (CTestHook::IsAborting())
-        return IDABORT;
+    // Listed before the abort is checked: an abort that comes after the
+    // check finds this thread and closes its box.
     CTestHook::EnterWorkerBox();
+    if (CTestHook::IsAborting()) {
+        CTestHook::LeaveWorkerBox();
+        return IDABORT;
+    }
     int result = ::MessageBoxA(nullptr, lpszText ? lpszText : "", lpszCaption, nType);
     CTestHook::LeaveWorkerBox();
     return result;
@@ -98,9 +102,13 @@ int AfxWorkerMessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
 
 int AfxOwnedWorkerMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
 {
-    if (CTestHook::IsAborting())
-        return IDABORT;
+    // Listed before the abort is checked: an abort that comes after the
+    // check finds this thread and closes its box.
     CTestHook::EnterWorkerBox();
+    if (CTestHook::IsAborting()) {
+        CTestHook::LeaveWorkerBox();
+        return IDABORT;
+    }
     CString caption = lpszCaption ? CString(lpszCaption) : AfxGetMessageBoxCaption();
     int result = ::MessageBoxA(hWndOwner, lpszText ? lpszText : "", caption, WithDefaultIcon(nType));
     CTestHook::LeaveWorkerBox();

@@ -127,8 +127,6 @@ void CTestHook::AbortAll()
 {
     g_bAborting = true;
     Wake();
-    for (DWORD tid : GetWorkerBoxThreads())
-        ::EnumThreadWindows(tid, CloseOneBox, 0);
 }
 
 void CTestHook::EnterWorkerBox()
@@ -161,4 +159,11 @@ void CTestHook::Wake()
     DWORD tid = g_dwThreadId.load();
     if (tid)
         ::PostThreadMessageA(tid, WM_NULL, 0, 0);
+    // A worker that was already on its way into a box when the abort came
+    // shows that box later: every wake closes what is open by then, or
+    // the user-interface thread waits for that worker for ever.
+    if (g_bAborting.load()) {
+        for (DWORD box : GetWorkerBoxThreads())
+            ::EnumThreadWindows(box, CloseOneBox, 0);
+    }
 }

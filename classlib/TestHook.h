@@ -29,6 +29,7 @@ public:
     // that its test ends instead of hanging.
     static void AbortAll();
     static BOOL IsAborting();
+    // Also closes, during an abort, the worker boxes open by then.
     static void Wake();
 
     // Message boxes of other threads (AfxWorkerMessageBox): the threads

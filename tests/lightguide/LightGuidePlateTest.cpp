@@ -49,6 +49,23 @@ protected:
         dlg.SetMessage("Wait!", TRUE);
         return (int)RunModalScript([&] { return (INT_PTR)dlg.Run(WriteDokotaiData, &nSelector); }, script, 60000);
     }
+
+    // The next prompt of the worker, which comes after a whole pass of
+    // reads: that pass takes what a loaded machine gives it, so the wait
+    // fails only once the worker has stopped reading for a whole step
+    // time-out, not after a fixed time.
+    HWND WaitForPromptAfterReads(UiDriver& ui) const
+    {
+        for (;;) {
+            const size_t before = CountOpcode(0x1B);
+            try {
+                return ui.WaitForMessageBox();
+            } catch (const UiStepFailed&) {
+                if (ui.UiFinished() || CountOpcode(0x1B) == before)
+                    throw;
+            }
+        }
+    }
 };
 
 TEST_F(LightGuidePlateTest, PlateMethodPromptsTwiceAndWritesTwelveEntries)
@@ -60,7 +77,7 @@ TEST_F(LightGuidePlateTest, PlateMethodPromptsTwiceAndWritesTwelveEntries)
         first = ui.MessageBoxText(box);
         readsAtFirst = CountOpcode(0x1B);
         ui.AnswerMessageBox(box, IDOK);
-        box = ui.WaitForMessageBox();
+        box = WaitForPromptAfterReads(ui);
         second = ui.MessageBoxText(box);
         readsAtSecond = CountOpcode(0x1B);
         ui.AnswerMessageBox(box, IDOK);
