@@ -17,6 +17,45 @@ void PostMouse(UiDriver& ui, HWND h, UINT message, int x, int y, WPARAM keys = 0
     ui.Sync();
 }
 
+// A drag is given as a person gives it: the real cursor moves and the real
+// button goes down and up. Posted points would not do: whenever a visible
+// window moves, the system follows with a mouse move at the real cursor,
+// and a captured drag obeys that one too, so the window would jump to
+// wherever the cursor happens to be.
+
+// The cursor to client point (x, y) of h.
+void MoveCursor(HWND h, int x, int y)
+{
+    POINT p{x, y};
+    ::ClientToScreen(h, &p);
+    ::SetCursorPos(p.x, p.y);
+}
+
+// The left button down (MOUSEEVENTF_LEFTDOWN) or up where the cursor is.
+void LeftButton(DWORD flag)
+{
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flag;
+    ::SendInput(1, &in, sizeof in);
+}
+
+// Until the user-interface thread (hHost's) has handled every mouse
+// message queued for it. Input is taken after posted messages, so a Sync
+// alone may come back before it.
+void SettleMouse(UiDriver& ui, HWND hHost)
+{
+    bool settled = ui.WaitFor(
+        [&] {
+            DWORD pending = QS_MOUSE;
+            RunOnUi(hHost, [&] { pending = HIWORD(::GetQueueStatus(QS_MOUSE)); });
+            return pending == 0;
+        },
+        ui.Timeout());
+    ASSERT_TRUE(settled) << "mouse input left unhandled";
+    ui.Sync();
+}
+
 bool IsGraphView(HWND h)
 {
     return ::GetDlgItem(h, IDC_GRAPH_VIEW_PLOT) && ::GetDlgItem(h, IDC_GRAPH_VIEW_MEMORY);
@@ -151,13 +190,21 @@ TEST_F(PlotPopupTest, DoubleClickOnTheViewsPlotClosesIt)
 
 TEST_F(PlotPopupTest, DraggingThePlotOrTheViewMovesTheView)
 {
+    // The cursor goes back where it was, for the tests after this one.
+    struct CursorBack {
+        POINT p{};
+        CursorBack() { ::GetCursorPos(&p); }
+        ~CursorBack() { ::SetCursorPos(p.x, p.y); }
+    } cursorBack;
     Run(true, [&](UiDriver& ui, HWND h, HWND hPlot) {
         // The plot of the host does not move its dialog.
         RECT hostBefore, hostAfter;
         GetWindowRect(h, &hostBefore);
-        PostMouse(ui, hPlot, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
-        PostMouse(ui, hPlot, WM_MOUSEMOVE, 40, 30, MK_LBUTTON);
-        PostMouse(ui, hPlot, WM_LBUTTONUP, 40, 30);
+        MoveCursor(hPlot, 10, 10);
+        LeftButton(MOUSEEVENTF_LEFTDOWN);
+        MoveCursor(hPlot, 40, 30);
+        LeftButton(MOUSEEVENTF_LEFTUP);
+        SettleMouse(ui, h);
         GetWindowRect(h, &hostAfter);
         EXPECT_EQ(hostBefore.left, hostAfter.left);
         EXPECT_EQ(hostBefore.top, hostAfter.top);
@@ -167,25 +214,34 @@ TEST_F(PlotPopupTest, DraggingThePlotOrTheViewMovesTheView)
         HWND hViewPlot = ui.Control(hView, IDC_GRAPH_VIEW_PLOT);
         RECT a, b, c;
         GetWindowRect(hView, &a);
-        PostMouse(ui, hViewPlot, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+        MoveCursor(hViewPlot, 10, 10);
+        LeftButton(MOUSEEVENTF_LEFTDOWN);
+        SettleMouse(ui, h);
         EXPECT_EQ(hViewPlot, CaptureOf(h));
-        PostMouse(ui, hViewPlot, WM_MOUSEMOVE, 30, 25, MK_LBUTTON);
+        MoveCursor(hViewPlot, 30, 25);
+        SettleMouse(ui, h);
         GetWindowRect(hView, &b);
         EXPECT_EQ(a.left + 20, b.left);
         EXPECT_EQ(a.top + 15, b.top);
         EXPECT_EQ(a.right - a.left, b.right - b.left);
-        PostMouse(ui, hViewPlot, WM_LBUTTONUP, 30, 25);
+        LeftButton(MOUSEEVENTF_LEFTUP);
+        SettleMouse(ui, h);
         EXPECT_EQ(nullptr, CaptureOf(h));
         // After the button is up, moving does nothing.
-        PostMouse(ui, hViewPlot, WM_MOUSEMOVE, 60, 60);
+        MoveCursor(hViewPlot, 60, 60);
+        SettleMouse(ui, h);
         GetWindowRect(hView, &c);
         EXPECT_EQ(b.left, c.left);
         EXPECT_EQ(b.top, c.top);
 
         // The view's own client area.
-        PostMouse(ui, hView, WM_LBUTTONDOWN, 2, 2, MK_LBUTTON);
-        PostMouse(ui, hView, WM_MOUSEMOVE, 0, 12, MK_LBUTTON);
-        PostMouse(ui, hView, WM_LBUTTONUP, 0, 12);
+        MoveCursor(hView, 2, 2);
+        LeftButton(MOUSEEVENTF_LEFTDOWN);
+        SettleMouse(ui, h);
+        EXPECT_EQ(hView, CaptureOf(h));
+        MoveCursor(hView, 0, 12);
+        LeftButton(MOUSEEVENTF_LEFTUP);
+        SettleMouse(ui, h);
         GetWindowRect(hView, &c);
         EXPECT_EQ(b.left - 2, c.left);
         EXPECT_EQ(b.top + 10, c.top);
