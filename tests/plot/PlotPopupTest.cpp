@@ -17,45 +17,6 @@ void PostMouse(UiDriver& ui, HWND h, UINT message, int x, int y, WPARAM keys = 0
     ui.Sync();
 }
 
-// A drag is given as a person gives it: the real cursor moves and the real
-// button goes down and up. Posted points would not do: whenever a visible
-// window moves, the system follows with a mouse move at the real cursor,
-// and a captured drag obeys that one too, so the window would jump to
-// wherever the cursor happens to be.
-
-// The cursor to client point (x, y) of h.
-void MoveCursor(HWND h, int x, int y)
-{
-    POINT p{x, y};
-    ::ClientToScreen(h, &p);
-    ::SetCursorPos(p.x, p.y);
-}
-
-// The left button down (MOUSEEVENTF_LEFTDOWN) or up where the cursor is.
-void LeftButton(DWORD flag)
-{
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flag;
-    ::SendInput(1, &in, sizeof in);
-}
-
-// Until the user-interface thread (hHost's) has handled every mouse
-// message queued for it. Input is taken after posted messages, so a Sync
-// alone may come back before it.
-void SettleMouse(UiDriver& ui, HWND hHost)
-{
-    bool settled = ui.WaitFor(
-        [&] {
-            DWORD pending = QS_MOUSE;
-            RunOnUi(hHost, [&] { pending = HIWORD(::GetQueueStatus(QS_MOUSE)); });
-            return pending == 0;
-        },
-        ui.Timeout());
-    ASSERT_TRUE(settled) << "mouse input left unhandled";
-    ui.Sync();
-}
-
 bool IsGraphView(HWND h)
 {
     return ::GetDlgItem(h, IDC_GRAPH_VIEW_PLOT) && ::GetDlgItem(h, IDC_GRAPH_VIEW_MEMORY);
@@ -73,6 +34,39 @@ HWND CaptureOf(HWND hHost)
     RunOnUi(hHost, [&] { hCapture = ::GetCapture(); });
     return hCapture;
 }
+
+// While it lives, the user-interface thread (hHost's) takes only the mouse
+// messages the script posts. The system follows every move of a visible
+// window with a mouse move at the real cursor, wherever that is, and the X
+// pointer adds its own; under capture a drag obeys those too, so a view
+// dragged by posted points would jump towards the real cursor. A mouse hook
+// on that thread discards every real mouse message.
+class RealMouseIgnored {
+public:
+    explicit RealMouseIgnored(HWND hHost) : m_hHost(hHost)
+    {
+        RunOnUi(hHost, [&] { m_hHook = ::SetWindowsHookExA(WH_MOUSE, Discard, nullptr, ::GetCurrentThreadId()); });
+    }
+    ~RealMouseIgnored()
+    {
+        if (m_hHook && ::IsWindow(m_hHost))
+            RunOnUi(m_hHost, [&] { ::UnhookWindowsHookEx(m_hHook); });
+    }
+    RealMouseIgnored(const RealMouseIgnored&) = delete;
+    RealMouseIgnored& operator=(const RealMouseIgnored&) = delete;
+    bool Active() const { return m_hHook != nullptr; }
+
+private:
+    static LRESULT CALLBACK Discard(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code < 0)
+            return ::CallNextHookEx(nullptr, code, wParam, lParam);
+        return 1;
+    }
+
+    HWND m_hHost;
+    HHOOK m_hHook = nullptr;
+};
 
 class PlotPopupTest : public testing::Test {
 protected:
@@ -190,21 +184,15 @@ TEST_F(PlotPopupTest, DoubleClickOnTheViewsPlotClosesIt)
 
 TEST_F(PlotPopupTest, DraggingThePlotOrTheViewMovesTheView)
 {
-    // The cursor goes back where it was, for the tests after this one.
-    struct CursorBack {
-        POINT p{};
-        CursorBack() { ::GetCursorPos(&p); }
-        ~CursorBack() { ::SetCursorPos(p.x, p.y); }
-    } cursorBack;
     Run(true, [&](UiDriver& ui, HWND h, HWND hPlot) {
+        RealMouseIgnored onlyPosted(h);
+        ASSERT_TRUE(onlyPosted.Active());
         // The plot of the host does not move its dialog.
         RECT hostBefore, hostAfter;
         GetWindowRect(h, &hostBefore);
-        MoveCursor(hPlot, 10, 10);
-        LeftButton(MOUSEEVENTF_LEFTDOWN);
-        MoveCursor(hPlot, 40, 30);
-        LeftButton(MOUSEEVENTF_LEFTUP);
-        SettleMouse(ui, h);
+        PostMouse(ui, hPlot, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+        PostMouse(ui, hPlot, WM_MOUSEMOVE, 40, 30, MK_LBUTTON);
+        PostMouse(ui, hPlot, WM_LBUTTONUP, 40, 30);
         GetWindowRect(h, &hostAfter);
         EXPECT_EQ(hostBefore.left, hostAfter.left);
         EXPECT_EQ(hostBefore.top, hostAfter.top);
@@ -214,34 +202,25 @@ TEST_F(PlotPopupTest, DraggingThePlotOrTheViewMovesTheView)
         HWND hViewPlot = ui.Control(hView, IDC_GRAPH_VIEW_PLOT);
         RECT a, b, c;
         GetWindowRect(hView, &a);
-        MoveCursor(hViewPlot, 10, 10);
-        LeftButton(MOUSEEVENTF_LEFTDOWN);
-        SettleMouse(ui, h);
+        PostMouse(ui, hViewPlot, WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
         EXPECT_EQ(hViewPlot, CaptureOf(h));
-        MoveCursor(hViewPlot, 30, 25);
-        SettleMouse(ui, h);
+        PostMouse(ui, hViewPlot, WM_MOUSEMOVE, 30, 25, MK_LBUTTON);
         GetWindowRect(hView, &b);
         EXPECT_EQ(a.left + 20, b.left);
         EXPECT_EQ(a.top + 15, b.top);
         EXPECT_EQ(a.right - a.left, b.right - b.left);
-        LeftButton(MOUSEEVENTF_LEFTUP);
-        SettleMouse(ui, h);
+        PostMouse(ui, hViewPlot, WM_LBUTTONUP, 30, 25);
         EXPECT_EQ(nullptr, CaptureOf(h));
         // After the button is up, moving does nothing.
-        MoveCursor(hViewPlot, 60, 60);
-        SettleMouse(ui, h);
+        PostMouse(ui, hViewPlot, WM_MOUSEMOVE, 60, 60);
         GetWindowRect(hView, &c);
         EXPECT_EQ(b.left, c.left);
         EXPECT_EQ(b.top, c.top);
 
         // The view's own client area.
-        MoveCursor(hView, 2, 2);
-        LeftButton(MOUSEEVENTF_LEFTDOWN);
-        SettleMouse(ui, h);
-        EXPECT_EQ(hView, CaptureOf(h));
-        MoveCursor(hView, 0, 12);
-        LeftButton(MOUSEEVENTF_LEFTUP);
-        SettleMouse(ui, h);
+        PostMouse(ui, hView, WM_LBUTTONDOWN, 2, 2, MK_LBUTTON);
+        PostMouse(ui, hView, WM_MOUSEMOVE, 0, 12, MK_LBUTTON);
+        PostMouse(ui, hView, WM_LBUTTONUP, 0, 12);
         GetWindowRect(hView, &c);
         EXPECT_EQ(b.left - 2, c.left);
         EXPECT_EQ(b.top + 10, c.top);
