@@ -6,6 +6,7 @@
 #include "AfxException.h"
 #include "CmdError.h"
 #include "DeviceDialogFixture.h"
+#include "DeviceLockHold.h"
 #include "Message.h"
 #include "TestHook.h"
 
@@ -46,13 +47,23 @@ int GatedOperation(void* p)
 
 class AdjustmentDialogTest : public DeviceDialogTest {
 protected:
+    // The worker's first command waits until the script has found the
+    // window: a run that ends by itself (no step fails, or none is flagged)
+    // closes the dialog on its next timer, before a slow script looks.
     INT_PTR Run(CAdjustmentDlg& dlg, const std::function<void(UiDriver&, HWND)>& script)
     {
+        DeviceLockHold hold(*scanner);
+        EXPECT_TRUE(hold.Holds());
         return RunTranslatedDialog(
             dlg, CAdjustmentDlg::IDD,
             [&](UiDriver& ui) {
+                struct LetGo {
+                    DeviceLockHold& hold;
+                    ~LetGo() { hold.Release(); }
+                } letGo{hold};
                 // A worker's box may already have disabled it.
                 HWND h = ui.WaitForWindow([&](HWND w) { return ui.Caption(w) == kCaption; }, kCaption);
+                hold.Release();
                 script(ui, h);
                 ui.WaitUntilClosed(h);
             },
@@ -339,6 +350,9 @@ TEST(AdjustmentPicture, TheDialogsBitmapIsInTheResources)
 namespace {
 int ThrowsOther(void* p)
 {
+    // On the device, as an adjustment is: held there until the script has
+    // found the dialog.
+    CScannerLock lock(*AfxGetScanner());
     if (p)
         throw std::runtime_error("other");
     AfxThrowUserException();

@@ -35,6 +35,39 @@ HWND CaptureOf(HWND hHost)
     return hCapture;
 }
 
+// While it lives, the user-interface thread (hHost's) takes only the mouse
+// messages the script posts. The system follows every move of a visible
+// window with a mouse move at the real cursor, wherever that is, and the X
+// pointer adds its own; under capture a drag obeys those too, so a view
+// dragged by posted points would jump towards the real cursor. A mouse hook
+// on that thread discards every real mouse message.
+class RealMouseIgnored {
+public:
+    explicit RealMouseIgnored(HWND hHost) : m_hHost(hHost)
+    {
+        RunOnUi(hHost, [&] { m_hHook = ::SetWindowsHookExA(WH_MOUSE, Discard, nullptr, ::GetCurrentThreadId()); });
+    }
+    ~RealMouseIgnored()
+    {
+        if (m_hHook && ::IsWindow(m_hHost))
+            RunOnUi(m_hHost, [&] { ::UnhookWindowsHookEx(m_hHook); });
+    }
+    RealMouseIgnored(const RealMouseIgnored&) = delete;
+    RealMouseIgnored& operator=(const RealMouseIgnored&) = delete;
+    bool Active() const { return m_hHook != nullptr; }
+
+private:
+    static LRESULT CALLBACK Discard(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code < 0)
+            return ::CallNextHookEx(nullptr, code, wParam, lParam);
+        return 1;
+    }
+
+    HWND m_hHost;
+    HHOOK m_hHook = nullptr;
+};
+
 class PlotPopupTest : public testing::Test {
 protected:
     // Runs the host with a plot of fullScale/2 everywhere and 5 divisions.
@@ -152,6 +185,8 @@ TEST_F(PlotPopupTest, DoubleClickOnTheViewsPlotClosesIt)
 TEST_F(PlotPopupTest, DraggingThePlotOrTheViewMovesTheView)
 {
     Run(true, [&](UiDriver& ui, HWND h, HWND hPlot) {
+        RealMouseIgnored onlyPosted(h);
+        ASSERT_TRUE(onlyPosted.Active());
         // The plot of the host does not move its dialog.
         RECT hostBefore, hostAfter;
         GetWindowRect(h, &hostBefore);
