@@ -508,6 +508,13 @@ INT_PTR RunModalScript(const std::function<INT_PTR()>& ui,
         ADD_FAILURE() << "the test hook could not be installed";
         return -1;
     }
+    // The pointer goes to the screen's last pixel, where no dialog lies.
+    // Over a window it makes every window appearing or moving beneath it
+    // send the window thread WM_SETCURSOR; this wine (8.0) can then hang
+    // that thread's cursor update for good while a worker thread creates
+    // its message box (both threads seen stuck in win32u). Nothing under
+    // test depends on where the pointer is: scripts post their input.
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
     UiDriver driver(::GetCurrentThreadId(), timeoutMs);
     ScriptRun run{&driver, &script, std::string()};
     HANDLE hThread = ::CreateThread(nullptr, 0, ScriptThread, &run, 0, nullptr);
