@@ -78,6 +78,8 @@ private:
     void WaitForDelay();
     // The delay itself, on the delay thread (or the producer without one).
     void WaitRestartDelay();
+    // Waits ms, or less once the dialog is on its way out.
+    void WaitUnlessClosing(DWORD ms);
     // Ends the restart delay now; the load that waited for it stops.
     void CutDelayShort();
     BOOL IsClosing() const;

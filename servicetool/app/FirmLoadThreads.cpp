@@ -42,10 +42,15 @@ UINT CFirmLoadDialog::DelayThread(LPVOID pDialog)
 
 void CFirmLoadDialog::WaitRestartDelay()
 {
+    WaitUnlessClosing(m_dwRestartDelayMs);
+}
+
+void CFirmLoadDialog::WaitUnlessClosing(DWORD ms)
+{
     if (m_hClosing)
-        WaitForSingleObject(m_hClosing, m_dwRestartDelayMs);
+        WaitForSingleObject(m_hClosing, ms);
     else
-        Sleep(m_dwRestartDelayMs); // no event to cut it short: the delay still holds
+        Sleep(ms); // no event to cut it short: the wait still holds
 }
 
 void CFirmLoadDialog::CutDelayShort()
@@ -260,10 +265,7 @@ UINT CFirmLoadDialog::WriteVerify()
     // The unit takes its time after the last block; a dialog on its way out
     // does not hold its close for it (the reselect on close waits for the
     // unit anyway).
-    if (m_hClosing)
-        WaitForSingleObject(m_hClosing, WriterSettleMs);
-    else
-        Sleep(WriterSettleMs);
+    WaitUnlessClosing(WriterSettleMs);
     m_nWriterResult = 1;
     SetEvent(m_hWriterDone);
     return 1;
