@@ -16,10 +16,22 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="sti,wnaspi32=n;mscoree,mshtml="
 # A fixed address-space layout, as for every test (see wine-test.sh).
 norandom=$(setarch -R true 2>/dev/null && echo "setarch -R" || true)
+# What each test's wine-test.sh would otherwise work out for itself: the
+# layout, the loader Debian's wine script ends in (it tries the same two),
+# and a private folder for the tests' output files.
+export TX_NORANDOM=$norandom
+for loader in /usr/lib/wine/wine /usr/lib/wine/wine64; do
+  if [ -x "$loader" ]; then
+    export TX_WINE_LOADER=$loader
+    break
+  fi
+done
+TX_TEST_TMP=$(mktemp -d "${TMPDIR:-/tmp}/tx-ctest.XXXXXX")
+export TX_TEST_TMP
 jobs=${JOBS:-$(nproc)}
 . "$here/ui-slots.sh"
 export TX_UI_SLOT_DIR="$PWD/uislots"
-trap 'ui_slots_stop; wineserver -k 2>/dev/null || true' EXIT
+trap 'ui_slots_stop; wineserver -k 2>/dev/null || true; rm -rf "$TX_TEST_TMP"' EXIT
 slots=${TX_UI_SLOTS:-$((jobs / 2))}
 [ "$slots" -ge 1 ] || slots=1
 ui_slots_start "$slots" "$TX_UI_SLOT_DIR" "$TX_UI_SLOT_DIR/resources.json"

@@ -5,10 +5,22 @@
 # start that failed, a program that left early - it says so, with the exit
 # code, the time taken and what wine reported on the way (wine's errors are
 # kept aside and shown only then), and the test fails.
+# A test is mostly wine's own start, so this script starts as few programs
+# of its own as it can: a fork and exec of the host costs as much as a
+# short test does. ctest-in-wine.sh works out once what every test would
+# otherwise ask again (TX_TEST_TMP, TX_NORANDOM, TX_WINE_LOADER).
 set -u
-err=$(mktemp "${TMPDIR:-/tmp}/tx-wine-test.XXXXXX")
-out=$(mktemp "${TMPDIR:-/tmp}/tx-wine-test.XXXXXX")
-trap 'rm -f "$err" "$err.kept" "$out"' EXIT
+if [ -n "${TX_TEST_TMP:-}" ]; then
+  # The run's own private folder: names by process id are unique there.
+  err=$TX_TEST_TMP/$$.err
+  out=$TX_TEST_TMP/$$.out
+  : >"$err"
+  : >"$out"
+else
+  err=$(mktemp "${TMPDIR:-/tmp}/tx-wine-test.XXXXXX")
+  out=$(mktemp "${TMPDIR:-/tmp}/tx-wine-test.XXXXXX")
+fi
+trap 'rm -f "$err" "$out"' EXIT
 # A fixed address-space layout: Debian's wine64 comes without the preloader
 # that reserves wine's fixed addresses before anything else is mapped, and
 # the kernel's randomly placed heap now and then lies where the shared user
@@ -60,24 +72,41 @@ if [ -n "${CTEST_RESOURCE_GROUP_0_TXUI:-}" ] && [ -n "${TX_UI_SLOT_DIR:-}" ]; th
   cd "$run"
   set -- "$run/${exe##*/}" "${@:2}"
 fi
-setarch -R true 2>/dev/null && norandom=(setarch -R)
-start=$(date +%s%N)
-WINEDEBUG=${TX_TEST_WINEDEBUG:-err+all,fixme-all} "${norandom[@]}" wine "$@" 2>"$err" | tee "$out"
+if [ -n "${TX_NORANDOM+set}" ]; then
+  read -ra norandom <<<"$TX_NORANDOM"
+else
+  setarch -R true 2>/dev/null && norandom=(setarch -R)
+fi
+# Debian's wine script asks dpkg about the missing 32-bit half at every
+# start unless all debug channels are off; the loader it ends in is started
+# directly where ctest-in-wine.sh found it.
+wine=(wine)
+if [ -n "${TX_WINE_LOADER:-}" ]; then
+  export WINELOADER=${WINELOADER:-$TX_WINE_LOADER}
+  wine=("$TX_WINE_LOADER")
+fi
+start=${EPOCHREALTIME/./}
+WINEDEBUG=${TX_TEST_WINEDEBUG:-err+all,fixme-all} "${norandom[@]}" "${wine[@]}" "$@" 2>"$err" | tee "$out"
 rc=${PIPESTATUS[0]}
-took=$((($(date +%s%N) - start) / 1000000))
+took=$(((${EPOCHREALTIME/./} - start) / 1000))
 
 # Lines of wine's own channels ("0024:err:module:...") and Debian's hint
 # that the 32-bit half is missing (it is, on purpose) against the program's.
 wine_line='^[0-9a-f]{4,}:(err|fixme|warn|trace):'
 hint='^(it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32|as root, please execute)'
-grep -Ev "$hint" "$err" >"$err.kept" || true
-mv -f "$err.kept" "$err"
 testrun=0
 for a in "$@"; do
   case $a in --gtest_filter=*) testrun=1 ;; esac
 done
 verdict=0
-grep -Eq '^\[  (PASSED|FAILED)  \]' "$out" && verdict=1
+failed=0
+verdict_re='^\[  (PASSED|FAILED)  \]'
+while IFS= read -r line; do
+  if [[ $line =~ $verdict_re ]]; then
+    verdict=1
+    [ "${BASH_REMATCH[1]}" = FAILED ] && failed=1
+  fi
+done <"$out"
 
 broken=0
 if [ "$testrun" = 1 ]; then
@@ -89,9 +118,11 @@ if [ "$broken" = 1 ]; then
   {
     printf 'wine-test: %s ended without a GoogleTest result: exit code %s (0x%02X, the low byte of a Windows code) after %s ms\n' \
            "$(basename "$1")" "$rc" "$rc" "$took"
-    if [ -s "$err" ]; then
+    kept=
+    [ -s "$err" ] && kept=$(grep -Ev "$hint" "$err" | tail -n 200)
+    if [ -n "$kept" ]; then
       echo "wine-test: what wine printed (last 200 lines):"
-      tail -n 200 "$err"
+      printf '%s\n' "$kept"
     else
       echo "wine-test: wine printed nothing"
     fi
@@ -100,11 +131,11 @@ if [ "$broken" = 1 ]; then
   exit "$rc"
 fi
 # The program's own error output, without wine's notes.
-grep -Ev "$wine_line" "$err" >&2
+[ -s "$err" ] && grep -Ev -e "$wine_line" -e "$hint" "$err" >&2
 # A verdict followed by a failing exit: the program broke on its way out
 # (a crash in a destructor, a thread left running). Say so, with wine's
 # notes, or the log shows a passed test marked failed with no reason.
-if [ "$testrun" = 1 ] && [ "$rc" != 0 ] && ! grep -Eq '^\[  FAILED  \]' "$out"; then
+if [ "$testrun" = 1 ] && [ "$rc" != 0 ] && [ "$failed" = 0 ]; then
   {
     printf 'wine-test: %s ended with exit code %s (0x%02X) after its GoogleTest result, %s ms in all\n' \
            "$(basename "$1")" "$rc" "$rc" "$took"
