@@ -5,9 +5,10 @@
 // shows as Z:\tmp.
 #include <windows.h>
 
+#include "FileHelpers.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include <string>
 
@@ -88,26 +89,6 @@ inline HostToolResult RunHostTool(const std::string& commandLine, DWORD timeoutM
     return r;
 }
 
-// Removes a folder and everything under it; what cannot go stays.
-inline void RemoveFolderTree(const std::string& winPath)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((winPath + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            if (!strcmp(fd.cFileName, ".") || !strcmp(fd.cFileName, ".."))
-                continue;
-            const std::string path = winPath + "\\" + fd.cFileName;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveFolderTree(path);
-            else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(winPath.c_str());
-}
-
 // A folder under /tmp for one test program: its Linux and its wine path.
 // It goes with its test unless the test failed: then what the tool wrote
 // stays for a look (a full run would otherwise leave hundreds of megabytes
@@ -130,7 +111,7 @@ struct SharedFolder {
     ~SharedFolder()
     {
         if (!::testing::Test::HasFailure())
-            RemoveFolderTree(winPath);
+            RemoveTree(winPath);
     }
     SharedFolder(const SharedFolder&) = delete;
     SharedFolder& operator=(const SharedFolder&) = delete;
