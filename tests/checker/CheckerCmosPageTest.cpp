@@ -8,6 +8,7 @@
 #include "PspFinalPageDlg.h"
 #include "PspSensorCheckDlg.h"
 
+#include <atomic>
 #include <mutex>
 
 TEST(CmosPixelCount, CountsPerChannelAgainstItsWindow)
@@ -59,10 +60,24 @@ TEST(CmosPixelCount, ChannelNamesFollowSidePlusTwiceColour)
 namespace {
 
 // The page, with the item lines it records kept for the test: the page's
-// result replaces them in the set.
+// result replaces them in the set. It also tells when its worker has posted
+// its finished message: the worker records the page's result before that
+// post, so a test that waited only for the result could look at the wizard
+// before the page had moved it on (a preempted worker on a loaded machine
+// did just that).
 class CItemsCmosPage : public CPspCmosCheckDlg {
 public:
     using CPspCmosCheckDlg::CPspCmosCheckDlg;
+    // A stopped run records nothing and its finished message moves nothing:
+    // only a run that left the page's result counts.
+    void RunCheck() override
+    {
+        CPspCmosCheckDlg::RunCheck();
+        if (!m_pResultSet->Lookup(GetName()).IsEmpty())
+            m_finished = true;
+    }
+    // The finished message is queued: a Sync after this sees it handled.
+    bool Finished() const { return m_finished; }
     void RecordItem(LPCSTR lpszItem, LPCSTR lpszValue) override
     {
         {
@@ -80,6 +95,7 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_items;
+    std::atomic<bool> m_finished{false};
 };
 
 } // namespace
@@ -113,7 +129,7 @@ protected:
         CPspFinalPageDlg final(&results);
         RunWizard({&cmos, &final}, [&](UiDriver& ui, HWND h) {
             HWND hPage = ui.WaitForActivePage(h, 0);
-            ASSERT_TRUE(ui.WaitFor([&] { return !results.Lookup("CMOS Check").IsEmpty(); }, 60000));
+            ASSERT_TRUE(ui.WaitFor([&] { return cmos.Finished(); }, 60000));
             ui.Sync();
             out.pageAfter = ui.ActivePageIndex(h);
             out.status = ui.Text(hPage, IDC_CHECK_STATUS);
