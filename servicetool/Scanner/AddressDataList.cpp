@@ -151,10 +151,12 @@ bool CheckSRecordText(const char* pText, size_t nLength, SRecordFault& fault)
     DWORD dwDataRecords = 0;
     int nLines = 0;
     int nEndRecordLine = 0;
+    char lastType = 0;  // record type of the last line that is not blank
     ForEachLine(pText, nEnd, [&](const char* p, size_t n, int nLine) {
         nLines = nLine;
         CString why = CheckLine(p, n, dwDataRecords);
         if (why.IsEmpty() && !IsBlankText(p, n)) {
+            lastType = p[1];
             if (nEndRecordLine)
                 why.Format("record after the end record of line %d", nEndRecordLine);
             else if (p[1] == '7' || p[1] == '8' || p[1] == '9')
@@ -180,11 +182,18 @@ bool CheckSRecordText(const char* pText, size_t nLength, SRecordFault& fault)
             return false;
         }
     }
-    // A file cut at a line end reads as sound line by line; only its end
-    // record tells that nothing is missing.
-    if (!nEndRecordLine) {
+    // A file cut at a line end reads as sound line by line; only its last
+    // record tells that nothing is missing: an end record, or a count record
+    // (which CheckLine matched against the data records before it). Tools
+    // such as srec_cat end a file in its count record unless given a start
+    // address.
+    const bool bEndRecord = nEndRecordLine != 0;
+    const bool bCountRecord = lastType == '5' || lastType == '6';
+    if (!bEndRecord && !bCountRecord) {
         fault.nLine = nLines > 0 ? nLines : 1;
-        fault.strReason.Format("the file ends after %d lines without its end record (S7, S8 or S9)", nLines);
+        fault.strReason.Format("the file ends after %d lines, its last record neither an end record (S7, S8 or S9) "
+                               "nor a count record (S5 or S6)",
+                               nLines);
         return false;
     }
     return true;

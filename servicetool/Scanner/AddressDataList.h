@@ -13,9 +13,11 @@
 // then hexadecimal digits only (upper case in the data of S1-S3): a count
 // byte equal to the bytes that follow it, an address wide enough for the
 // type, and a checksum that fits. An S5 or S6 count equals the data records
-// before it. The last record is an end record (S7, S8 or S9): a file cut at
-// a line end is refused at its last line. Lines of blanks pass. A Ctrl-Z ends the text; only blanks may
-// follow it. Answers false with the first bad line in fault.
+// before it. The last record is an end record (S7, S8 or S9) or a count
+// record, and nothing but blank lines follows an end record: a file cut at
+// a line end is refused at its last line. Lines of blanks pass. A Ctrl-Z
+// ends the text; only blanks may follow it. Answers false with the first
+// bad line in fault.
 bool CheckSRecordText(const char* pText, size_t nLength, SRecordFault& fault);
 
 // The blocks of one S-record file, in file order; owns them.

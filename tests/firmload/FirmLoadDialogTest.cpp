@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -504,6 +505,9 @@ struct DamagedFile {
     const char* what;
     std::function<std::string(std::vector<std::string>)> damage;
     int line;  // > 0: that line; else counted back from the last (0 the last)
+    // The file damaged: the image with a start address (count and end record
+    // last), or in srec_cat's default form (count record last).
+    const char* file = "firmload.mot";
 };
 
 void PrintTo(const DamagedFile& c, std::ostream* os)
@@ -516,18 +520,19 @@ class FirmLoadDamagedFileTest : public FirmLoadDialogTest, public testing::WithP
 TEST_P(FirmLoadDamagedFileTest, FailsWithItsLineNumberAndLeavesTheFlashAlone)
 {
     const DamagedFile& c = GetParam();
-    std::vector<std::string> lines = FixtureLines("firmload.mot");
+    std::vector<std::string> lines = FixtureLines(c.file);
     ASSERT_GT(lines.size(), 4000u);
     ASSERT_EQ("S3", lines[Victim].substr(0, 2));
-    ASSERT_EQ("S5", lines[lines.size() - 2].substr(0, 2));
-    ASSERT_EQ("S7", lines.back().substr(0, 2));
+    const bool withEnd = strcmp(c.file, "firmload.mot") == 0;
+    ASSERT_EQ(lines.size() - (withEnd ? 2 : 1), CountRecordIndex(lines));
+    ASSERT_EQ(withEnd ? "S7" : "S5", lines.back().substr(0, 2));
     const int line = c.line > 0 ? c.line : (int)lines.size() + c.line;
     UseText("firmload_damaged", c.damage(lines));
 
     const std::string log = ExpectRefusedLoad();
     EXPECT_NE(std::string::npos, log.find(", line " + std::to_string(line) + ": ")) << log;
     // The flash holds what it held.
-    for (DWORD n = 0; n < MainRegions; ++n)
+    for (DWORD n = 0; n < MainRegions + 2; ++n)
         EXPECT_TRUE(Erased(MainBase + n * RegionSize, RegionSize)) << "main region " << n;
     EXPECT_TRUE(Erased(SubBase, SubSize));
     ExpectReachable();
@@ -554,9 +559,9 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     -1},
         // Cut at a line end: every line left is sound, only the missing end
-        // record tells; the log names the line count.
-        DamagedFile{"cut_before_the_end_record",
-                    [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.end() - 1)); }, -1},
+        // or count record tells; the log names the line count. (Cut before
+        // its end record the file ends in its count record and loads, as a
+        // file in srec_cat's default form does.)
         DamagedFile{"cut_before_the_count",
                     [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.end() - 2)); }, -2},
         DamagedFile{"cut_in_the_second_region",
@@ -597,7 +602,17 @@ INSTANTIATE_TEST_SUITE_P(
                         l[Victim] = junk;
                         return JoinLines(l);
                     },
-                    2001}),
+                    2001},
+        // srec_cat's default form: its count record alone ends the file.
+        DamagedFile{"default_form_count_one_too_high", [](auto l) { return JoinLines(CountRecordOffBy(l, 1)); }, 0,
+                    "fw_default_s3.mot"},
+        DamagedFile{"default_form_count_one_too_low", [](auto l) { return JoinLines(CountRecordOffBy(l, -1)); }, 0,
+                    "fw_default_s3.mot"},
+        DamagedFile{"default_form_cut_before_the_count",
+                    [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.end() - 1)); }, -1,
+                    "fw_default_s3.mot"},
+        DamagedFile{"default_form_data_record_after_the_count",
+                    [](auto l) { return JoinLines(DataRecordAfterTheCount(l)); }, 0, "fw_default_s3.mot"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(FirmLoadDialogTest, FileWithNoDataForAnyRegionFailsBeforeTheRestart)
@@ -623,18 +638,55 @@ void PrintTo(const SoundFile& c, std::ostream* os)
 
 class FirmLoadSoundFileTest : public FirmLoadDialogTest, public testing::WithParamInterface<SoundFile> {};
 
+// The dialog keeping what its status and count lines show as it closes: the
+// closing is not waited for, so no look at the live window could be sure to
+// come before it.
+class ClosingTextsDialog : public CFirmLoadDialog {
+public:
+    std::string writeStatus, writeCount, compareStatus, compareCount;
+
+protected:
+    void OnDestroy() override
+    {
+        writeStatus = ControlText(IDC_FIRMLOAD_WRITE_STATUS);
+        writeCount = ControlText(IDC_FIRMLOAD_WRITE_COUNT);
+        compareStatus = ControlText(IDC_FIRMLOAD_COMPARE_STATUS);
+        compareCount = ControlText(IDC_FIRMLOAD_COMPARE_COUNT);
+        CFirmLoadDialog::OnDestroy();
+    }
+
+private:
+    std::string ControlText(int id) const
+    {
+        char text[256] = "";
+        ::GetDlgItemTextA(m_hWnd, id, text, sizeof text);
+        return text;
+    }
+};
+
 TEST_P(FirmLoadSoundFileTest, FlashEqualsTheImageSrecCatMadeOfTheFile)
 {
     const SoundFile& c = GetParam();
     ASSERT_TRUE(emu.SetDeviceVersion(0, "MAIN", c.version));
     const std::vector<BYTE> image = ReadBinary(FixturePath(c.bin));
     ASSERT_EQ((size_t)(c.hi - c.lo), image.size());
+    if (strstr(c.mot, "_default_")) {
+        const std::vector<std::string> lines = FixtureLines(c.mot);
+        ASSERT_EQ(lines.size() - 1, CountRecordIndex(lines)) << "srec_cat's default form ends in its count";
+    }
     UseFile(FixturePath(c.mot));
 
-    CFirmLoadDialog dlg;
+    ClosingTextsDialog dlg;
     EXPECT_EQ(IDOK, RunLoad(dlg));
     EXPECT_EQ(1, dlg.GetWriterResult());
     EXPECT_TRUE(image == Flash(c.lo, c.hi - c.lo));
+    // The dialog ends on both phases done, every byte written and compared.
+    const std::string total = (const char*)FormatFirmLoadCount(dlg.GetWrittenTotal(), dlg.GetWrittenTotal());
+    EXPECT_EQ("Write data completed.", dlg.writeStatus);
+    EXPECT_EQ("Compare data completed.", dlg.compareStatus);
+    EXPECT_EQ(total, dlg.writeCount);
+    EXPECT_EQ(total, dlg.compareCount);
+    EXPECT_EQ(dlg.GetWrittenTotal(), dlg.GetComparedTotal());
     // Nothing else was written.
     if (c.lo != MainBase) {
         EXPECT_TRUE(Erased(MainBase, RegionSize));
@@ -664,7 +716,12 @@ INSTANTIATE_TEST_SUITE_P(
                     SoundFile{"fw_s1.mot", "fw_s1.bin", SubBase, SubBase + SubSize, "1.07.001"},
                     // Both sub areas in the file (S2): the main firmware's version picks one.
                     SoundFile{"fw_subs.mot", "fw_subs_area1.bin", 0x104000, 0x110000, "2.00.000"},
-                    SoundFile{"fw_subs.mot", "fw_subs_area0.bin", SubBase, SubBase + SubSize, "1.07.001"}),
+                    SoundFile{"fw_subs.mot", "fw_subs_area0.bin", SubBase, SubBase + SubSize, "1.07.001"},
+                    // srec_cat's default form: the count record last, no end record.
+                    SoundFile{"fw_default_s3.mot", "fw_default_s3.bin", MainBase + 2 * RegionSize,
+                              MainBase + 5 * RegionSize, "1.07.001"},
+                    SoundFile{"fw_default_s2.mot", "fw_default_s2.bin", 0x104000, 0x110000, "2.00.000"},
+                    SoundFile{"fw_default_s1.mot", "fw_default_s1.bin", SubBase, SubBase + SubSize, "1.07.001"}),
     [](const auto& info) {
         std::string name = std::string(info.param.mot).substr(3);
         name = name.substr(0, name.size() - 4) + "_" + info.param.version;

@@ -117,6 +117,7 @@ void ExpectEmpty(const CAddressData& block, const std::string& what)
 struct SRecordForm {
     const char* file;
     DWORD base;
+    char last;  // type of the last record: the end record, or '5' for the count
 };
 
 class SRecordFileTest : public ::testing::TestWithParam<SRecordForm> {};
@@ -125,6 +126,9 @@ TEST_P(SRecordFileTest, BlocksEqualTheBinaryTheToolConverted)
 {
     const std::vector<BYTE> binary = ReadBinary(FixturePath("firmware.bin"));
     ASSERT_EQ(777u, binary.size());
+    const std::vector<std::string> lines = ReadLines(FixturePath(GetParam().file));
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ((std::string("S") + GetParam().last), lines.back().substr(0, 2));
 
     CAddressDataList list;
     const DWORD total = list.Load(FixturePath(GetParam().file).c_str());
@@ -151,15 +155,24 @@ TEST_P(SRecordFileTest, BlocksEqualTheBinaryTheToolConverted)
     }
     EXPECT_EQ(binary, image);
     EXPECT_GT(dataBlocks, 1);
-    EXPECT_EQ(3, emptyBlocks);  // S0 header, S5 count and the end record from srec_cat
+    // The S0 header, the S5 count and the end record when there is one.
+    EXPECT_EQ(GetParam().last == '5' ? 2 : 3, emptyBlocks);
     EXPECT_EQ((INT_PTR)(dataBlocks + emptyBlocks), list.GetCount());
 }
 
+// With a start address srec_cat ends the file in its end record; by default
+// in its count record.
 INSTANTIATE_TEST_SUITE_P(Forms, SRecordFileTest,
-                         ::testing::Values(SRecordForm{"firmware_s1.mot", 0x1000},
-                                           SRecordForm{"firmware_s2.mot", 0x21000},
-                                           SRecordForm{"firmware_s3.mot", 0x10080000}),
-                         [](const auto& info) { return std::string(info.param.file).substr(9, 2); });
+                         ::testing::Values(SRecordForm{"firmware_s1.mot", 0x1000, '9'},
+                                           SRecordForm{"firmware_s2.mot", 0x21000, '8'},
+                                           SRecordForm{"firmware_s3.mot", 0x10080000, '7'},
+                                           SRecordForm{"firmware_s1_default.mot", 0x1000, '5'},
+                                           SRecordForm{"firmware_s2_default.mot", 0x21000, '5'},
+                                           SRecordForm{"firmware_s3_default.mot", 0x10080000, '5'}),
+                         [](const auto& info) {
+                             const std::string file = info.param.file;  // firmware_<form>.mot
+                             return file.substr(9, file.size() - 9 - 4);
+                         });
 
 TEST(SRecordLoad, CrLfLinesCtrlZAndMissingLastNewlineLoadTheSame)
 {
@@ -504,20 +517,42 @@ SRecordFault Check(const std::string& text)
 
 } // namespace
 
+// The lines but those of the record types given ("579": S5, S7 and S9).
+std::vector<std::string> Without(const std::vector<std::string>& lines, const char* types)
+{
+    std::vector<std::string> kept;
+    for (const std::string& line : lines)
+        if (line.size() < 2 || line[0] != 'S' || !strchr(types, line[1]))
+            kept.push_back(line);
+    return kept;
+}
+
 TEST(SRecordCheck, FilesThatSrecCatWroteAreSound)
 {
-    for (const char* name : {"firmware_s1.mot", "firmware_s2.mot", "firmware_s3.mot", "record16.mot"}) {
+    for (const char* name : {"firmware_s1.mot", "firmware_s2.mot", "firmware_s3.mot", "record16.mot",
+                             "firmware_s1_default.mot", "firmware_s2_default.mot", "firmware_s3_default.mot"}) {
+        SCOPED_TRACE(name);
         const std::vector<std::string> lines = ReadLines(FixturePath(name));
-        ASSERT_GT(lines.size(), 2u) << name;
+        ASSERT_GT(lines.size(), 2u);
         const SRecordFault fault = Check(JoinLines(lines));
-        EXPECT_EQ(0, fault.nLine) << name << ": " << (const char*)fault.strReason;
-        // The same with CR LF, blank lines and no count record.
-        std::vector<std::string> other;
-        for (const std::string& line : lines)
-            if (line.compare(0, 2, "S5") != 0)
-                other.push_back(line);
+        EXPECT_EQ(0, fault.nLine) << (const char*)fault.strReason;
+        const bool hasEnd = Without(lines, "789").size() < lines.size();
+        EXPECT_EQ(hasEnd, strstr(name, "_default") == nullptr);
+
+        // The same with CR LF and a blank line after the header.
+        std::vector<std::string> other = lines;
         other.insert(other.begin() + 1, "");
-        EXPECT_EQ(0, Check(JoinLines(other, "\r\n")).nLine) << name;
+        EXPECT_EQ(0, Check(JoinLines(other, "\r\n")).nLine);
+
+        // Its count record alone shows the file whole, as its end record does.
+        EXPECT_EQ(0, Check(JoinLines(Without(lines, "789"))).nLine);
+        const std::vector<std::string> noCount = Without(lines, "56");
+        EXPECT_EQ(hasEnd ? 0 : (int)noCount.size(), Check(JoinLines(noCount)).nLine);
+        // With neither the file may have lost any number of lines.
+        const std::vector<std::string> neither = Without(lines, "56789");
+        const SRecordFault cut = Check(JoinLines(neither));
+        EXPECT_EQ((int)neither.size(), cut.nLine);
+        EXPECT_NE(nullptr, strstr(cut.strReason, "neither an end record")) << (const char*)cut.strReason;
     }
 }
 
@@ -538,10 +573,19 @@ TEST(SRecordCheck, CountRecordsAndEndRecordsOfEveryWidth)
         {JoinLines({data, end}), 0},
         {JoinLines({RecordLine('0', 2, 0, {'H', 'D', 'R'}), data, end}), 0},
         {JoinLines({data, RecordLine('4', 2, 0, {}), end}), 2},
-        // Without its end record a file may have lost any number of lines:
-        // refused at its last line.
+        // A count record that matches may end the file, blank lines after it.
+        {JoinLines({data, data, RecordLine('5', 2, 2, {})}), 0},
+        {JoinLines({data, data, RecordLine('6', 3, 2, {})}), 0},
+        {JoinLines({data, data, RecordLine('5', 2, 2, {}), "", "  "}), 0},
+        {JoinLines({data, RecordLine('5', 2, 1, {}), data, RecordLine('5', 2, 2, {})}), 0},
+        {JoinLines({data, data, RecordLine('5', 2, 3, {})}), 3},
+        {JoinLines({data, data, RecordLine('5', 2, 1, {})}), 3},
+        {JoinLines({data, data, RecordLine('6', 3, 1, {})}), 3},
+        // Without an end or count record last a file may have lost any
+        // number of lines: refused at its last line.
         {JoinLines({data, data}), 2},
-        {JoinLines({data, data, RecordLine('5', 2, 2, {})}), 3},
+        {JoinLines({data, RecordLine('5', 2, 1, {}), data}), 3},
+        {JoinLines({data, RecordLine('5', 2, 1, {}), data, "", " "}), 5},
         {JoinLines({RecordLine('0', 2, 0, {'H', 'D', 'R'})}), 1},
         {JoinLines({data, data, ""}), 3},
         {"", 1},
@@ -560,6 +604,9 @@ struct DamageCase {
     std::function<std::string(std::vector<std::string>)> damage;  // whole text from the lines
     int line;         // > 0: that line; else counted back from the last (0 the last)
     const char* why;  // in the reason
+    // The file damaged: srec_cat's S3 form with a start address (count and
+    // end record last), or without one (count record last).
+    const char* file = "firmware_s3.mot";
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os)
@@ -570,15 +617,21 @@ void PrintTo(const DamageCase& c, std::ostream* os)
 class SRecordDamage : public ::testing::TestWithParam<DamageCase> {};
 
 // Line 5 is a data record of the S3 file; its last lines the S5 count and
-// the end record.
+// the end record, or the count alone.
 TEST_P(SRecordDamage, FirstBadLineIsNamedAndTheLoadRefused)
 {
     const DamageCase& c = GetParam();
-    const std::vector<std::string> lines = ReadLines(FixturePath("firmware_s3.mot"));
+    const std::vector<std::string> lines = ReadLines(FixturePath(c.file));
     ASSERT_GT(lines.size(), 10u);
     ASSERT_EQ("S3", lines[4].substr(0, 2));
-    ASSERT_EQ("S5", lines[lines.size() - 2].substr(0, 2));
-    ASSERT_EQ("S7", lines.back().substr(0, 2));
+    const size_t count = CountRecordIndex(lines);
+    ASSERT_EQ("S5", lines[count].substr(0, 2));
+    if (strcmp(c.file, "firmware_s3.mot") == 0) {
+        ASSERT_EQ(lines.size() - 2, count);
+        ASSERT_EQ("S7", lines.back().substr(0, 2));
+    } else {
+        ASSERT_EQ(lines.size() - 1, count);
+    }
     const std::string text = c.damage(lines);
     const int line = c.line > 0 ? c.line : (int)lines.size() + c.line;
 
@@ -633,18 +686,28 @@ INSTANTIATE_TEST_SUITE_P(
                        return JoinLines(l);
                    },
                    -1, "record count"},
-        DamageCase{"cut before the end record",
-                   [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.end() - 1)); }, -1,
-                   "without its end record"},
+        // Cut before its end record the file still ends in its count record,
+        // which shows it whole (SRecordCheck.FilesThatSrecCatWroteAreSound).
         DamageCase{"cut before the count",
                    [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.end() - 2)); }, -2,
-                   "without its end record"},
+                   "neither an end record"},
         DamageCase{"cut after a data record",
                    [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.begin() + 5)); }, 5,
-                   "without its end record"},
+                   "neither an end record"},
         DamageCase{"cut after the header",
                    [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.begin() + 1)); }, 1,
-                   "without its end record"},
+                   "neither an end record"},
+        // srec_cat's default form: the count record last.
+        DamageCase{"default form count one too high", [](auto l) { return JoinLines(CountRecordOffBy(l, 1)); }, 0,
+                   "record count", "firmware_s3_default.mot"},
+        DamageCase{"default form count one too low", [](auto l) { return JoinLines(CountRecordOffBy(l, -1)); }, 0,
+                   "record count", "firmware_s3_default.mot"},
+        DamageCase{"default form cut before the count",
+                   [](auto l) { return JoinLines(std::vector<std::string>(l.begin(), l.end() - 1)); }, -1,
+                   "neither an end record", "firmware_s3_default.mot"},
+        DamageCase{"default form data record after the count",
+                   [](auto l) { return JoinLines(DataRecordAfterTheCount(l)); }, 0, "neither an end record",
+                   "firmware_s3_default.mot"},
         DamageCase{"end record before the data",
                    [](auto l) {
                        l.insert(l.begin() + 4, l.back());
