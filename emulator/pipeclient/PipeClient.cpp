@@ -6,13 +6,16 @@
 //   r          read a 4-byte reply: prints "reply XX XX XX XX" or "drop <error>"
 //   stay       wait until standard input ends (the test closes it or kills us)
 //   die        end at once, without closing the pipe ourselves
-//   close      close the connection (also done at the end)
+//   close      close the connection (also done at the end); a later step
+//              that needs one connects again, as a job program that opens
+//              a connection per message does
 // and, as a process that wants the pipe's name for itself:
 //   own        create the first instance of the name: "owned" or "own failed <error>"
 //   squat      until standard input ends, try to take the name over and
 //              over: "squatting", then "squatted <took> of <tries>, joined
 //              <n>" (n: instances the system added to an existing pipe)
-// Any other step connects first when not connected, unless the process owns
+// c:, w: and r connect first when not connected; p:, stay and die only when
+// the process has not connected yet; nothing connects when the process owns
 // the name.
 // Every step prints one line, flushed at once, so a test can follow along.
 #include <windows.h>
@@ -36,7 +39,8 @@ void Say(const char* format, ...)
     fflush(stdout);
 }
 
-// Connects within ten seconds: the server may be between two instances.
+// Connects within thirty seconds: the server may be between two instances,
+// or every instance busy until one of its clients is dropped.
 HANDLE Connect(const char* name)
 {
     const DWORD start = GetTickCount();
@@ -45,7 +49,7 @@ HANDLE Connect(const char* name)
         if (h != INVALID_HANDLE_VALUE)
             return h;
         const DWORD err = GetLastError();
-        if (GetTickCount() - start > 10000) {
+        if (GetTickCount() - start > 30000) {
             Say("connect failed %lu", err);
             return INVALID_HANDLE_VALUE;
         }
@@ -160,6 +164,7 @@ int main(int argc, char** argv)
     }
     HANDLE h = INVALID_HANDLE_VALUE;
     HANDLE owned = INVALID_HANDLE_VALUE;
+    bool everConnected = false;
     for (int i = 2; i < argc; ++i) {
         const char* step = argv[i];
         if (strcmp(step, "own") == 0) {
@@ -174,10 +179,12 @@ int main(int argc, char** argv)
             Squat(argv[1]);
             continue;
         }
-        if (h == INVALID_HANDLE_VALUE && owned == INVALID_HANDLE_VALUE) {
+        const bool needsLink = strncmp(step, "c:", 2) == 0 || strncmp(step, "w:", 2) == 0 || strcmp(step, "r") == 0;
+        if (h == INVALID_HANDLE_VALUE && owned == INVALID_HANDLE_VALUE && (needsLink || !everConnected)) {
             h = Connect(argv[1]);
             if (h == INVALID_HANDLE_VALUE)
                 return 1;
+            everConnected = true;
             Say("connected");
         }
         if (strncmp(step, "c:", 2) == 0) {
@@ -204,10 +211,10 @@ int main(int argc, char** argv)
             Say("dying");
             TerminateProcess(GetCurrentProcess(), 3);
         } else if (strcmp(step, "close") == 0) {
-            CloseHandle(h);
+            if (h != INVALID_HANDLE_VALUE)
+                CloseHandle(h);
             h = INVALID_HANDLE_VALUE;
             Say("closed");
-            break;
         } else {
             Say("bad step %s", step);
             return 2;

@@ -9,14 +9,16 @@
 //   notify:<n>       GetNotification(device) n times (per thread)
 //   record:<name>    print the 96 bytes of the named shared record
 //   log              print the command blocks the device received
-//   pipe:<name>      a pipe that "cycle" connects to (repeatable)
+//   pipe:<code>:<name>  a pipe that "cycle" connects to (repeatable), and
+//                    the code its client asks once the plug-in is unloaded
 //   cycle:<n>        n times: GetNotification(device) once, a client on
 //                    each pipe (one that holds the lock on the first), the
-//                    plug-in unloaded with its clients connected and loaded
-//                    again; then prints "cycles <n> clients <connected>
-//                    threads running <r> left <k>": of the threads that
-//                    started in the plug-in, r ran before the unloads and
-//                    k still existed after them
+//                    plug-in unloaded with its clients connected, each
+//                    client then sending its code and reading the 4-byte
+//                    reply, and the plug-in loaded again; then prints
+//                    "cycles <n> clients <connected> answered <a> threads
+//                    running <r> left <k>": of the threads that started in
+//                    the plug-in, r ran before the unloads and k after them
 #include "EmuControl.h"
 #include "SystemLibrary.h"
 
@@ -165,14 +167,22 @@ int main(int argc, char** argv)
     }
     bool useNull = false;
     int threads = 1;
-    std::vector<std::string> pipes;
+    struct Pipe {
+        std::string name;
+        DWORD code;
+    };
+    std::vector<Pipe> pipes;
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "null") == 0)
             useNull = true;
         else if (strncmp(argv[i], "threads:", 8) == 0)
             threads = atoi(argv[i] + 8);
-        else if (strncmp(argv[i], "pipe:", 5) == 0)
-            pipes.push_back(argv[i] + 5);
+        else if (strncmp(argv[i], "pipe:", 5) == 0) {
+            char* name = NULL;
+            const DWORD code = strtoul(argv[i] + 5, &name, 0);
+            if (*name == ':')
+                pipes.push_back({name + 1, code});
+        }
     }
     IStillImageW* sti = NULL;
     IStiDevice* device = useNull ? NULL : OpenDevice(&sti);
@@ -215,12 +225,12 @@ int main(int argc, char** argv)
                 CloseHandle(m);
         } else if (strncmp(step, "cycle:", 6) == 0) {
             const int cycles = atoi(step + 6);
-            int connected = 0, running = 0, left = 0;
+            int connected = 0, answered = 0, running = 0, left = 0;
             for (int c = 0; c < cycles && h && notify; ++c) {
                 notify(device);
-                std::vector<HANDLE> clients;
-                for (const std::string& name : pipes) {
-                    HANDLE client = ConnectPipe(name);
+                std::vector<std::pair<HANDLE, DWORD>> clients;
+                for (const Pipe& pipe : pipes) {
+                    HANDLE client = ConnectPipe(pipe.name);
                     if (client == INVALID_HANDLE_VALUE)
                         continue;
                     ++connected;
@@ -228,26 +238,32 @@ int main(int argc, char** argv)
                     const BYTE lock[4] = {3, 0, 0, 0};
                     if (clients.empty())
                         WriteFile(client, lock, sizeof lock, &written, NULL);
-                    clients.push_back(client);
+                    clients.push_back({client, pipe.code});
                 }
                 const ULONG_PTR base = reinterpret_cast<ULONG_PTR>(h), size = ImageSize(h);
                 running += ThreadsStartedIn(base, size);
                 FreeLibrary(h);
-                // A thread that has finished its work may still need a
-                // moment to end; one that lingers is counted.
-                int lingering;
-                const DWORD freed = GetTickCount();
-                while ((lingering = ThreadsStartedIn(base, size)) > 0 && GetTickCount() - freed < 10000)
-                    Sleep(10);
-                left += lingering;
-                for (HANDLE client : clients)
-                    CloseHandle(client);
+                left += ThreadsStartedIn(base, size);
+                for (const auto& client : clients) {
+                    const BYTE code[4] = {(BYTE)client.second, (BYTE)(client.second >> 8),
+                                          (BYTE)(client.second >> 16), (BYTE)(client.second >> 24)};
+                    BYTE reply[4];
+                    DWORD n = 0, total = 0;
+                    bool ok = WriteFile(client.first, code, sizeof code, &n, NULL) && n == sizeof code;
+                    while (ok && total < sizeof reply) {
+                        ok = ReadFile(client.first, reply + total, sizeof reply - total, &n, NULL) && n > 0;
+                        total += n;
+                    }
+                    answered += ok;
+                    CloseHandle(client.first);
+                }
                 h = LoadLibraryW(plugin);
                 notify = h ? reinterpret_cast<PFN_GetNotification>(
                                  reinterpret_cast<void*>(GetProcAddress(h, "GetNotification")))
                            : NULL;
             }
-            Say("cycles %d clients %d threads running %d left %d", cycles, connected, running, left);
+            Say("cycles %d clients %d answered %d threads running %d left %d", cycles, connected, answered, running,
+                left);
         } else if (strcmp(step, "log") == 0) {
             CEmuControl emu;
             if (!emu.Load())

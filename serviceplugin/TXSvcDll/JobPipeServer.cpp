@@ -27,11 +27,8 @@ void LogSystemMessage(DWORD error)
 
 CJobPipeServer::CJobPipeServer()
 {
-    for (CHandle& ended : m_hEnded)
-        ended.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
     m_hStop.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
     m_hFirstReady.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
-    m_hAllRunning.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
 }
 
 CJobPipeServer::~CJobPipeServer()
@@ -42,28 +39,29 @@ CJobPipeServer::~CJobPipeServer()
 HRESULT CJobPipeServer::start(const wchar_t* name)
 {
     LogPrintf(L"CJobPipeServer::start() start");
-    if (!m_hStop || !m_hFirstReady || !m_hAllRunning)
+    if (!m_hStop || !m_hFirstReady)
         return E_OUTOFMEMORY;
-    for (const CHandle& ended : m_hEnded) {
-        if (!ended.IsValid())
-            return E_OUTOFMEMORY;
-    }
     m_strPipeName = std::wstring(kPipePrefix) + name;
-    if (!m_nThreads) {
-        for (int i = 0; i < kInstances; ++i) {
-            m_instances[i] = {this, i};
+    for (int i = m_nThreads; i < kInstances; ++i) {
+        HMODULE module = NULL;
+        HRESULT hr = S_OK;
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&CJobPipeServer::ThreadFunction)),
+                                &module)) {
+            hr = HRESULT_FROM_WIN32(GetLastError());
+        } else {
+            m_instances[i] = {this, i, module};
             m_hThreads[i].Reset(CreateThread(NULL, 0, ThreadFunction, &m_instances[i], 0, NULL));
             if (!m_hThreads[i].IsValid()) {
-                const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
-                Stop();
-                return FAILED(hr) ? hr : E_FAIL;
+                hr = HRESULT_FROM_WIN32(GetLastError());
+                FreeLibrary(module);
             }
-            ++m_nThreads;
         }
-        // A thread still starting needs the loader; one that runs does not,
-        // so an unload can wait for it.
-        HANDLE waits[2] = {m_hAllRunning, m_hStop};
-        WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+        if (hr != S_OK) {
+            Stop();
+            return FAILED(hr) ? hr : E_FAIL;
+        }
+        ++m_nThreads;
     }
     LogPrintf(L"CJobPipeServer::start() end");
     return S_OK;
@@ -74,12 +72,12 @@ void CJobPipeServer::Stop(bool unloading)
     if (!m_nThreads)
         return;
     SetEvent(m_hStop);
-    // While the module is unloaded the loader's lock is ours, and a thread
-    // cannot end before it is free: wait for the end of its work instead.
-    HANDLE waits[kInstances];
-    for (int i = 0; i < m_nThreads; ++i)
-        waits[i] = unloading ? m_hEnded[i].Get() : m_hThreads[i].Get();
-    WaitForMultipleObjects((DWORD)m_nThreads, waits, TRUE, INFINITE);
+    if (!unloading) {
+        HANDLE waits[kInstances];
+        for (int i = 0; i < m_nThreads; ++i)
+            waits[i] = m_hThreads[i];
+        WaitForMultipleObjects((DWORD)m_nThreads, waits, TRUE, INFINITE);
+    }
     for (int i = 0; i < m_nThreads; ++i)
         m_hThreads[i].Close();
     m_nThreads = 0;
@@ -87,22 +85,21 @@ void CJobPipeServer::Stop(bool unloading)
         pipe.Close();
 }
 
-HANDLE CJobPipeServer::RunThread(Instance* instance)
+void CJobPipeServer::RunThread(Instance* instance)
 {
-    CJobPipeServer* server = instance->server;
-    if (InterlockedIncrement(&server->m_nRunning) == kInstances)
-        SetEvent(server->m_hAllRunning);
     LogPrintf(L"CJobPipeServer::ThreadFunction() start");
-    server->Communicate(instance->index);
+    instance->server->Communicate(instance->index);
     LogPrintf(L"CJobPipeServer::ThreadFunction() end");
-    return server->m_hEnded[instance->index];
 }
 
 DWORD WINAPI CJobPipeServer::ThreadFunction(LPVOID param)
 {
-    // The last call is a jump: once it wakes an unloading thread, no
-    // instruction of this module is left for this thread to run.
-    return (DWORD)SetEvent(RunThread(static_cast<Instance*>(param)));
+    Instance* instance = static_cast<Instance*>(param);
+    const HMODULE module = instance->module;
+    RunThread(instance);
+    // Our reference kept this code loaded until now; the system lets it go
+    // and ends the thread without coming back here.
+    FreeLibraryAndExitThread(module, 0);
 }
 
 HANDLE CJobPipeServer::CreatePipe(bool first)
@@ -130,7 +127,7 @@ HANDLE CJobPipeServer::CreatePipe(bool first)
     return pipe;
 }
 
-bool CJobPipeServer::CreateInstances()
+bool CJobPipeServer::CreateInstances(JobPipeConnection& thread)
 {
     // All instances at once, the first taking the name: the pipe then has
     // as many as it allows, and nobody else can add one of theirs for our
@@ -138,7 +135,7 @@ bool CJobPipeServer::CreateInstances()
     for (int i = 0; i < kInstances; ++i) {
         m_hPipes[i].Reset(CreatePipe(i == 0));
         while (!m_hPipes[i].IsValid()) {
-            if (WaitForSingleObject(m_hStop, kRetryPause) == WAIT_OBJECT_0)
+            if (Wait(thread, NULL, kRetryPause) != WAIT_TIMEOUT)
                 return false;
             m_hPipes[i].Reset(CreatePipe(i == 0));
         }
@@ -148,8 +145,11 @@ bool CJobPipeServer::CreateInstances()
 
 void CJobPipeServer::Communicate(int index)
 {
+    const CHandle io(CreateEventW(NULL, TRUE, FALSE, NULL));
+    // The first thread also watches for the server (a lock's processes).
+    JobPipeConnection thread = {NULL, io, index == 0, false};
     if (index == 0) {
-        const bool created = CreateInstances();
+        const bool created = CreateInstances(thread);
         SetEvent(m_hFirstReady);
         if (!created)
             return;
@@ -158,48 +158,76 @@ void CJobPipeServer::Communicate(int index)
         if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
             return;
     }
-    const HANDLE pipe = m_hPipes[index];
+    thread.pipe = m_hPipes[index];
     if (!m_hPipes[index].IsValid())
         return;
-    const CHandle io(CreateEventW(NULL, TRUE, FALSE, NULL));
     while (io.IsValid() && !Stopping()) {
-        const WaitResult waited = WaitForClient(pipe, io);
+        const WaitResult waited = WaitForClient(thread);
         if (waited == Stopped)
             break;
         if (waited == NotConnected) {
-            DisconnectNamedPipe(pipe);
-            if (WaitForSingleObject(m_hStop, kConnectRetryPause) == WAIT_OBJECT_0)
+            DisconnectNamedPipe(thread.pipe);
+            if (Wait(thread, NULL, kConnectRetryPause) != WAIT_TIMEOUT)
                 break;
             continue;
         }
         LogPrintf(L"Communicate() start");
-        JobPipeConnection connection = {pipe, io, false};
+        JobPipeConnection connection = thread;
         MessageLoop(connection);
-        OnConnectionEnd(connection);
-        ClosePipe(pipe);
+        ClosePipe(thread.pipe);
         LogPrintf(L"Communicate() end");
     }
 }
 
-DWORD CJobPipeServer::WaitForIo(HANDLE pipe, OVERLAPPED* ov, DWORD timeoutMs)
+DWORD CJobPipeServer::Wait(const JobPipeConnection& thread, HANDLE event, DWORD timeoutMs)
 {
-    HANDLE waits[2] = {ov->hEvent, m_hStop};
-    const DWORD waited = WaitForMultipleObjects(2, waits, FALSE, timeoutMs);
-    if (waited == WAIT_OBJECT_0)
-        return WAIT_OBJECT_0;
-    CancelIoEx(pipe, ov);
-    DWORD n = 0;
-    // The call must be over before its OVERLAPPED goes.
-    GetOverlappedResult(pipe, ov, &n, TRUE);
-    return waited == WAIT_TIMEOUT ? WAIT_TIMEOUT : WAIT_ABANDONED;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HANDLE waits[MAXIMUM_WAIT_OBJECTS];
+        DWORD n = 0;
+        if (event)
+            waits[n++] = event;
+        const DWORD stop = n;
+        waits[n++] = m_hStop;
+        if (thread.watcher)
+            n += WatchHandles(waits + n, MAXIMUM_WAIT_OBJECTS - n);
+        DWORD left = INFINITE;
+        if (timeoutMs != INFINITE) {
+            const DWORD spent = GetTickCount() - start;
+            left = spent < timeoutMs ? timeoutMs - spent : 0;
+        }
+        const DWORD waited = WaitForMultipleObjects(n, waits, FALSE, left);
+        if (waited == WAIT_TIMEOUT)
+            return WAIT_TIMEOUT;
+        if (event && waited == WAIT_OBJECT_0)
+            return WAIT_OBJECT_0;
+        if (waited > WAIT_OBJECT_0 + stop && waited < WAIT_OBJECT_0 + n) {
+            OnWatchSignalled(waits[waited - WAIT_OBJECT_0]);
+            continue;
+        }
+        // The stop, or a wait that cannot be made.
+        return WAIT_ABANDONED;
+    }
 }
 
-CJobPipeServer::WaitResult CJobPipeServer::WaitForClient(HANDLE pipe, HANDLE io)
+DWORD CJobPipeServer::WaitForIo(const JobPipeConnection& thread, OVERLAPPED* ov, DWORD timeoutMs)
+{
+    const DWORD waited = Wait(thread, ov->hEvent, timeoutMs);
+    if (waited == WAIT_OBJECT_0)
+        return WAIT_OBJECT_0;
+    CancelIoEx(thread.pipe, ov);
+    DWORD n = 0;
+    // The call must be over before its OVERLAPPED goes.
+    GetOverlappedResult(thread.pipe, ov, &n, TRUE);
+    return waited;
+}
+
+CJobPipeServer::WaitResult CJobPipeServer::WaitForClient(JobPipeConnection& thread)
 {
     OVERLAPPED ov = {};
-    ov.hEvent = io;
-    ResetEvent(io);
-    if (ConnectNamedPipe(pipe, &ov))
+    ov.hEvent = thread.io;
+    ResetEvent(thread.io);
+    if (ConnectNamedPipe(thread.pipe, &ov))
         return Connected;
     switch (GetLastError()) {
     case ERROR_PIPE_CONNECTED:
@@ -210,11 +238,12 @@ CJobPipeServer::WaitResult CJobPipeServer::WaitForClient(HANDLE pipe, HANDLE io)
         // A client that came and went already, or worse.
         return NotConnected;
     }
-    if (WaitForIo(pipe, &ov, INFINITE) != WAIT_OBJECT_0)
+    if (WaitForIo(thread, &ov, INFINITE) != WAIT_OBJECT_0)
         return Stopped;
     DWORD n = 0;
-    return GetOverlappedResult(pipe, &ov, &n, FALSE) || GetLastError() == ERROR_PIPE_CONNECTED ? Connected
-                                                                                                : NotConnected;
+    return GetOverlappedResult(thread.pipe, &ov, &n, FALSE) || GetLastError() == ERROR_PIPE_CONNECTED
+               ? Connected
+               : NotConnected;
 }
 
 void CJobPipeServer::ClosePipe(HANDLE pipe)
@@ -229,12 +258,14 @@ CJobPipeServer::ReadResult CJobPipeServer::ReadMessage(JobPipeConnection& connec
 {
     BYTE buf[sizeof(DWORD)] = {1, 0, 0, 0};
     DWORD total = 0;
-    DWORD deadline = GetTickCount() + kCodeTimeout;
+    DWORD firstByte = 0;
     while (total < sizeof buf) {
+        // Between codes the client may wait as long as it likes; a code
+        // begun must be finished in time.
         DWORD timeout = INFINITE;
-        if (total > 0 || !connection.locked) {
-            const DWORD now = GetTickCount();
-            timeout = (LONG)(deadline - now) > 0 ? deadline - now : 0;
+        if (total > 0) {
+            const DWORD spent = GetTickCount() - firstByte;
+            timeout = spent < kCodeTimeout ? kCodeTimeout - spent : 0;
         }
         OVERLAPPED ov = {};
         ov.hEvent = connection.io;
@@ -242,7 +273,7 @@ CJobPipeServer::ReadResult CJobPipeServer::ReadMessage(JobPipeConnection& connec
         if (!ReadFile(connection.pipe, buf + total, (DWORD)sizeof buf - total, NULL, &ov) &&
             GetLastError() != ERROR_IO_PENDING)
             return ReadDropped;
-        const DWORD waited = WaitForIo(connection.pipe, &ov, timeout);
+        const DWORD waited = WaitForIo(connection, &ov, timeout);
         if (waited == WAIT_TIMEOUT)
             return ReadTimedOut;
         if (waited != WAIT_OBJECT_0)
@@ -250,9 +281,8 @@ CJobPipeServer::ReadResult CJobPipeServer::ReadMessage(JobPipeConnection& connec
         DWORD got = 0;
         if (!GetOverlappedResult(connection.pipe, &ov, &got, FALSE))
             return ReadDropped;
-        // A lock holder's time-out starts with the first byte of its code.
-        if (total == 0 && got > 0 && connection.locked)
-            deadline = GetTickCount() + kCodeTimeout;
+        if (total == 0 && got > 0)
+            firstByte = GetTickCount();
         total += got;
     }
     *code = (DWORD)buf[0] | ((DWORD)buf[1] << 8) | ((DWORD)buf[2] << 16) | ((DWORD)buf[3] << 24);
@@ -265,9 +295,11 @@ void CJobPipeServer::WriteReply(JobPipeConnection& connection, DWORD value)
     OVERLAPPED ov = {};
     ov.hEvent = connection.io;
     ResetEvent(connection.io);
-    // A failed or short write shows at the next read.
-    if (WriteFile(connection.pipe, buf, sizeof buf, NULL, &ov) || GetLastError() == ERROR_IO_PENDING)
-        WaitForIo(connection.pipe, &ov, kCodeTimeout);
+    // A failed write shows at the next read; one the client does not take
+    // in time would hold the instance for as long as the client likes.
+    if ((WriteFile(connection.pipe, buf, sizeof buf, NULL, &ov) || GetLastError() == ERROR_IO_PENDING) &&
+        WaitForIo(connection, &ov, kCodeTimeout) == WAIT_TIMEOUT)
+        connection.dropped = true;
 }
 
 void CJobPipeServer::ServeMessages(JobPipeConnection& connection, const wchar_t* className)
@@ -284,7 +316,12 @@ void CJobPipeServer::ServeMessages(JobPipeConnection& connection, const wchar_t*
         default:
             return;
         }
-        if (Dispatch(connection, code))
+        const bool handled = Dispatch(connection, code);
+        if (connection.dropped) {
+            LogPrintf(L"%s::MessageLoop Write File timed out", className);
+            return;
+        }
+        if (handled)
             continue;
         if (code == JOBPIPE_MSG_DISCONNECT)
             LogPrintf(L"JOBPIPE_MSG_DISCONNECT");

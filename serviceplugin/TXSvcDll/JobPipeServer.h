@@ -6,13 +6,21 @@
 // as long as it runs: it holds a fixed set of instances, the first made as
 // the first instance of the name, each served by a thread of its own and
 // reused connection after connection (never closed while the server runs).
-// A client that keeps an instance without sending its code is dropped after
-// a time-out, so no client can hold the pipe for the others.
+// A connected client may stay quiet between codes as long as it likes, so
+// that many quiet clients are needed to hold every instance; but a code
+// once begun must be finished, and a reply taken, within a time-out, so
+// that no client holds an instance by writing half a code or never reading.
+//
+// Each thread holds a reference to the module its code lives in and leaves
+// through FreeLibraryAndExitThread: a host that unloads the plug-in while the
+// servers run leaves it loaded under them, and they serve on until the
+// process ends.
 #include <windows.h>
 
 #include <string>
 
 #include "HandleOwner.h"
+#include "JobLock.h"
 
 enum JobPipeMessage : DWORD {
     JOBPIPE_MSG_GET_JOB_NUMBER = 2,
@@ -26,7 +34,8 @@ enum JobPipeMessage : DWORD {
 struct JobPipeConnection {
     HANDLE pipe;
     HANDLE io;  // the instance's own event for its overlapped calls
-    bool locked;
+    bool watcher;  // its thread also waits on what the server watches
+    bool dropped;  // a reply was not taken in time: the connection ends
 };
 
 class CJobPipeServer {
@@ -34,9 +43,8 @@ public:
     // Instances per pipe: as many clients are served at once. The pipe
     // allows no more, so nobody else can add one to our name.
     static constexpr int kInstances = 8;
-    // A client must complete each code within this time (the first one
-    // counted from its connection); only a client holding the lock may wait
-    // longer before it starts its next code.
+    // A code whose first byte has come must be complete within this time,
+    // and a reply must be taken by the client within it.
     static constexpr DWORD kCodeTimeout = 5000;
     // A failed instance creation is tried again after this pause.
     static constexpr DWORD kRetryPause = 500;
@@ -44,13 +52,14 @@ public:
     CJobPipeServer();
     virtual ~CJobPipeServer();
 
-    // Starts the threads serving "\\.\pipe\" + name and returns once they
-    // run; a result code. The name itself may still be taken: the first
-    // instance is then tried again until it is free.
+    // Starts the threads serving "\\.\pipe\" + name; a result code. The
+    // name itself may still be taken: the first instance is then tried
+    // again until it is free.
     HRESULT start(const wchar_t* name);
     // Ends the threads and waits for them; the instances are closed.
-    // `unloading`: called while the module is being unloaded, under the
-    // loader's lock.
+    // `unloading`: the module is being unloaded, so every thread, each of
+    // which held it, has let it go already, and none is waited for (the
+    // last may be the one unloading it).
     void Stop(bool unloading = false);
     static DWORD WINAPI ThreadFunction(LPVOID instance);
 
@@ -59,13 +68,17 @@ public:
 protected:
     // Serves one connected client until its connection ends.
     virtual void MessageLoop(JobPipeConnection& connection) = 0;
-    // The connection has ended, however it ended.
-    virtual void OnConnectionEnd(JobPipeConnection&) {}
+    // What the watching thread waits on besides its own pipe (at most
+    // `max` handles, which stay open while it waits), and the handling of
+    // one of them that is signalled.
+    virtual DWORD WatchHandles(HANDLE*, DWORD) { return 0; }
+    virtual void OnWatchSignalled(HANDLE) {}
 
     enum ReadResult { ReadCode, ReadDropped, ReadTimedOut, ReadStopped };
     // Reads until a whole 4-byte code has come: a partial code is never
     // dispatched.
     ReadResult ReadMessage(JobPipeConnection& connection, DWORD* code);
+    // A reply the client does not take in time marks the connection dropped.
     void WriteReply(JobPipeConnection& connection, DWORD value);
     // Serves the connected client message by message: each whole code goes
     // to Dispatch; 5 and the codes it does not handle end the connection.
@@ -77,56 +90,57 @@ private:
     struct Instance {
         CJobPipeServer* server;
         int index;
+        // The thread's own reference to the module its code lives in.
+        HMODULE module;
     };
     enum WaitResult { Connected, NotConnected, Stopped };
 
-    // The thread's work; its event to set at the end.
-    static HANDLE RunThread(Instance* instance);
+    static void RunThread(Instance* instance);
     HANDLE CreatePipe(bool first);
     // Every instance, trying each again until it is made; false when the
     // server stops first.
-    bool CreateInstances();
+    bool CreateInstances(JobPipeConnection& thread);
     void Communicate(int index);
-    WaitResult WaitForClient(HANDLE pipe, HANDLE io);
+    WaitResult WaitForClient(JobPipeConnection& thread);
     void ClosePipe(HANDLE pipe);
-    // Waits for an overlapped call: WAIT_OBJECT_0 done, WAIT_TIMEOUT or
-    // stopped (the call is then cancelled and has ended).
-    DWORD WaitForIo(HANDLE pipe, OVERLAPPED* ov, DWORD timeoutMs);
+    // Waits up to `timeoutMs` for `event` (none: only the time), the
+    // watching thread meanwhile handling what it watches: WAIT_OBJECT_0
+    // the event, WAIT_TIMEOUT, or WAIT_ABANDONED when the server stops.
+    DWORD Wait(const JobPipeConnection& thread, HANDLE event, DWORD timeoutMs);
+    // Waits for an overlapped call as Wait does; a call not done is
+    // cancelled and has ended on return.
+    DWORD WaitForIo(const JobPipeConnection& thread, OVERLAPPED* ov, DWORD timeoutMs);
     bool Stopping() const { return WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0; }
 
     CHandle m_hThreads[kInstances];
     // Made by the first thread before the others touch them (m_hFirstReady),
     // closed by Stop once every thread is done with them.
     CHandle m_hPipes[kInstances];
-    // Set by each thread as its very last step.
-    CHandle m_hEnded[kInstances];
     Instance m_instances[kInstances] = {};
     int m_nThreads = 0;
     CHandle m_hStop;
     CHandle m_hFirstReady;
-    CHandle m_hAllRunning;
-    volatile LONG m_nRunning = 0;
     std::wstring m_strPipeName;
 };
 
 class CJobPipeServerBetweenServiceAndJobCore : public CJobPipeServer {
 public:
     ~CJobPipeServerBetweenServiceAndJobCore() override { Stop(); }
-    // True while any connection holds the lock.
-    BOOL get_DisableSVC() const { return m_nLocks > 0; }
+    // The lock of the job programs: set by a lock message, cleared by an
+    // unlock or when every process that locked has ended.
+    BOOL get_DisableSVC() const { return m_lock.IsSet(); }
 
 private:
     void MessageLoop(JobPipeConnection& connection) override;
-    void OnConnectionEnd(JobPipeConnection& connection) override;
     bool Dispatch(JobPipeConnection& connection, DWORD code) override;
+    DWORD WatchHandles(HANDLE* handles, DWORD max) override { return m_lock.WatchHandles(handles, max); }
+    void OnWatchSignalled(HANDLE handle) override { m_lock.OnSignalled(handle); }
     void OnGetJobNumber(JobPipeConnection& connection);
     void OnLockDisableSVC(JobPipeConnection& connection);
     void OnUnlockDisableSVC(JobPipeConnection& connection);
 
     volatile LONG m_nJobNumber = 0;
-    // Connections holding the lock: each holds it once, until it unlocks
-    // or ends.
-    volatile LONG m_nLocks = 0;
+    CJobLock m_lock;
 };
 
 class CJobPipeServerBetweenServiceAndJobReader : public CJobPipeServer {
@@ -147,8 +161,8 @@ extern CJobPipeServerBetweenServiceAndJobReader* volatile g_pJobReaderPipeServer
 
 // Starts whichever server is missing; false is tried again next time.
 bool StartJobPipeServers();
-// Ends both servers, waits for their threads and frees them (the plug-in
-// is unloaded; `unloading` as for CJobPipeServer::Stop).
+// Ends both servers, waits for their threads and frees them; `unloading`
+// as for CJobPipeServer::Stop.
 void StopJobPipeServers(bool unloading = false);
 
 // "<product> Service Pipe for JobCore" / "...JobReader" in a buffer of 128

@@ -41,32 +41,14 @@ void CJobPipeServerBetweenServiceAndJobCore::OnGetJobNumber(JobPipeConnection& c
 
 void CJobPipeServerBetweenServiceAndJobCore::OnLockDisableSVC(JobPipeConnection& connection)
 {
-    // A second lock of the same connection is the same lock.
-    if (connection.locked)
-        return;
-    connection.locked = true;
-    InterlockedIncrement(&m_nLocks);
+    m_lock.Lock(connection.pipe);
 }
 
-void CJobPipeServerBetweenServiceAndJobCore::OnUnlockDisableSVC(JobPipeConnection& connection)
+void CJobPipeServerBetweenServiceAndJobCore::OnUnlockDisableSVC(JobPipeConnection&)
 {
-    // Only the connection's own lock: another job's lock is not ours to end.
-    if (connection.locked) {
-        connection.locked = false;
-        InterlockedDecrement(&m_nLocks);
-    }
+    // Whoever sends it: the lock is the service's, not a connection's.
+    m_lock.Unlock();
     InterlockedExchange(&m_nJobNumber, 0);
-}
-
-void CJobPipeServerBetweenServiceAndJobCore::OnConnectionEnd(JobPipeConnection& connection)
-{
-    // A job program that went away without unlocking (closed, killed, timed
-    // out) leaves the buttons to the service again.
-    if (connection.locked) {
-        connection.locked = false;
-        InterlockedDecrement(&m_nLocks);
-        LogPrintf(L"lock of an ended connection released");
-    }
 }
 
 void CJobPipeServerBetweenServiceAndJobReader::MessageLoop(JobPipeConnection& connection)

@@ -11,8 +11,9 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID reserved)
         SetPluginModule(hInstance);
         CreateSharedRecord();
     } else if (reason == DLL_PROCESS_DETACH && !reserved) {
-        // Unloaded while the process goes on: no thread of ours may run on
-        // in code that is about to go. At process exit they are gone already.
+        // Unloaded while the process goes on. A pipe thread holds the
+        // module while it runs, so no thread of a server left here runs
+        // any more: only what the servers hold is freed.
         StopJobPipeServers(true);
     }
     return TRUE;

@@ -326,34 +326,38 @@ TEST_F(PluginExports, ButtonTypeTwoPollsOnlyTheCardSlot)
     EXPECT_EQ(5u, CountBlocks(0x28, CardSlotStatus::DataType));
 }
 
-TEST_F(PluginExports, ButtonTypeOneHonoursTheJobCoreLock)
+// A job program locks on one connection, closes it and goes on with its job:
+// no button is polled until an unlock comes, from any job program on a
+// connection of its own.
+TEST_F(PluginExports, ButtonTypeOneLockOutlivesItsConnection)
 {
     SetIni(L"ChcekScannerButtonType", L"1");
     initialize(NULL, m_hDevice);
     EXPECT_TRUE(IsEqualGUID(kZeros, Notify()));
     const wchar_t pipe[] = L"\\\\.\\pipe\\TX-G270 Service Pipe for JobCore";
-    // The lock holds while its connection lasts.
-    PipeClientProcess locker(pipe, {L"c:3", L"stay"});
+    PipeClientProcess locker(pipe, {L"c:3", L"close", L"stay"});
     ASSERT_TRUE(locker.WaitForLine("staying"));
-    // The lock lands on the server's thread: ask until it shows.
+    // The lock lands on the server's thread, which then sees the connection
+    // end: ask until both show.
     const DWORD start = GetTickCount();
-    while (!Logged(L"g_pJobPipeServer->get_DisableSVC() == TRUE") && GetTickCount() - start < 20000) {
+    while (!(Logged(L"g_pJobPipeServer->get_DisableSVC() == TRUE") && Logged(L"ClosePipe end")) &&
+           GetTickCount() - start < 20000) {
         Sleep(50);
         Notify();
     }
-    EXPECT_TRUE(Logged(L"g_pJobPipeServer->get_DisableSVC() == TRUE"));
+    ASSERT_TRUE(Logged(L"ClosePipe end"));
     emu.ClearLog();
     emu.QueueKeyEvent(KeyBuffer::EventPressed);
     EXPECT_TRUE(IsEqualGUID(kZeros, Notify()));
     EXPECT_EQ(0u, CountBlocks(0x28, KeyBuffer::DataType));
-    // The job program ends: its lock goes with it, and the press is read.
-    locker.CloseInput();
-    locker.Finish();
+    PipeClientProcess unlocker(pipe, {L"c:4", L"close"});
+    ASSERT_TRUE(unlocker.WaitForLine("end"));
     GUID answer = kZeros;
     const DWORD again = GetTickCount();
     while (IsEqualGUID(kZeros, answer = Notify()) && GetTickCount() - again < 20000)
         Sleep(50);
-    EXPECT_FALSE(IsEqualGUID(kZeros, answer));
+    EXPECT_TRUE(IsEqualGUID(kEvent, answer));
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(locker.Process(), 0)) << "the locker lived on";
 }
 #endif
 

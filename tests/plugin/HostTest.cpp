@@ -117,10 +117,11 @@ TEST_F(ServiceHost, NullDeviceGivesZerosAndNoCount)
     EXPECT_TRUE(emu.Entries(EMU_LOG_ESCAPE).empty());
 }
 
-// TXSvc with its job pipes, unloaded while job programs are connected and
-// loaded again, over and over in one host process: every unload ends and
-// waits for the pipe threads, and frees the names for the next load.
-TEST_F(ServiceHost, UnloadEndsThePipeThreadsWithClientsConnected)
+// TXSvc with its job pipes, unloaded by its host while job programs are
+// connected and loaded again, over and over in one host process: the pipe
+// threads hold the module, so it stays loaded under them, they serve the
+// connected clients after the unload, and each load finds the same servers.
+TEST_F(ServiceHost, UnloadLeavesThePipeThreadsServingInTheirModule)
 {
     const std::wstring folder = m_out + L".dir";
     RemoveTree(folder);
@@ -133,13 +134,14 @@ TEST_F(ServiceHost, UnloadEndsThePipeThreadsWithClientsConnected)
     const int cycles = 10;
     const std::vector<std::string> lines =
         Host(WindowsPath(TX_TXSVC_DLL) +
-             L" null \"pipe:\\\\.\\pipe\\TX-G270 Service Pipe for JobCore\" "
-             L"\"pipe:\\\\.\\pipe\\TX-G270 Service Pipe for JobReader\" cycle:" + std::to_wstring(cycles));
+             L" null \"pipe:2:\\\\.\\pipe\\TX-G270 Service Pipe for JobCore\" "
+             L"\"pipe:6:\\\\.\\pipe\\TX-G270 Service Pipe for JobReader\" cycle:" + std::to_wstring(cycles));
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, companyKey);
     RemoveTree(folder);
+    const int threads = 2 * CJobPipeServer::kInstances;
     const std::string expected = "cycles " + std::to_string(cycles) + " clients " + std::to_string(2 * cycles) +
-                                 " threads running " + std::to_string(cycles * 2 * CJobPipeServer::kInstances) +
-                                 " left 0";
+                                 " answered " + std::to_string(2 * cycles) + " threads running " +
+                                 std::to_string(cycles * threads) + " left " + std::to_string(cycles * threads);
     EXPECT_EQ(1u, Count(lines, expected)) << testing::PrintToString(lines);
 }
 

@@ -22,6 +22,14 @@ std::wstring LogText()
     return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
 }
 
+size_t Occurrences(const std::wstring& text, const wchar_t* what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 class JobPipes : public PluginTest {
 protected:
     void SetUp() override
@@ -52,14 +60,7 @@ protected:
         StopJobPipeServers();
         PluginTest::TearDown();
     }
-    size_t LogCount(const wchar_t* text) const
-    {
-        const std::wstring log = LogText();
-        size_t n = 0;
-        for (size_t at = log.find(text); at != std::wstring::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
-    }
+    size_t LogCount(const wchar_t* text) const { return Occurrences(LogText(), text); }
     bool LogCountReaches(const wchar_t* text, size_t count, DWORD timeoutMs = 20000) const
     {
         const DWORD start = GetTickCount();
@@ -181,71 +182,111 @@ TEST_F(JobPipes, LoneByteLocksNothingUntilTheCodeIsWhole)
     EXPECT_TRUE(DisableSvcBecomes(FALSE));
 }
 
-// However a locking connection ends, its lock goes with it; a lock holder
-// may wait between codes as long as it likes.
-TEST_F(JobPipes, LockEndsWithItsConnection)
+const wchar_t kCleared[] = L"DisableSVC cleared: every process that locked has ended";
+
+// The lock is the service's: it outlives the connection that set it,
+// however that connection ends, and ends with the process that set it.
+TEST_F(JobPipes, LockOutlivesItsConnectionAndEndsWithItsProcess)
 {
-    enum End { Kill, CloseInput, None };
     struct Case {
         const char* name;
         std::vector<std::wstring> steps;
-        End end;
-        const wchar_t* serverLine;  // what the server logs when the lock goes
-        bool waitPastTimeOut;
+        size_t connectionsEnded;  // by the server before the process ends
     };
     const Case cases[] = {
-        {"killed", {L"c:3", L"stay"}, Kill, L"lock of an ended connection released", true},
-        {"closed", {L"c:3", L"stay", L"close"}, CloseInput, L"lock of an ended connection released", false},
-        {"sends 5", {L"c:3", L"stay", L"c:5", L"r"}, CloseInput, L"lock of an ended connection released", false},
-        {"half a code timed out", {L"c:3", L"stay", L"w:02", L"r"}, CloseInput, L"lock of an ended connection released", false},
-        {"unlocks and stays", {L"c:3", L"stay", L"c:4", L"r"}, CloseInput, L"OnUnlockDisableSVC end", false},
+        {"closes its connection", {L"c:3", L"close", L"stay"}, 1},
+        {"sends 5", {L"c:3", L"c:5", L"r", L"stay"}, 1},
+        {"half a code timed out", {L"c:3", L"w:02", L"r", L"stay"}, 1},
+        {"connects again and asks", {L"c:3", L"close", L"c:2", L"r", L"close", L"stay"}, 2},
+        {"killed while connected", {L"c:3", L"stay"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t released = LogCount(c.serverLine);
+        const size_t closed = LogCount(L"ClosePipe end");
+        const size_t cleared = LogCount(kCleared);
         PipeClientProcess client(kJobCore, c.steps);
-        ASSERT_TRUE(client.WaitForLine("staying"));
+        ASSERT_TRUE(client.WaitForLine("staying", CJobPipeServer::kCodeTimeout + 20000))
+            << testing::PrintToString(client.Finish(0));
         ASSERT_TRUE(DisableSvcBecomes(TRUE));
-        if (c.waitPastTimeOut) {
-            // A lock holder is not dropped for waiting between codes.
-            Sleep(CJobPipeServer::kCodeTimeout + 1000);
-            EXPECT_TRUE(g_pJobPipeServer->get_DisableSVC());
-        }
-        if (c.end == Kill)
-            client.Kill();
-        else
-            client.CloseInput();
-        EXPECT_TRUE(DisableSvcBecomes(FALSE));
-        EXPECT_TRUE(LogCountReaches(c.serverLine, released + 1));
+        ASSERT_TRUE(LogCountReaches(L"ClosePipe end", closed + c.connectionsEnded));
+        EXPECT_TRUE(g_pJobPipeServer->get_DisableSVC()) << "the connection is gone, its process is not";
         client.Kill();
+        EXPECT_TRUE(DisableSvcBecomes(FALSE));
+        EXPECT_TRUE(LogCountReaches(kCleared, cleared + 1));
+        EXPECT_EQ(cleared + 1, LogCount(kCleared));
     }
 }
 
-TEST_F(JobPipes, TwoLockersNeedTwoReleases)
+// Several job programs lock, each on a connection of its own, and close it:
+// the buttons stay off until the last of them has ended.
+TEST_F(JobPipes, LockOfSeveralProcessesEndsWithTheLast)
 {
-    PipeClientProcess first(kJobCore, {L"c:3", L"stay"});
-    PipeClientProcess second(kJobCore, {L"c:3", L"stay", L"c:4", L"r"});
-    ASSERT_TRUE(LogCountReaches(L"OnLockDisableSVC end", 2));
+    std::vector<std::unique_ptr<PipeClientProcess>> lockers;
+    for (int i = 0; i < 3; ++i) {
+        lockers.emplace_back(new PipeClientProcess(kJobCore, {L"c:3", L"close", L"stay"}));
+        ASSERT_TRUE(lockers.back()->WaitForLine("staying"));
+    }
+    ASSERT_TRUE(LogCountReaches(L"OnLockDisableSVC end", 3));
     ASSERT_TRUE(g_pJobPipeServer->get_DisableSVC());
-    // An unlock from a connection that holds no lock ends nobody's.
+    for (size_t i = 0; i < lockers.size(); ++i) {
+        SCOPED_TRACE(i);
+        lockers[i]->Kill();
+        // The server has seen it end (and decided before it logged so).
+        ASSERT_TRUE(LogCountReaches(L"locking process ", i + 1));
+        EXPECT_EQ(i + 1 < lockers.size(), !!g_pJobPipeServer->get_DisableSVC());
+    }
+    EXPECT_TRUE(LogCountReaches(kCleared, 1));
+    EXPECT_EQ(1u, LogCount(kCleared));
+}
+
+// An unlock from anyone, on any connection, ends the lock of every process
+// that set it; a later lock is watched afresh, the earlier lockers' ends do
+// not count for it.
+TEST_F(JobPipes, UnlockFromAnyoneEndsEveryLock)
+{
+    PipeClientProcess first(kJobCore, {L"c:3", L"close", L"stay"});
+    PipeClientProcess second(kJobCore, {L"c:3", L"stay"});
+    ASSERT_TRUE(first.WaitForLine("staying"));
+    ASSERT_TRUE(second.WaitForLine("staying"));
+    ASSERT_TRUE(LogCountReaches(L"OnLockDisableSVC end", 2));
     {
         PipeClientProcess stranger(kJobCore, {L"c:4", L"close"});
-        EXPECT_TRUE(stranger.WaitForLine("closed"));
-        EXPECT_TRUE(LogCountReaches(L"OnUnlockDisableSVC end", 1));
+        EXPECT_TRUE(stranger.WaitForLine("end"));
     }
-    EXPECT_TRUE(g_pJobPipeServer->get_DisableSVC());
-    // The second unlocks: the first still holds its lock.
-    second.CloseInput();
-    ASSERT_TRUE(LogCountReaches(L"OnUnlockDisableSVC end", 2));
-    EXPECT_TRUE(g_pJobPipeServer->get_DisableSVC());
-    // The first goes: nobody holds a lock.
-    first.Kill();
     EXPECT_TRUE(DisableSvcBecomes(FALSE));
+    PipeClientProcess third(kJobCore, {L"c:3", L"close", L"stay"});
+    ASSERT_TRUE(third.WaitForLine("staying"));
+    ASSERT_TRUE(DisableSvcBecomes(TRUE));
+    const size_t unlocked = LogText().rfind(L"OnUnlockDisableSVC end");
+    first.Kill();
+    second.Kill();
+    third.Kill();
+    EXPECT_TRUE(DisableSvcBecomes(FALSE));
+    // Only the third's end counted: the first two were let go at the unlock.
+    const std::wstring thirdEnded = L"locking process " + std::to_wstring(third.Id()) + L" ended";
+    ASSERT_TRUE(LogShows(thirdEnded.c_str()));
+    const std::wstring after = LogText().substr(unlocked);
+    EXPECT_EQ(1u, Occurrences(after, L"locking process "));
+    EXPECT_NE(std::wstring::npos, after.find(thirdEnded));
 }
 
-// Clients that keep an instance without completing a code are dropped after
-// the time-out, and other clients are served meanwhile.
-TEST_F(JobPipes, IdleAndHalfWrittenClientsAreDroppedAfterTheTimeOut)
+// A client may stay quiet between codes for as long as it likes, longer
+// than the time-out of a code begun.
+TEST_F(JobPipes, QuietClientIsAnsweredAfterItsPause)
+{
+    const std::wstring pause = L"p:" + std::to_wstring(CJobPipeServer::kCodeTimeout + 2000);
+    PipeClientProcess core(kJobCore, {L"c:2", L"r", pause, L"c:2", L"r", L"close"});
+    PipeClientProcess reader(kJobReader, {L"c:6", L"r", pause, L"c:6", L"r", L"close"});
+    const std::vector<std::string> expected = {"connected",         "wrote 4", "reply 00 00 00 00", "paused",
+                                               "wrote 4",           "reply 00 00 00 00", "closed", "end"};
+    EXPECT_EQ(expected, core.Finish(CJobPipeServer::kCodeTimeout + 30000));
+    EXPECT_EQ(expected, reader.Finish(CJobPipeServer::kCodeTimeout + 30000));
+    EXPECT_EQ(0u, LogCount(L"Read File timed out"));
+}
+
+// A code begun and not finished is dropped after the time-out, and other
+// clients are served meanwhile; a quiet client is not dropped with it.
+TEST_F(JobPipes, HalfWrittenCodeIsDroppedAfterItsTimeOut)
 {
     struct Case {
         const char* name;
@@ -253,11 +294,12 @@ TEST_F(JobPipes, IdleAndHalfWrittenClientsAreDroppedAfterTheTimeOut)
         std::vector<std::wstring> steps;
     };
     const Case cases[] = {
-        {"idle", kJobCore, {L"r"}},
         {"one byte", kJobCore, {L"w:03", L"r"}},
         {"three bytes after a served code", kJobCore, {L"c:2", L"r", L"w:020000", L"r"}},
-        {"idle on JobReader", kJobReader, {L"r"}},
+        {"one byte on JobReader", kJobReader, {L"w:06", L"r"}},
     };
+    PipeClientProcess quiet(kJobCore, {L"c:2", L"r", L"stay", L"c:2", L"r"});
+    ASSERT_TRUE(quiet.WaitForLine("staying"));
     std::vector<std::unique_ptr<PipeClientProcess>> clients;
     const DWORD start = GetTickCount();
     for (const Case& c : cases)
@@ -276,7 +318,30 @@ TEST_F(JobPipes, IdleAndHalfWrittenClientsAreDroppedAfterTheTimeOut)
     // Nobody is dropped before the time-out.
     EXPECT_GE(GetTickCount() - start, CJobPipeServer::kCodeTimeout);
     EXPECT_FALSE(g_pJobPipeServer->get_DisableSVC()) << "a half-written 3 is no lock";
-    EXPECT_TRUE(LogCountReaches(L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop Read File timed out", 3));
+    EXPECT_TRUE(LogCountReaches(L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop Read File timed out", 2));
+    EXPECT_TRUE(LogCountReaches(L"CJobPipeServerBetweenServiceAndJobReader::MessageLoop Read File timed out", 1));
+    quiet.CloseInput();
+    const std::vector<std::string> lines = quiet.Finish();
+    EXPECT_EQ(2, std::count(lines.begin(), lines.end(), std::string("reply 00 00 00 00")))
+        << testing::PrintToString(lines);
+}
+
+// Clients that send codes and never read the replies hold every instance
+// only until a reply is not taken in time; then a ninth client is served.
+TEST_F(JobPipes, ClientsThatNeverReadAreDropped)
+{
+    std::vector<std::unique_ptr<PipeClientProcess>> clients;
+    const DWORD start = GetTickCount();
+    for (int i = 0; i < CJobPipeServer::kInstances; ++i)
+        clients.emplace_back(new PipeClientProcess(kJobCore, {L"c:2", L"c:2", L"stay"}));
+    for (auto& client : clients)
+        ASSERT_TRUE(client->WaitForLine("wrote 4"));
+    PipeClientProcess ninth(kJobCore, {L"c:2", L"r"});
+    EXPECT_TRUE(ninth.WaitForLine("reply 00 00 00 00", CJobPipeServer::kCodeTimeout + 25000))
+        << testing::PrintToString(ninth.Finish(0));
+    EXPECT_GE(GetTickCount() - start, CJobPipeServer::kCodeTimeout) << "served while every instance was held";
+    EXPECT_TRUE(LogCountReaches(L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop Write File timed out",
+                                CJobPipeServer::kInstances));
 }
 
 // Another process trying to take the name while job programs come and go

@@ -12,6 +12,8 @@ public:
     PipeClientProcess(const std::wstring& pipeName, const std::vector<std::wstring>& steps);
     ~PipeClientProcess();
     bool Started() const { return m_pi.hProcess != NULL; }
+    DWORD Id() const { return m_pi.dwProcessId; }
+    HANDLE Process() const { return m_pi.hProcess; }
 
     // Waits for a line equal to `line` (or starting with it when prefix).
     bool WaitForLine(const std::string& line, DWORD timeoutMs = 20000, bool prefix = false);
