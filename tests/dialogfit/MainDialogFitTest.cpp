@@ -40,6 +40,8 @@ const DialogCase kDialogs[] = {
     {"Test", {RoleAdmin}, {kTest}},
     {"Temp Descriptor ID", {RoleAdmin}, {kTest, {IDC_TEST_TEMP_DESCRIPTOR, "Temp Descriptor ID", IDCANCEL}}},
     {"Regist Data", {RoleAdmin}, {kTest, {IDC_TEST_REGIST_DATA, "K480IITool", IDCANCEL}}},
+    {"Dummy Scan Setting", {RoleAdmin}, {kTest, {IDC_TEST_DUMMY_SCAN, "Dialog", IDOK}}},
+    {"Sleep Time Test", {RoleAdmin}, {kTest, {IDC_TEST_SLEEP, "Dialog", IDCANCEL}}},
     {"Brenik Setting", {RoleAdmin}, {{IDC_MAIN_TEST_SCAN, "Brenik Setting", IDCANCEL}}},
     {"CMOS Monitor", {RoleAdmin}, {{IDC_MAIN_CMOS_MONITOR, "K480IITool", IDCANCEL}}},
     {"Hardware", {RoleAdmin}, {kHardware}},
