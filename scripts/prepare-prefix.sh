@@ -14,6 +14,46 @@ $norandom wineboot -i >/dev/null 2>&1
 # Unmanaged top-level windows: the test display has no window manager, and
 # wine would wait 2 s for one each time a dialog or message box is hidden.
 $norandom wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# Wine's own faces (Tahoma, Marlett of the title-bar buttons) come with
+# Debian's fonts-wine, in a folder this wine never searches (it looks beside
+# its data folder): the prefix's Fonts folder, which it does search, gets a
+# copy of the outline faces. The bitmap ones stay out: their MS Sans Serif
+# has no Japanese glyphs, and under code page 932 it would take the place of
+# the face that has them, leaving the Japanese dialogs in boxes.
+wine_fonts=/usr/share/wine/fonts
+if [ -d "$wine_fonts" ]; then
+  cp -f "$wine_fonts"/*.ttf "$prefix/drive_c/windows/Fonts/"
+fi
+# The Japanese screens (code page 932) name faces that only Windows has:
+# their dialogs and wine's own title bars ask for MS UI Gothic, others for
+# MS (P)Gothic under their English or Japanese names. IPA Gothic (Debian's
+# fonts-ipafont-gothic) stands in for them, the proportional face for the
+# proportional ones. FontSubstitutes serves the programs that look a face up
+# by name; wine's Replacements make the names real faces, so that a
+# substitute that leads to one of them (MS Shell Dlg -> MS UI Gothic under
+# code page 932) ends at a face that has Japanese glyphs. The dialogs'
+# MS Sans Serif links to the same face for the characters it lacks, as
+# Windows links its faces to MS UI Gothic.
+fonts_reg=$prefix/japanese-fonts.reg
+{
+  echo 'Windows Registry Editor Version 5.00'
+  for key in 'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+             'HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements'; do
+    echo
+    echo "[$key]"
+    echo '"MS UI Gothic"="IPAPGothic"'
+    echo '"MS PGothic"="IPAPGothic"'
+    echo '"ＭＳ Ｐゴシック"="IPAPGothic"'
+    echo '"MS Gothic"="IPAGothic"'
+    echo '"ＭＳ ゴシック"="IPAGothic"'
+  done
+  echo
+  echo '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]'
+  # A list of one "file,face" entry: "ipagp.ttf,IPAPGothic".
+  echo '"MS Sans Serif"=hex(7):69,00,70,00,61,00,67,00,70,00,2e,00,74,00,74,00,66,00,2c,00,49,00,50,00,41,00,50,00,47,00,6f,00,74,00,68,00,69,00,63,00,00,00,00,00'
+} | iconv -f UTF-8 -t UTF-16 >"$fonts_reg"
+$norandom wine regedit /S "$fonts_reg" >/dev/null 2>&1
+rm -f "$fonts_reg"
 wineserver -w
 sys="$prefix/drive_c/windows/system32"
 for dll in $(find "$build/emulator" -maxdepth 3 -name '*.dll' 2>/dev/null); do
