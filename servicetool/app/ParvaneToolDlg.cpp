@@ -352,6 +352,8 @@ void CParvaneToolDlg::OnSelchangeImageSensor()
     if (!pScanner || pScanner->m_bBootMode)
         return;
     try {
+        // The types read are the ones the write replaces.
+        CScannerLock hold(*pScanner);
         int nFront = 1, nBack = 1;
         pScanner->GetImageSensorTypes(nFront, nBack);
         const int nItem = (int)SendDlgItemMessage(IDC_MAIN_SENSOR_SELECTOR, CB_GETCURSEL);
