@@ -234,7 +234,12 @@ public:
     // GetDeviceList calls since Reset, of every process.
     PFN_EmuGetListingCount GetListingCount = nullptr;
     // LockDevice fails at once with STIERR_DEVICE_LOCKED while set, as when
-    // another program holds the device past the caller's time-out.
+    // another program holds the device past the caller's time-out. Without
+    // it the lock is the driver's own: one device object of any process
+    // holds it at a time, LockDevice elsewhere waits up to its time-out and
+    // then answers STIERR_DEVICE_LOCKED, and a process that ends gives up
+    // what it held. DescribeScenario names the holder ("lock-holder: <pid>
+    // <program>", or "none"); Reset leaves the lock with its holder.
     PFN_EmuSetLockFails SetLockFails = nullptr;
     // Whether the two faults above are set (either pointer may be null).
     // Null when the stand-in lacks it.

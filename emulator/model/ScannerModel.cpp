@@ -151,11 +151,15 @@ bool ScannerModel::WithState(const std::function<void(ScannerState&)>& fn)
 void ScannerModel::Reset()
 {
     // The count of comings and goings runs on, so that no process takes the
-    // reset for a device that left and came back.
+    // reset for a device that left and came back. The driver's lock is not
+    // the device's to reset: its holder keeps it and stays named.
     m_store.Transact([](ScannerState& state) {
         const uint32_t changes = state.device.bus.presenceChanges + (state.device.present ? 0 : 1);
+        const BusState bus = state.device.bus;
         state = ScannerState();
         state.device.bus.presenceChanges = changes;
+        state.device.bus.lockHolderPid = bus.lockHolderPid;
+        state.device.bus.lockHolderProgram = bus.lockHolderProgram;
     });
 }
 

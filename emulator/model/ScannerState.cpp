@@ -11,7 +11,7 @@ namespace txemu {
 namespace {
 
 const uint32_t StateMagic = 0x53584B54;  // "TKXS"
-const uint32_t StateVersion = 13;
+const uint32_t StateVersion = 14;
 
 void PutSense(ByteWriter& w, const SenseData& s)
 {
@@ -180,6 +180,8 @@ void PutCore(ByteWriter& w, const ScannerState& st, bool withPages)
     w.U32(d.scsiBus.missingAdapters);
     w.U8(d.scsiBus.async ? 1 : 0);
     w.U8(d.silent ? 1 : 0);
+    w.U32(d.bus.lockHolderPid);
+    w.Text(d.bus.lockHolderProgram);
 }
 
 bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
@@ -278,6 +280,8 @@ bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
     d.scsiBus.missingAdapters = r.U32();
     d.scsiBus.async = r.U8() != 0;
     d.silent = r.U8() != 0;
+    d.bus.lockHolderPid = r.U32();
+    d.bus.lockHolderProgram = r.Text();
     return r.Ok();
 }
 

@@ -177,6 +177,12 @@ struct BusState {
     uint32_t listings = 0;             // GetDeviceList calls since the last reset, in every process
     bool interfaceTypeFails = false;   // escape 2 fails, as a driver that cannot tell its interface
     bool lockFails = false;            // LockDevice fails at once, as when another program holds it
+    // Who holds the driver's lock on the device: written by the holder once
+    // it has the lock and cleared before it lets go (the lock itself is a
+    // named kernel object, StateObjectName "TxEmuDeviceLock", which a
+    // process that ends gives up). pid 0: nobody.
+    uint32_t lockHolderPid = 0;
+    std::string lockHolderProgram;     // the holder's program file, without its folder
 
     BusState();
 };

@@ -137,6 +137,8 @@ std::string DescribeScenario(const ScannerState& state)
     Line(out, "listings", std::to_string(d.bus.listings));
     Line(out, "interface-type-fails", d.bus.interfaceTypeFails ? "on" : "off");
     Line(out, "lock-fails", d.bus.lockFails ? "on" : "off");
+    Line(out, "lock-holder",
+         d.bus.lockHolderPid ? std::to_string(d.bus.lockHolderPid) + " " + d.bus.lockHolderProgram : std::string("none"));
     const ScsiBusState& scsi = d.scsiBus;
     Line(out, "aspi-bus",
          "support " + Hex(scsi.supportInfo, 4) + " scanner " + std::to_string(scsi.adapter) + ":" +

@@ -1,5 +1,6 @@
 // Test control of the emulated scanner (see emulator/control/EmuControl.h).
 #include "DeviceArrival.h"
+#include "DeviceLock.h"
 #include "DeviceListScript.h"
 #include "EmuControl.h"
 #include "EmuScanner.h"
@@ -37,7 +38,10 @@ BOOL __cdecl EmuSetLocalName(const char* name)
 DWORD __cdecl EmuDescribeScenario(char* buffer, DWORD size)
 {
     std::string text;
-    EmuScanner().WithState([&](ScannerState& s) { text = DescribeScenario(s); });
+    EmuScanner().WithState([&](ScannerState& s) {
+        EmuForgetEndedLockHolder(s.device.bus);
+        text = DescribeScenario(s);
+    });
     if (buffer && size) {
         const size_t n = std::min<size_t>(text.size(), size - 1);
         memcpy(buffer, text.data(), n);

@@ -29,6 +29,7 @@
 #include "SumBuf.h"
 #include "WinThread.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -175,8 +176,15 @@ public:
     void CmdReadServiceData1(CByteArray& page);
     void CmdWriteServiceData1(const CByteArray& page);
 
+    // Reads the counter page (qualifier 0) or the settings page (1) whole,
+    // lets patch change it and writes it back, holding the device lock from
+    // the read to the write: no command of another thread falls between
+    // them and undoes what it changed. patch runs under the lock: it only
+    // changes bytes.
+    void PatchServiceData(BYTE qualifier, const std::function<void(BYTE* page)>& patch);
+
     // Single fields, each by reading the whole page, patching and writing it
-    // back.
+    // back (PatchServiceData).
     DWORD GetTotalCount();
     void SetTotalCount(DWORD dwValue);
     // Zeroes the counters, bases and reset times; serial number and sensor

@@ -9,6 +9,7 @@
 #include "CmdErrorBox.h"
 #include "DCONCheckDlg.h"
 #include "DebugLog.h"
+#include "DevicePages.h"
 #include "FactoryApplication.h"
 #include "FactoryIndicators.h"
 #include "FactoryKeys.h"
@@ -536,12 +537,8 @@ void CFactoryVSToolDlg::RunSerialSequence()
 
     CScannerParvane* pScanner = AfxGetScanner();
     try {
-        // The read fills as much of the page as it is given.
-        CByteArray page;
-        page.SetSize(kCounterPageSize);
-        pScanner->CmdReadServiceData(page);
-        std::memcpy(page.GetData() + kSerialOffset, field, sizeof field);
-        pScanner->CmdWriteServiceData(page);
+        pScanner->PatchServiceData(CounterPage::Qualifier,
+                                   [&](BYTE* p) { std::memcpy(p + kSerialOffset, field, sizeof field); });
         ShowItem(IDC_FACTORY_OK_SERIAL, TRUE);
     } catch (CCmdError* e) {
         ShowCmdErrorBox(e);

@@ -243,6 +243,18 @@ TEST_F(EmuCtlTest, DriverFaultsSetThereAreMetHereAndListingsHereAreCountedThere)
     EXPECT_EQ(0u, emu.GetListingCount());
 }
 
+TEST_F(EmuCtlTest, ShowNamesTheProcessThatHoldsTheDriversLock)
+{
+    // This process's scanner object holds the scanner from its load to its
+    // unload, as the tool does.
+    const std::string holder = "lock-holder: " + std::to_string((unsigned long)GetCurrentProcessId()) + " emuctl_tests.exe";
+    EXPECT_TRUE(Shows(Show(), holder)) << Show();
+    Run("reset");
+    EXPECT_TRUE(Shows(Show(), holder)) << "a reset of the device leaves the driver's lock";
+    scanner->UnloadDevice();
+    EXPECT_TRUE(Shows(Show(), "lock-holder: none"));
+}
+
 TEST_F(EmuCtlTest, TheAspiBusAndSilenceSetThereAreTheDevicesHere)
 {
     Run("aspi-bus 0102 1:3 1 sync");

@@ -40,27 +40,69 @@ private:
     bool m_set = false;
 };
 
-// Runs this test program again in a new process with one test of its own
-// (disabled ones included). The child inherits the environment, so it uses
-// the emulated scanner of TX_EMU_STATE when the caller set it. Answers the
-// child's exit code; 0xFFFFFFFF when it did not start, 0xFFFFFFFE when it
-// did not end within the time-out.
+// This test program started again in a new process with one test of its
+// own (disabled ones included), running beside the caller. The child
+// inherits the environment, so it uses the emulated scanner of
+// TX_EMU_STATE when the caller set it. A child still running when the
+// object goes is ended.
+class COwnTestProcess {
+public:
+    explicit COwnTestProcess(const wchar_t* filter)
+    {
+        WCHAR exe[MAX_PATH];
+        GetModuleFileNameW(NULL, exe, MAX_PATH);
+        std::wstring cmd = std::wstring(L"\"") + exe + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
+        STARTUPINFOW si = {};
+        si.cb = sizeof si;
+        std::vector<WCHAR> line(cmd.begin(), cmd.end());
+        line.push_back(0);
+        if (!CreateProcessW(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &m_pi))
+            m_pi = PROCESS_INFORMATION();
+    }
+    ~COwnTestProcess()
+    {
+        if (!m_pi.hProcess)
+            return;
+        Kill();
+        CloseHandle(m_pi.hThread);
+        CloseHandle(m_pi.hProcess);
+    }
+    COwnTestProcess(const COwnTestProcess&) = delete;
+    COwnTestProcess& operator=(const COwnTestProcess&) = delete;
+
+    bool Started() const { return m_pi.hProcess != NULL; }
+    HANDLE Handle() const { return m_pi.hProcess; }
+    DWORD Id() const { return m_pi.dwProcessId; }
+    // The child's exit code; 0xFFFFFFFF when it did not start, 0xFFFFFFFE
+    // when it did not end within the time-out.
+    DWORD Wait(DWORD timeoutMs = 30000)
+    {
+        if (!m_pi.hProcess)
+            return 0xFFFFFFFF;
+        DWORD code = 0xFFFFFFFE;
+        if (WaitForSingleObject(m_pi.hProcess, timeoutMs) == WAIT_OBJECT_0)
+            GetExitCodeProcess(m_pi.hProcess, &code);
+        return code;
+    }
+    // Ends the child at once, as a crash or the task manager would, and
+    // waits until it has gone.
+    void Kill()
+    {
+        if (m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, 0) != WAIT_OBJECT_0) {
+            TerminateProcess(m_pi.hProcess, 9);
+            WaitForSingleObject(m_pi.hProcess, 30000);
+        }
+    }
+
+private:
+    PROCESS_INFORMATION m_pi = {};
+};
+
+// Runs this test program again with one test of its own and waits for it
+// (COwnTestProcess). Answers the child's exit code; 0xFFFFFFFF when it did
+// not start, 0xFFFFFFFE when it did not end within the time-out.
 inline DWORD RunOwnTest(const wchar_t* filter, DWORD timeoutMs = 30000)
 {
-    WCHAR exe[MAX_PATH];
-    GetModuleFileNameW(NULL, exe, MAX_PATH);
-    std::wstring cmd = std::wstring(L"\"") + exe + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::vector<WCHAR> line(cmd.begin(), cmd.end());
-    line.push_back(0);
-    if (!CreateProcessW(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
-        return 0xFFFFFFFF;
-    DWORD code = 0xFFFFFFFE;
-    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+    COwnTestProcess child(filter);
+    return child.Wait(timeoutMs);
 }
