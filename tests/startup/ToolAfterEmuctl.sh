@@ -2,8 +2,9 @@
 # ToolAfterEmuctl.sh <emuctl.exe> <TulmoToolII.exe>
 # A person at the bench runs emuctl from a terminal without a display, then
 # starts the tool: emuctl begins the wine session, and the tool, started on
-# a display at once, joins it. The tool must show its first window (the
-# password dialog: no access code is set) instead of ending at once.
+# a display at once, joins it. That session must not set up a desktop (one
+# without a display has no driver), and the tool must show its first window
+# (the password dialog: no access code is set) instead of ending at once.
 # Works on a copy of the test prefix ($WINEPREFIX) with a wine server and a
 # display of its own; run from the x86_64 build folder (ui-slots.sh takes
 # the stand-ins from ./emulator).
@@ -39,6 +40,16 @@ until [ -s "$work/display" ]; do
   sleep 0.1
 done
 display=:$(cat "$work/display")
+
+# The session emuctl begins sets up no desktop, which, without a display,
+# would have no driver: no process of it starts explorer.exe. (Whether a
+# tool started at once meets that desktop is a race; this is what loses it.)
+(unset DISPLAY; WINEDEBUG=+process "${norandom[@]}" wine "$emuctl" show >/dev/null 2>"$work/session.trace")
+wineserver -w
+if grep -i 'explorer\.exe' "$work/session.trace"; then
+  echo "the wine session emuctl began started a desktop without a display"
+  exit 1
+fi
 
 (unset DISPLAY; "${norandom[@]}" wine "$emuctl" show >/dev/null)
 cd "$work/bin"
