@@ -12,12 +12,18 @@ if [ "${1:-}" = --keep ]; then
 fi
 prefix=$1
 build=$2
-[ "$keep" = 1 ] || rm -rf "$prefix"
+kept=0
+if [ "$keep" = 1 ] && [ -f "$prefix/system.reg" ]; then
+  kept=1
+else
+  rm -rf "$prefix"
+fi
 mkdir -p "$prefix"
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # A fixed address-space layout, as for every test (see wine-test.sh).
 norandom=$(setarch -R true 2>/dev/null && echo "setarch -R" || true)
-$norandom wineboot -i >/dev/null 2>&1
+# A kept prefix is brought up to date by wine itself at its first start.
+[ "$kept" = 1 ] || $norandom wineboot -i >/dev/null 2>&1
 # Unmanaged top-level windows: the test display has no window manager, and
 # wine would wait 2 s for one each time a dialog or message box is hidden.
 $norandom wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1

@@ -20,8 +20,8 @@ Starts TulmoToolII.exe (the x86_64 build) against the emulated scanner.
                     (otherwise both stay as the last run left them)
   --no-scanner      no emulated scanner: wine's own sti.dll and wnaspi32.dll
 With $DISPLAY set the tool opens there and the script waits for it to end.
-Without one it runs under Xvfb; after a few seconds the screen is saved to
-FILE and the tool is ended.
+Without one it runs under Xvfb; a few seconds after its first window shows
+(TX_SHOT_DELAY, default 5) the screen is saved to FILE and the tool ended.
 EOF
 }
 
@@ -103,13 +103,14 @@ else
   overrides="sti,wnaspi32=b;mscoree,mshtml="
 fi
 export WINEDEBUG=-all WINEDLLOVERRIDES="$overrides"
-# The checker's screens, the supplier's wait for the scanner and the
-# administrator's board check, light adjustment by plate and test dialog
-# speak Japanese: the tool runs in a Japanese locale there, where wine's
-# ANSI code page is 932, as on the systems the tool is made for.
+# The checker's screens and the supplier's wait for the scanner speak
+# Japanese: those roles run in a Japanese locale, where wine's ANSI code page
+# is 932, as on the systems the tool is made for. (The administrator meets
+# Japanese only in a few screens off its English main dialog; a locale set
+# before the script reaches the tool as well.)
 locale=()
 case $role in
-  checker|supplier|admin) locale=(env LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8) ;;
+  checker|supplier) locale=(env LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8) ;;
 esac
 
 # The tool runs from a folder of its own in the prefix, where its key file
@@ -157,14 +158,27 @@ if [ -n "${DISPLAY:-}" ]; then
   exit "$rc"
 fi
 
-command -v import >/dev/null || { echo "no display and no ImageMagick import for a screenshot" >&2; exit 1; }
+for program in import xwininfo; do
+  command -v "$program" >/dev/null || { echo "no display, and no $program for a screenshot" >&2; exit 1; }
+done
+# The picture is taken a few seconds after the tool's first window shows
+# (a named window on the display), or when the tool has ended.
+rc=0
 SHOT="$shot" BIN="$bin" xvfb-run -a -s "-screen 0 1280x1024x24" "${locale[@]}" bash -c '
   cd "$BIN"
   wine TulmoToolII.exe & pid=$!
-  sleep "${TX_SHOT_DELAY:-8}"
+  until xwininfo -root -children | grep -q "^ *0x[0-9a-f]* \"[^\"]"; do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  kill -0 "$pid" 2>/dev/null && sleep "${TX_SHOT_DELAY:-5}"
   import -window root "$SHOT"
-  kill "$pid" 2>/dev/null || true
+  kill "$pid" 2>/dev/null || { wait "$pid"; echo "the tool ended by itself with exit code $?"; }
   wineserver -k 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-' >>"$log" 2>&1
+' >>"$log" 2>&1 || rc=$?
+[ "$rc" = 0 ] || { echo "the screenshot failed (exit code $rc); see $log" >&2; exit "$rc"; }
+if grep -q "the tool ended by itself" "$log"; then
+  echo "the tool ended by itself: $(grep "the tool ended by itself" "$log" | tail -1)"
+fi
 echo "screenshot: $shot"
