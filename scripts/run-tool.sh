@@ -162,12 +162,13 @@ for program in import xwininfo; do
   command -v "$program" >/dev/null || { echo "no display, and no $program for a screenshot" >&2; exit 1; }
 done
 # The picture is taken a few seconds after the tool's first window shows
-# (a named window on the display), or when the tool has ended.
+# (a named window on the display other than wine's input-method window), or
+# when the tool has ended.
 rc=0
 SHOT="$shot" BIN="$bin" xvfb-run -a -s "-screen 0 1280x1024x24" "${locale[@]}" bash -c '
   cd "$BIN"
   wine TulmoToolII.exe & pid=$!
-  until xwininfo -root -children | grep -q "^ *0x[0-9a-f]* \"[^\"]"; do
+  until xwininfo -root -children | grep "^ *0x[0-9a-f]* \"" | grep -qv "\"Default IME\""; do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.5
   done
