@@ -10,7 +10,8 @@ pkgs=(cmake ninja-build g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
       # buttons): only recommended by wine, so --no-install-recommends drops
       # them; and a Japanese face that prepare-prefix.sh stands in for the
       # ones the Japanese screens name.
-      fonts-wine fonts-ipafont-gothic)
+      fonts-wine fonts-ipafont-gothic
+      x11-utils)  # xwininfo: a test looks for the tool's window on its display
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

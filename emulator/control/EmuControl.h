@@ -187,7 +187,8 @@ public:
     // "1.00", no planned faults, empty log.
     PFN_EmuReset Reset = nullptr;
     // Absent: not listed, CreateDevice fails and every escape of an open
-    // device object fails.
+    // device object fails; a restart under way is cut off. Present again
+    // after that: switched on anew, the scanner runs its main firmware.
     PFN_EmuSetPresent SetPresent = nullptr;
     // The next `count` blocks with this operation code (EMU_ANY_OPCODE: any;
     // EMU_VENDOR_COMMAND(code): vendor blocks FF 00 code only) fail with this

@@ -24,7 +24,8 @@ void __cdecl EmuReset(void)
 
 void __cdecl EmuSetPresent(BOOL present)
 {
-    EmuScanner().WithState([&](ScannerState& s) { SetPresence(s.device, present != FALSE); });
+    // Off the bus and back is a power cycle, as with the real scanner.
+    EmuScanner().WithState([&](ScannerState& s) { present ? SwitchOn(s.device) : SwitchOff(s.device); });
 }
 
 BOOL __cdecl EmuSetLocalName(const char* name)

@@ -4,6 +4,11 @@
 
 EmuCtlRun RunEmuCtl(const std::string& arguments, DWORD timeoutMs)
 {
+    return RunConsoleProgram(TX_EMUCTL, arguments, timeoutMs);
+}
+
+EmuCtlRun RunConsoleProgram(const char* program, const std::string& arguments, DWORD timeoutMs)
+{
     EmuCtlRun run;
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
     HANDLE hRead = nullptr, hWrite = nullptr;
@@ -17,10 +22,10 @@ EmuCtlRun RunEmuCtl(const std::string& arguments, DWORD timeoutMs)
     si.hStdOutput = hWrite;
     si.hStdError = hWrite;
     PROCESS_INFORMATION pi = {};
-    std::string line = "emuctl.exe " + arguments;
+    std::string line = "program.exe " + arguments;
     std::vector<char> cmd(line.begin(), line.end());
     cmd.push_back('\0');
-    const BOOL started = CreateProcessA(TX_EMUCTL, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    const BOOL started = CreateProcessA(program, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     CloseHandle(hWrite);
     if (!started) {
         CloseHandle(hRead);

@@ -46,7 +46,7 @@ std::wstring WindowsPath(const char* unixPath)
 
 int RunUnix(const std::wstring& commandLine)
 {
-    std::wstring cmd = commandLine;
+    std::wstring cmd = L"/bin/sh -c \"" + commandLine + L"\"";
     STARTUPINFOW si = {sizeof si};
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessW(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
@@ -108,7 +108,7 @@ bool MakeSymlink(const std::wstring& target, const std::wstring& link)
     const std::wstring from = UnixPath(target), to = UnixPath(link);
     if (from.empty() || to.empty())
         return false;
-    RunUnix(L"/bin/ln -s " + from + L" " + to);
+    RunUnix(L"ln -s '" + from + L"' '" + to + L"'");
     return WaitFor(true, link);
 }
 
@@ -120,7 +120,7 @@ void RemoveLink(const std::wstring& link)
         return;
     const std::wstring path = UnixPath(link);
     if (!path.empty()) {
-        RunUnix(L"/bin/rm -f " + path);
+        RunUnix(L"rm -f '" + path + L"'");
         WaitFor(false, link);
     }
 }
@@ -161,7 +161,7 @@ void PluginTest::SetUp()
     RemoveTree(std::wstring(L"C:\\tx_svc"));
     if (!CreateDirectoryW(L"C:\\tx_svc", NULL)) {
         // A link whose target is gone, left by an interrupted run.
-        RunUnix(L"/bin/rm -f " + UnixPath(L"C:\\tx_svc"));
+        RunUnix(L"rm -f '" + UnixPath(L"C:\\tx_svc") + L"'");
         const DWORD start = GetTickCount();
         while (!CreateDirectoryW(L"C:\\tx_svc", NULL) && GetTickCount() - start < 10000)
             Sleep(20);

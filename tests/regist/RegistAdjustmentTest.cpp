@@ -335,11 +335,11 @@ TEST_F(RegistAdjustmentTest, DebugFilesWithDebugRegistAdjust)
     }
     SharedFolder shared("txregist");
     ASSERT_TRUE(CopyFileA(TempPath("DebugAdjust.bmp").c_str(), shared.Win("DebugAdjust.bmp").c_str(), FALSE));
-    HostToolResult r = RunHostTool("/usr/bin/identify -format '%w %h %z' " + shared.Unix("DebugAdjust.bmp"));
+    HostToolResult r = RunHostTool("identify -format '%w %h %z' " + shared.Unix("DebugAdjust.bmp"));
     ASSERT_TRUE(r.started);
     EXPECT_EQ(std::to_string(scanner->GetMaxWidth()) + " " + std::to_string(lines) + " 8", r.output);
     // The sheet is dark and the path light, as in the columns.
-    r = RunHostTool("/usr/bin/identify -format '%[pixel:p{10," + std::to_string(lines / 2) + "}] %[pixel:p{10,1}]' " +
+    r = RunHostTool("identify -format '%[pixel:p{10," + std::to_string(lines / 2) + "}] %[pixel:p{10,1}]' " +
                     shared.Unix("DebugAdjust.bmp"));
     EXPECT_TRUE(r.output == "gray(20) gray(230)" || r.output == "srgb(20,20,20) srgb(230,230,230)") << r.output;
     DeleteFileA(shared.Win("DebugAdjust.bmp").c_str());
