@@ -121,6 +121,7 @@ CMessageImage* CScannerEngine::MakeLineImage(const CSetting& setting, CMsgBuffer
     // so that the line pitch is the line's bytes.
     const int stride = bytesPerLine / samples;
     const INT_PTR bytes = (INT_PTR)lines * bytesPerLine;
+    BeforeScanAlloc(ScanAllocLineImage, bytes);
     // A line image the consumer has emptied is filled again: its memory is
     // warm, where a new one would be fresh pages touched for the first time.
     std::unique_ptr<CMessageImage> pImage(
@@ -128,11 +129,9 @@ CMessageImage* CScannerEngine::MakeLineImage(const CSetting& setting, CMsgBuffer
     if (pImage && !pImage->Reshape(sides * s.nPixelsPerLine, stride, lines, s.wBitsPerSample, samples,
                                    IMAGE_LAYOUT_PLANES))
         pImage.reset();
-    if (!pImage) {
-        BeforeScanAlloc(ScanAllocLineImage, bytes);
+    if (!pImage)
         pImage.reset(new (std::nothrow) CMessageImage(sides * s.nPixelsPerLine, stride, lines, s.wBitsPerSample,
                                                       samples, IMAGE_LAYOUT_PLANES));
-    }
     if (!pImage || (bytes > 0 && pImage->nDataSize < bytes))
         return nullptr;
     pImage->SetResolution(s.wXResolution, s.wYResolution);

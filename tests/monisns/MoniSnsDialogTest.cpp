@@ -473,6 +473,7 @@ TEST_F(MoniSnsDialogTest, ReadLedTakesAWholeFileThenWritesTheAnalogPage)
 {
     const std::string path = m_temp.Path() + "\\ledAdjustment.txt";
     tagSETTING& s = Setting();
+    CMoniSnsDlg dlg;  // takes the stored LED levels
     tagSETTING fromFile = s;
     fromFile.setGain.FrontAndFBRed = 201;
     fromFile.setOffset.FrontAndFBRed = 0;
@@ -486,7 +487,6 @@ TEST_F(MoniSnsDialogTest, ReadLedTakesAWholeFileThenWritesTheAnalogPage)
     // Any order, CR LF, and a key of another tool between.
     std::string text = "Gain Purple\r\n9\r\n" + WithCrLf(FormatLedAdjustmentText(fromFile));
     ASSERT_TRUE(WriteWholeFile(path, text));
-    CMoniSnsDlg dlg;
     emu.ClearLog();
     Run(dlg, [&](UiDriver& ui, HWND h) {
         ui.Click(h, IDC_MONI_READ_LED);

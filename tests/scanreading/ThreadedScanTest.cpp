@@ -8,6 +8,7 @@
 #include "TestHook.h"
 #include "UiDriver.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <atomic>
@@ -205,7 +206,13 @@ TEST_F(ScanReadingTest, AFailureInAScanThreadEndsTheScanWithItsMessage)
         auto scan = std::async(std::launch::async, [&] {
             return CatchCmdError([&] { scanner->ReadPageThreaded({}, page); });
         });
-        ASSERT_EQ(std::future_status::ready, scan.wait_for(std::chrono::seconds(60))) << "the scan never ended";
+        if (scan.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the scan never ended";
+            // Its threads can be neither joined nor left behind: the
+            // program ends here with the failure told.
+            fflush(stdout);
+            TerminateProcess(GetCurrentProcess(), 1);
+        }
         scanner->m_scanAllocHook = nullptr;
         std::unique_ptr<CCmdError> e = scan.get();
         EXPECT_GE(seen, c.nth) << "the failure was injected";
