@@ -9,6 +9,7 @@
 #include "SumBuf.h"
 #include "WinThread.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -67,6 +68,13 @@ public:
     std::unique_ptr<CWinThread> m_pAssemblerThread;
     std::unique_ptr<CWinThread> m_pReaderThread;
 
+    // Test seam: asked by the scan threads before they make a line image,
+    // keep bytes of an incomplete line, or make a setting record of the
+    // page, with what they make and its size in bytes; it throws
+    // std::bad_alloc to play an exhausted heap. Set only while no scan runs.
+    enum ScanAlloc { ScanAllocLineImage, ScanAllocPending, ScanAllocRecord };
+    std::function<void(ScanAlloc what, INT_PTR nBytes)> m_scanAllocHook;
+
     // ---- adjustments: see servicetool/adjust/Adjust*.cpp, LEDAdjustment.cpp,
     // AnaproAdjustment.cpp and ImageSensorAdjustment.cpp ------------------
     // The four analog members of the setting, and back.
@@ -120,10 +128,22 @@ public:
     BOOL ReadRegistImage(CImage& image);
 
 private:
+    void BeforeScanAlloc(ScanAlloc what, INT_PTR nBytes)
+    {
+        if (m_scanAllocHook)
+            m_scanAllocHook(what, nBytes);
+    }
+    // The assembler's loop; bReaderEnded is set once the reader's end
+    // record was taken.
+    void AssembleImages(BOOL& bReaderEnded);
+    // Takes the reader's records up to its end record, giving its blocks
+    // back, so that a reader that goes on never waits for a block.
+    void DrainRawQueue();
     BOOL BeginReadPage();
     void EndReadPage();
     void PostReadEnd();
     // Whole lines of the pending bytes followed by the block's into a line
-    // image; what is left of both becomes the pending bytes.
+    // image; what is left of both becomes the pending bytes. Null when the
+    // line image cannot be made: the pending bytes are then as they were.
     CMessageImage* MakeLineImage(const CSetting& setting, CMsgBuffer& pending, const CMsgBuffer& block);
 };

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -134,13 +133,19 @@ std::string FormatLedAdjustmentText(const tagSETTING& setting)
 int ApplyLedAdjustmentText(tagSETTING& setting, const std::string& text, LedAdjustmentFault* pFault)
 {
     // The whole text is checked before any member changes: a file that is
-    // refused leaves the block, and so the scanner, as it was.
-    struct Pending {
-        const LedItem* item;
-        long value;
-    };
-    std::vector<Pending> pending;
+    // refused leaves the block, and so the scanner, as it was. Only a text
+    // that sets every member counts: one that sets some would send the
+    // others as the block happens to hold them, and one that sets none
+    // would send the block unchanged as if the file had been applied.
+    long values[LedAdjustmentItemCount] = {};
+    bool bSet[LedAdjustmentItemCount] = {};
     LedAdjustmentFault fault;
+    auto refuse = [&](int nLine) {
+        fault.nLine = nLine;
+        if (pFault)
+            *pFault = fault;
+        return -1;
+    };
     size_t pos = 0;
     int nLine = 0;
     std::string key, value;
@@ -152,30 +157,50 @@ int ApplyLedAdjustmentText(tagSETTING& setting, const std::string& text, LedAdju
         const LedItem* item = FindItem(key);
         if (!item)
             continue;
+        const size_t index = (size_t)(item - kItems);
         const long nMax = item->word ? LedLevelMax : RegisterMax;
         long v = 0;
+        if (bSet[index]) {
+            fault.strReason.Format("\"%s\" is given a second time", item->key);
+            return refuse(bHasValue ? nLine - 1 : nLine);
+        }
         if (!bHasValue) {
-            fault.nLine = nLine + 1;
             fault.strReason.Format("the value line of \"%s\" is missing", item->key);
-        } else if (!ParseValue(value, v)) {
-            fault.nLine = nLine;
+            return refuse(nLine + 1);
+        }
+        if (!ParseValue(value, v)) {
             fault.strReason.Format("\"%s\" is no decimal number (\"%s\")", value.c_str(), item->key);
-        } else if (v > nMax) {
-            fault.nLine = nLine;
+            return refuse(nLine);
+        }
+        if (v > nMax) {
             fault.strReason.Format("%s is outside 0 to %ld (\"%s\")", value.c_str(), nMax, item->key);
+            return refuse(nLine);
         }
-        if (fault.nLine) {
-            if (pFault)
-                *pFault = fault;
-            return -1;
-        }
-        pending.push_back({item, v});
+        bSet[index] = true;
+        values[index] = v;
     }
-    for (const Pending& p : pending)
-        StoreItem(setting, *p.item, p.value);
+    int nMissing = 0;
+    const LedItem* pFirstMissing = nullptr;
+    for (size_t i = 0; i < LedAdjustmentItemCount; ++i)
+        if (!bSet[i] && nMissing++ == 0)
+            pFirstMissing = &kItems[i];
+    if (nMissing == LedAdjustmentItemCount) {
+        fault.strReason = "it sets no value";
+        return refuse(0);
+    }
+    if (nMissing == 1) {
+        fault.strReason.Format("\"%s\" is missing", pFirstMissing->key);
+        return refuse(0);
+    }
+    if (nMissing > 1) {
+        fault.strReason.Format("%d keys are missing, the first is \"%s\"", nMissing, pFirstMissing->key);
+        return refuse(0);
+    }
+    for (size_t i = 0; i < LedAdjustmentItemCount; ++i)
+        StoreItem(setting, kItems[i], values[i]);
     if (pFault)
         *pFault = LedAdjustmentFault();
-    return (int)pending.size();
+    return LedAdjustmentItemCount;
 }
 
 CString LedAdjustmentPath()

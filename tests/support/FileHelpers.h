@@ -35,6 +35,18 @@ inline std::string ReadWholeFile(const std::string& path)
     return out;
 }
 
+// Creates or truncates the file with exactly these bytes; false when it
+// cannot be written.
+inline bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr) && written == bytes.size();
+    return CloseHandle(h) && ok;
+}
+
 // True while somebody has the file open: an open that shares nothing fails
 // then with a sharing violation.
 inline bool FileHeldOpen(const std::string& path)
