@@ -40,7 +40,9 @@ const char EmuCtlUsage[] =
     "                                    sense (hex), after n such commands have run;\n"
     "                                    targets: any, 28 (an operation code), vendor:55,\n"
     "                                    vendor:80:00AE, read:8C:01, write:8C:00\n"
-    "  clear-faults                      drops every planned fault\n"
+    "  leave <target> after <n>          the scanner leaves the bus, as when unplugged,\n"
+    "                                    right after the n-th command of the target ran\n"
+    "  clear-faults                      drops every planned fault and leaving\n"
     "  feeder <sheets>                   sheets waiting in the feeder\n"
     "  sheets <kind>[/<length>] ...      the feeder's first sheets: document, pattern,\n"
     "                                    chart, regist-chart (length in 1/1200 inch)\n"
@@ -307,6 +309,15 @@ int RunEmuCommand(CEmuControl& emu, const std::vector<std::string>& args, std::s
         if (count == 0)
             return Usage(err, "fault: a count of at least 1");
         emu.InjectSenseAfter(target, (DWORD)skip, key, asc, ascq, (DWORD)count);
+        return 0;
+    }
+    if (cmd == "leave" && n >= 1) {
+        int target = 0;
+        if (!txemu::ParseFaultTarget(arg(1), &target))
+            return Usage(err, "leave: unknown target " + arg(1));
+        if (n != 3 || arg(2) != "after" || !ParseNumber(arg(3), 10, 0xFFFFFFFFul, &a) || a == 0)
+            return Usage(err, "leave: after <n>, n at least 1");
+        emu.LeaveAfter(target, (DWORD)a);
         return 0;
     }
     if (cmd == "clear-faults" && n == 0)
