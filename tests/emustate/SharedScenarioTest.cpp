@@ -163,13 +163,13 @@ TEST(StateLayout, ACoreOfTheLayoutBeforeTheDriverFaultsIsNotReadAsThisOne)
     const size_t added = 4 + 1 + 1 + 4 + 4 + 4 + 4 + 1 + 1;  // listings .. silent
     ASSERT_GT(bytes.size(), added);
     bytes.resize(bytes.size() - added);
-    ASSERT_EQ(13u, bytes[4] | bytes[5] << 8 | bytes[6] << 16 | (uint32_t)bytes[7] << 24);
+    ASSERT_EQ(14u, bytes[4] | bytes[5] << 8 | bytes[6] << 16 | (uint32_t)bytes[7] << 24);
     bytes[4] = 12;
     ScannerState kept;
     kept.device.scan.feederSheets = 3;
     EXPECT_FALSE(DeserializeCore(bytes, &kept));
     EXPECT_EQ(3u, kept.device.scan.feederSheets) << "left untouched";
-    bytes[4] = 13;
+    bytes[4] = 14;
     EXPECT_FALSE(DeserializeCore(bytes, &kept)) << "too short for this layout";
 }
 

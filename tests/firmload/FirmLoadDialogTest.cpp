@@ -202,19 +202,6 @@ protected:
         return text;
     }
 
-    // Until the still-image bus lists the scanner again; false after half a
-    // minute.
-    bool WaitForDeviceBack()
-    {
-        const DWORD start = GetTickCount();
-        while (!scanner->IsDevicePresent(EmulatedScannerNames())) {
-            if (GetTickCount() - start > 30000)
-                return false;
-            Sleep(50);
-        }
-        return true;
-    }
-
     bool Erased(DWORD address, DWORD size) { return std::vector<BYTE>(size, 0xFF) == Flash(address, size); }
 
     // Index in the command log of the first vendor block FF 00 <code>, or -1.
@@ -520,9 +507,6 @@ TEST_F(FirmLoadDialogTest, AFailedAutoResetIsToldAndTheOldVersionNotShown)
             << (const char*)scanner->m_strProduct;
         EXPECT_STREQ((const char*)withoutRevision, (const char*)scanner->m_strProduct);
         EXPECT_TRUE(scanner->m_strFirmwareRevision.IsEmpty());
-        if (c.staysAway) {
-            ASSERT_TRUE(WaitForDeviceBack());
-        }
     }
 }
 

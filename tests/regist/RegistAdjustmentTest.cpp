@@ -48,6 +48,26 @@ std::string ReadAll(const std::string& path)
     return text.str();
 }
 
+// Loads a translation table from its text (the .LOC file's UTF-16 form).
+void LoadTranslations(const wchar_t* table)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const wchar_t* p = table; *p; ++p) {
+        bytes += (char)(*p & 0xFF);
+        bytes += (char)((*p >> 8) & 0xFF);
+    }
+    GetLocText().Clear();
+    ASSERT_TRUE(GetLocText().LoadFromMemory(bytes.data(), bytes.size()));
+}
+
+// The text in code page 932, converted by the system itself.
+std::string Cp932(const wchar_t* text)
+{
+    char out[64] = {};
+    WideCharToMultiByte(932, 0, text, -1, out, sizeof out, nullptr, nullptr);
+    return std::string(out);
+}
+
 class RegistAdjustmentTest : public DeviceDialogTest {
 protected:
     void SetUp() override
@@ -369,13 +389,7 @@ TEST_F(RegistAdjustmentTest, ProgressTextsArriveTranslated)
     const wchar_t table[] = L"1033=English\r\n1041=Japanese\r\n\r\n"
                             L"English=Regist Adjustment\r\nJapanese=\x30EC\x30B8\x30B9\x30C8\x8ABF\x6574\r\n\r\n"
                             L"English=Saving Regist Data...\r\nJapanese=\x30EC\x30B8\x30B9\x30C8\x4FDD\x5B58\x4E2D...\r\n";
-    std::string bytes = "\xFF\xFE";
-    for (const wchar_t* p = table; *p; ++p) {
-        bytes += (char)(*p & 0xFF);
-        bytes += (char)((*p >> 8) & 0xFF);
-    }
-    GetLocText().Clear();
-    ASSERT_TRUE(GetLocText().LoadFromMemory(bytes.data(), bytes.size()));
+    LoadTranslations(table);
     const UINT savedLanguage = GetCurrentLanguage();
     SetCurrentLanguage(1041);
     while (CMessage* m = scanner->PeekProgress())
@@ -395,14 +409,8 @@ TEST_F(RegistAdjustmentTest, ProgressTextsArriveTranslated)
     GetLocText().Clear();
     ASSERT_EQ(nullptr, error.get());
 
-    // The expected bytes, converted with code page 932 itself.
-    auto cp932 = [](const wchar_t* w) {
-        char out[64] = {};
-        WideCharToMultiByte(932, 0, w, -1, out, sizeof out, nullptr, nullptr);
-        return std::string(out);
-    };
-    const std::string saving = cp932(L"\x30EC\x30B8\x30B9\x30C8\x4FDD\x5B58\x4E2D...");
-    const std::string regist = cp932(L"\x30EC\x30B8\x30B9\x30C8\x8ABF\x6574");
+    const std::string saving = Cp932(L"\x30EC\x30B8\x30B9\x30C8\x4FDD\x5B58\x4E2D...");
+    const std::string regist = Cp932(L"\x30EC\x30B8\x30B9\x30C8\x8ABF\x6574");
     ASSERT_EQ(14u + 3u, saving.size()) << "seven double-byte characters and the dots";
     // The page's threads empty the queue: the text after the scan is left.
     ASSERT_FALSE(texts.empty());
@@ -456,13 +464,7 @@ TEST_F(RegistAdjustmentTest, AScannerGoneAfterTheTemporaryValuesGetsTheOldPairAt
                             L"English=The scanner still holds the temporary values of the Regist Adjustment."
                             L"\\nRun the Regist Adjustment again.\r\n"
                             L"Japanese=\x4E00\x6642\x5024\\n\x518D\x5B9F\x884C\r\n\r\n";
-    std::string bytes = "\xFF\xFE";
-    for (const wchar_t* p = table; *p; ++p) {
-        bytes += (char)(*p & 0xFF);
-        bytes += (char)((*p >> 8) & 0xFF);
-    }
-    GetLocText().Clear();
-    ASSERT_TRUE(GetLocText().LoadFromMemory(bytes.data(), bytes.size()));
+    LoadTranslations(table);
     const UINT savedLanguage = GetCurrentLanguage();
     SetCurrentLanguage(1041);
     emu.LeaveAfter(EMU_VENDOR_COMMAND(kSetResist), 1);
@@ -471,12 +473,10 @@ TEST_F(RegistAdjustmentTest, AScannerGoneAfterTheTemporaryValuesGetsTheOldPairAt
     GetLocText().Clear();
 
     ASSERT_NE(nullptr, error.get());
-    char expected[32] = {};
-    WideCharToMultiByte(932, 0, L"\x4E00\x6642\x5024\n\x518D\x5B9F\x884C", -1, expected, sizeof expected, nullptr,
-                        nullptr);
+    const std::string expected = "\n" + Cp932(L"\x4E00\x6642\x5024\n\x518D\x5B9F\x884C");
     const std::string shown = (const char*)error->GetErrorMessage();
-    ASSERT_GT(shown.size(), strlen(expected));
-    EXPECT_EQ(std::string("\n") + expected, shown.substr(shown.size() - strlen(expected) - 1)) << shown;
+    ASSERT_GT(shown.size(), expected.size());
+    EXPECT_EQ(expected, shown.substr(shown.size() - expected.size())) << shown;
     EXPECT_EQ(Pair(kR, -kR), emu.VendorItem("resist")) << "the temporary values stay on the scanner";
     EXPECT_TRUE(scanner->OwesResistData());
     // The temporary values, then the old pair tried in vain.
