@@ -70,6 +70,7 @@ typedef void(__cdecl* PFN_EmuReset)(void);
 typedef void(__cdecl* PFN_EmuSetPresent)(BOOL present);
 typedef void(__cdecl* PFN_EmuInjectSense)(int opcode, BYTE key, BYTE asc, BYTE ascq, DWORD count);
 typedef void(__cdecl* PFN_EmuInjectSenseAfter)(int opcode, DWORD skip, BYTE key, BYTE asc, BYTE ascq, DWORD count);
+typedef void(__cdecl* PFN_EmuLeaveAfter)(int opcode, DWORD after);
 typedef void(__cdecl* PFN_EmuClearFaults)(void);
 typedef void(__cdecl* PFN_EmuSetDeviceStatus)(DWORD status);
 typedef void(__cdecl* PFN_EmuSetInterfaceType)(DWORD type);
@@ -197,6 +198,11 @@ public:
     // The same, after `skip` such blocks have run: a fault mid-way through a
     // run of commands, whatever the run's speed.
     PFN_EmuInjectSenseAfter InjectSenseAfter = nullptr;
+    // The device leaves the bus, as when unplugged, right after the
+    // `after`-th block with this operation code (targets as InjectSense's)
+    // has run and been answered; plugging it back (SetPresent) ends it.
+    // ClearFaults drops a planned leaving too.
+    PFN_EmuLeaveAfter LeaveAfter = nullptr;
     PFN_EmuClearFaults ClearFaults = nullptr;
     PFN_EmuSetDeviceStatus SetDeviceStatus = nullptr;
     PFN_EmuSetInterfaceType SetInterfaceType = nullptr;
@@ -382,7 +388,8 @@ public:
         if (!h)
             return false;
         bool ok = Bind(h, Reset, "EmuReset") && Bind(h, SetPresent, "EmuSetPresent") &&
-                  Bind(h, InjectSense, "EmuInjectSense") && Bind(h, InjectSenseAfter, "EmuInjectSenseAfter") && Bind(h, ClearFaults, "EmuClearFaults") &&
+                  Bind(h, InjectSense, "EmuInjectSense") && Bind(h, InjectSenseAfter, "EmuInjectSenseAfter") &&
+                  Bind(h, LeaveAfter, "EmuLeaveAfter") && Bind(h, ClearFaults, "EmuClearFaults") &&
                   Bind(h, SetDeviceStatus, "EmuSetDeviceStatus") &&
                   Bind(h, SetInterfaceType, "EmuSetInterfaceType") && Bind(h, SetIdentity, "EmuSetIdentity") &&
                   Bind(h, GetLogCount, "EmuGetLogCount") && Bind(h, GetLogEntry, "EmuGetLogEntry") &&

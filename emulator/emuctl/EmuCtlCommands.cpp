@@ -42,7 +42,9 @@ const VerbUsage kVerbs[] = {
     {"fault", "fault <target> <key>/<asc>/<ascq> [count <n>] [after <n>]",
      "the next n commands of the target fail with this\nsense (hex), after n such commands have run;\n"
      "targets: any, 28 (an operation code), vendor:55,\nvendor:80:00AE, read:8C:01, write:8C:00"},
-    {"clear-faults", "clear-faults", "drops every planned fault"},
+    {"leave", "leave <target> after <n>",
+     "the scanner leaves the bus, as when unplugged,\nright after the n-th command of the target ran"},
+    {"clear-faults", "clear-faults", "drops every planned fault and leaving"},
     {"feeder", "feeder <sheets>", "sheets waiting in the feeder"},
     {"sheets", "sheets <kind>[/<length>] ...",
      "the feeder's first sheets: document, pattern,\nchart, regist-chart (length in 1/1200 inch)"},
@@ -367,8 +369,17 @@ int RunEmuCommand(CEmuControl& emu, const std::vector<std::string>& args, std::s
             what += " after " + std::to_string(skip);
         return done(what);
     }
+    if (cmd == "leave" && n >= 1) {
+        int target = 0;
+        if (!txemu::ParseFaultTarget(arg(1), &target))
+            return usage("unknown target " + arg(1));
+        if (n != 3 || arg(2) != "after" || !ParseNumber(arg(3), 10, 0xFFFFFFFFul, &a) || a == 0)
+            return usage("after <n>, n at least 1");
+        emu.LeaveAfter(target, (DWORD)a);
+        return done("leaving planned: after " + std::to_string(a) + " " + txemu::FaultTargetText(target));
+    }
     if (cmd == "clear-faults" && n == 0)
-        return emu.ClearFaults(), done("every planned fault dropped");
+        return emu.ClearFaults(), done("every planned fault and leaving dropped");
     if (cmd == "feeder" && n == 1) {
         if (!ParseNumber(arg(1), 10, 100000, &a))
             return usage("a number of sheets");

@@ -183,6 +183,10 @@ std::string DescribeScenario(const ScannerState& state)
         sheets += (sheets.empty() ? "" : " ") + std::string(SheetKindName(s.kind)) + "/" + std::to_string(s.length);
     Line(out, "sheets", sheets.empty() ? std::string("(documents)") : sheets);
     for (const InjectedFault& f : state.faults) {
+        if (f.leave) {
+            Line(out, "leave", FaultTargetText(f.opcode) + " after " + std::to_string(f.skip));
+            continue;
+        }
         Line(out, "fault",
              FaultTargetText(f.opcode) + " " + Hex(f.sense.key, 2) + "/" + Hex(f.sense.asc, 2) + "/" + Hex(f.sense.ascq, 2) +
                  " count " + std::to_string(f.count) + " after " + std::to_string(f.skip));

@@ -61,6 +61,11 @@ void __cdecl EmuInjectSenseAfter(int opcode, DWORD skip, BYTE key, BYTE asc, BYT
     EmuScanner().WithState([&](ScannerState& s) { PlanFault(s, opcode, key, asc, ascq, count, skip); });
 }
 
+void __cdecl EmuLeaveAfter(int opcode, DWORD after)
+{
+    EmuScanner().WithState([&](ScannerState& s) { PlanLeave(s, opcode, after); });
+}
+
 void __cdecl EmuClearFaults(void)
 {
     EmuScanner().WithState([](ScannerState& s) { s.faults.clear(); });

@@ -72,6 +72,9 @@ public:
     CString GetAcceptedName(int nIndex) const;
     BOOL LoadDevice();
     void UnloadDevice();
+    // Whether the selected transport still holds the device (see
+    // CCommandObject::IsLoaded).
+    BOOL IsDeviceLoaded();
     void ResetDevice();
     DWORD GetDeviceStatus();
     void ReadData(const CMsgBuffer& block, CByteArray& data);
@@ -142,6 +145,10 @@ public:
     CString m_strProduct;               // INQUIRY bytes 8-35
     CString m_strFirmwareRevision;      // INQUIRY bytes 32-35
     int m_bBootMode = 0;                // the boot (firmware-loader) program answers
+    // Sets m_bBootMode for a switch into the boot program. The revision the
+    // main firmware reported is dropped from m_strProduct and
+    // m_strFirmwareRevision: no text may show it while the boot program runs.
+    void NoteBootProgram();
     int m_bMainFirmware = 0;            // the revision did not end in "B"
 
     // The reader's image-data blocks, used again from page to page: as many

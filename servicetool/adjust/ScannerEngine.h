@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class CAddressData;
 class CImage;
 class CMessageImage;
 class CMsgBuffer;
@@ -111,7 +112,8 @@ public:
     // AdjustDataWrite.cpp) ----
     void BitAdjustment();
     void SensorAdjustment();
-    // Leaves the scanner in boot mode.
+    // Leaves the scanner in boot mode. The file's header (its first 12
+    // bytes) is written last, after every block was written and compared.
     void WriteAdjustDataToScanner(const char* pszPath);
 
     // Sensor connection check and document sensor level (adjust/).
@@ -123,7 +125,15 @@ public:
     // ---- registration: see servicetool/adjust/RegistAdjustment.cpp -----
     // Measures a dark chart's edges and stores the two corrections; any
     // error after the stored pair was read writes that pair back first.
+    // When that write fails too, the pair stays owed (below) and the error
+    // tells the user that the scanner still holds the temporary values; an
+    // owed pair is written back before the adjustment measures again.
     void RegistAdjustment();
+    // Writes back a pair the registration adjustment still owes the
+    // scanner. TRUE when nothing is owed any more; FALSE (still owed) when
+    // the scanner did not take it. Device errors stay here.
+    BOOL RestoreOwedResistData();
+    BOOL OwesResistData();
     // One threaded 8-bit grey scan of a whole page; FALSE without a page.
     BOOL ReadRegistImage(CImage& image);
 
@@ -139,6 +149,19 @@ private:
     // Takes the reader's records up to its end record, giving its blocks
     // back, so that a reader that goes on never waits for a block.
     void DrainRawQueue();
+    // The pair read before the registration adjustment sent its temporary
+    // values, kept until the scanner holds it again. Under the device lock.
+    struct OwedResistData {
+        BOOL bOwed = FALSE;
+        int nA = 0;
+        int nB = 0;
+    } m_OwedResist;
+    // Writes the owed pair back; a failure throws the error that tells the
+    // user, the pair still owed.
+    void WriteBackOwedResistData();
+    // Reads the flash under a written block back and compares it.
+    void ReadBackAndCompare(const CAddressData& written);
+
     BOOL BeginReadPage();
     void EndReadPage();
     void PostReadEnd();

@@ -506,6 +506,9 @@ void CParvaneToolDlg::OnFirmLoad()
     CDialogTemplate dlgTemplate;
     InitTranslatedTemplate(dlg, dlgTemplate, CFirmLoadDialog::IDD, this);
     dlg.DoModal();
+    // The next adjustment step brings the scanner back first.
+    if (dlg.ScannerReturnFailed())
+        m_bScannerReturnOwed = TRUE;
     UpdateStatus();
 }
 

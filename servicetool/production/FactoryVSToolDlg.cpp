@@ -648,7 +648,13 @@ void CFactoryVSToolDlg::RunAllAdjustment()
         CWaitDeviceArrival arrival(this);
         arrival.m_nMode = CWaitDeviceArrival::ModeReselect;
         arrival.m_strText = "Wait!\nA little more.";
-        arrival.DoModal();
+        if (arrival.DoModal() != IDOK) {
+            // No polling of a scanner that is away; the presence check takes
+            // it back once it returns.
+            m_nConnection = ConnectionNone;
+            WatchForReturn();
+            FailStep("Scanner Reconnect : Error");
+        }
     }
     CScannerParvane* pScanner = AfxGetScanner();
     pScanner->CmdReserveUnit();
@@ -792,12 +798,17 @@ void CFactoryVSToolDlg::StartPendingApplication()
         return;
     }
     WriteProfileString(m_SelectedApp);
+    WatchForReturn();
+    CloseDialog();
+}
+
+void CFactoryVSToolDlg::WatchForReturn()
+{
     m_bRemoved = TRUE;
     if (!m_bPresenceTimer) {
         SetTimer(TimerPresence, PresencePeriod);
         m_bPresenceTimer = TRUE;
     }
-    CloseDialog();
 }
 
 BOOL CFactoryVSToolDlg::TakeScannerBack()

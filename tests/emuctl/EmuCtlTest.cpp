@@ -189,7 +189,7 @@ TEST_F(EmuCtlTest, EachChangeIsToldInOneLine)
         {"feeder 1", "feeder: 1 sheet"},
         {"sheets regist-chart document", "first sheets in the feeder: regist-chart document"},
         {"lock-fails on", "lock-fails on"},
-        {"clear-faults", "every planned fault dropped"},
+        {"clear-faults", "every planned fault and leaving dropped"},
         {"reset", "reset: a scanner fresh from the factory, plugged in"},
     };
     for (const auto& c : cases) {
@@ -429,4 +429,41 @@ TEST_F(EmuCtlTest, AFaultForOnePageFailsThatPageAndNotTheOneBefore)
         EXPECT_EQ(c.settingsFails, settings != nullptr);
     }
     emu.ClearFaults();
+}
+
+// "leave": the scanner answers the n-th command of the target and is then
+// off the bus, as when unplugged there, until it is plugged back; a leaving
+// shows until it happens, and usage errors plan nothing.
+TEST_F(EmuCtlTest, LeaveTakesTheScannerOffTheBusRightAfterTheNthCommand)
+{
+    for (const char* args : {"leave 00", "leave 00 after 0", "leave 00 count 1", "leave paper after 1",
+                             "leave 00 after 1 2"}) {
+        EmuCtlRun run = RunEmuCtl(args);
+        EXPECT_EQ(2u, run.exitCode) << "\"" << args << "\"\n" << run.out;
+    }
+    EXPECT_EQ(std::string::npos, Show().find("leave:"));
+
+    Run("leave 00 after 2");
+    EXPECT_TRUE(Shows(Show(), "leave: 00 after 2"));
+    std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->CmdTestUnitReady(); });
+    EXPECT_EQ(nullptr, e.get());
+    EXPECT_TRUE(Shows(Show(), "leave: 00 after 1"));
+    // Other commands do not count.
+    CByteArray page;
+    e = CatchCmdError([&] { scanner->CmdReadServiceData(page); });
+    EXPECT_EQ(nullptr, e.get());
+    e = CatchCmdError([&] { scanner->CmdTestUnitReady(); });
+    EXPECT_EQ(nullptr, e.get()) << "the second one is answered";
+    std::string shown = Show();
+    EXPECT_TRUE(Shows(shown, "present: no")) << shown;
+    EXPECT_EQ(std::string::npos, shown.find("leave:"));
+    e = CatchCmdError([&] { scanner->CmdTestUnitReady(); });
+    EXPECT_NE(nullptr, e.get());
+
+    Run("plug");
+    e = CatchCmdError([&] { scanner->CmdTestUnitReady(); });
+    EXPECT_EQ(nullptr, e.get()) << "back for good";
+    Run("leave vendor:48 after 3");
+    Run("clear-faults");
+    EXPECT_EQ(std::string::npos, Show().find("leave:"));
 }
