@@ -135,6 +135,23 @@ public:
         scanner->CmdReadImage(data);
     }
 
+    // An image READ of n bytes as the stand-in's escape, on this thread,
+    // into reused request and reply areas.
+    void DirectImageRead(DWORD n, std::vector<BYTE>& request, std::vector<BYTE>& reply)
+    {
+        BYTE cdb[10];
+        std::copy(TxCdb::Read10, TxCdb::Read10 + 10, cdb);
+        cdb[TxCdb::Read10Length] = (BYTE)(n >> 16);
+        cdb[TxCdb::Read10Length + 1] = (BYTE)(n >> 8);
+        cdb[TxCdb::Read10Length + 2] = (BYTE)n;
+        request.resize(PassThroughRequestSize(PassThroughDataIn, n));
+        reply.resize(PassThroughReplySize(PassThroughDataIn, n));
+        BuildPassThroughRequest(request.data(), request.size(), PassThroughDataIn, cdb, sizeof cdb, nullptr, n);
+        DWORD got = 0;
+        device->Escape(EscapePassThrough, request.data(), (DWORD)request.size(), reply.data(), (DWORD)reply.size(),
+                       &got);
+    }
+
     CEmuControl emu;
     std::unique_ptr<CScannerParvane> scanner;
     IStillImageW* sti = nullptr;
@@ -343,6 +360,8 @@ int main(int argc, char** argv)
         // ---- 1 MiB image READ: scanner object against the command table ----
         Figure readScanner = Ms("1 MiB image READ through the scanner object");
         Figure readTable = Ms("1 MiB image READ given to the model's command table");
+        Figure readDirect = Ms("1 MiB image READ as the stand-in's escape, called directly");
+        std::vector<BYTE> directRequest, directReply;
         MemoryStateStore memory;
         ScannerModel model(memory);
         b.emu.Reset();
@@ -382,12 +401,22 @@ int main(int argc, char** argv)
             // area as the scanner object reads into a reused block.
             std::vector<BYTE> area(CScanner::ImageBlockSize);
             read.readArea = area.data();
-            for (int k = 0; k < 8; ++k) {
-                readScanner.samples.push_back(Seconds([&] { b.ImageRead(data); }));
+            // Many pairs of single READs, which of the two first in turn;
+            // then as many READs as the stand-in's escape, called directly,
+            // to show what the door adds (printed, not a goal): 80 of the
+            // page's 99 MiB.
+            auto scannerRead = [&] { return Seconds([&] { b.ImageRead(data); }); };
+            auto tableRead = [&] {
+                double t = 0;
                 memory.Transact([&](ScannerState& s) {
-                    readTable.samples.push_back(Seconds([&] { model.Commands().Dispatch(s.device, read); }));
+                    t = Seconds([&] { model.Commands().Dispatch(s.device, read); });
                 });
-            }
+                return t;
+            };
+            bench::InPairs(readScanner, readTable, 40, scannerRead, tableRead);
+            for (int k = 0; k < 40; ++k)
+                readDirect.samples.push_back(
+                    Seconds([&] { b.DirectImageRead(CScanner::ImageBlockSize, directRequest, directReply); }));
         }
 
         // ---- the store: TEST UNIT READY on devices side by side ----
@@ -435,7 +464,7 @@ int main(int argc, char** argv)
 
         std::printf("\n");
         for (const Figure* f : {&image, &turs, &imageLogged, &tursLogged, &firstRegion, &lastRegion, &turEmpty, &turFlash, &turLogEmpty,
-                                &turLogFull, &turScanner, &turEscape, &readScanner, &readTable})
+                                &turLogFull, &turScanner, &turEscape, &readScanner, &readDirect, &readTable})
             f->Print();
         std::printf("  %-64s %10.3f ms  (fixed; not in the writer's figure)\n",
                     "the load's fixed waits: the restart delay", (double)CFirmLoadDialog::RestartDelayMs);

@@ -4,6 +4,8 @@
 // and this test program run again with one test of its own.
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -40,27 +42,100 @@ private:
     bool m_set = false;
 };
 
-// Runs this test program again in a new process with one test of its own
-// (disabled ones included). The child inherits the environment, so it uses
-// the emulated scanner of TX_EMU_STATE when the caller set it. Answers the
-// child's exit code; 0xFFFFFFFF when it did not start, 0xFFFFFFFE when it
-// did not end within the time-out.
-inline DWORD RunOwnTest(const wchar_t* filter, DWORD timeoutMs = 30000)
+// Whether a test program's output and exit code show that the one test
+// asked for ran and passed, and nothing else ran: a filter that matched no
+// test, or more than one, would otherwise pass for it.
+inline ::testing::AssertionResult RanAndPassedOnly(const std::string& test, DWORD exitCode, const std::string& output)
 {
+    int runs = 0;
+    bool ranIt = false, passedIt = false, oneTestPassed = false, anyFailed = false;
+    size_t pos = 0;
+    while (pos < output.size()) {
+        size_t end = output.find('\n', pos);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        pos = end + 1;
+        if (line.compare(0, 13, "[ RUN      ] ") == 0) {
+            ++runs;
+            ranIt = ranIt || line.substr(13) == test;
+        } else if (line.compare(0, 13, "[       OK ] ") == 0) {
+            passedIt = passedIt || line.compare(13, test.size() + 2, test + " (") == 0;
+        } else if (line == "[  PASSED  ] 1 test.") {
+            oneTestPassed = true;
+        } else if (line.compare(0, 12, "[  FAILED  ]") == 0) {
+            anyFailed = true;
+        }
+    }
+    if (exitCode == 0 && runs == 1 && ranIt && passedIt && oneTestPassed && !anyFailed)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << test << ": exit code " << exitCode << ", " << runs
+                                         << " test(s) ran" << (ranIt ? "" : ", not this one") << "\n"
+                                         << output;
+}
+
+// Runs this test program again in a new process with one test of its own
+// (disabled ones included), its output caught in a file. The child inherits
+// the environment, so it uses the emulated scanner of TX_EMU_STATE when the
+// caller set it. Passes when exactly that test ran and passed; a child still
+// running after the time-out is ended.
+inline ::testing::AssertionResult RunOwnTest(const wchar_t* test, DWORD timeoutMs = 30000)
+{
+    const std::string name(test, test + wcslen(test));
     WCHAR exe[MAX_PATH];
     GetModuleFileNameW(NULL, exe, MAX_PATH);
-    std::wstring cmd = std::wstring(L"\"") + exe + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
+    WCHAR dir[MAX_PATH], file[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    if (!GetTempFileNameW(dir, L"txr", 0, file))
+        return ::testing::AssertionFailure() << name << ": no file for its output";
+    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+    HANDLE out = CreateFileW(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, NULL);
+    if (out == INVALID_HANDLE_VALUE) {
+        DeleteFileW(file);
+        return ::testing::AssertionFailure() << name << ": no file for its output";
+    }
+    std::wstring cmd = std::wstring(L"\"") + exe + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + test;
     STARTUPINFOW si = {};
     si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = out;
     PROCESS_INFORMATION pi = {};
     std::vector<WCHAR> line(cmd.begin(), cmd.end());
     line.push_back(0);
-    if (!CreateProcessW(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
-        return 0xFFFFFFFF;
-    DWORD code = 0xFFFFFFFE;
-    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0)
+    const BOOL started = CreateProcessW(NULL, line.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
+    CloseHandle(out);
+    DWORD code = 0xFFFFFFFF;
+    bool ended = false;
+    if (started) {
+        ended = WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0;
+        if (!ended) {
+            TerminateProcess(pi.hProcess, 0xFFFFFFFE);
+            WaitForSingleObject(pi.hProcess, 10000);
+        }
         GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    std::string text;
+    HANDLE in = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                            OPEN_EXISTING, 0, NULL);
+    if (in != INVALID_HANDLE_VALUE) {
+        char buf[4096];
+        DWORD n = 0;
+        while (ReadFile(in, buf, sizeof buf, &n, NULL) && n)
+            text.append(buf, n);
+        CloseHandle(in);
+    }
+    DeleteFileW(file);
+    if (!started)
+        return ::testing::AssertionFailure() << name << ": did not start";
+    if (!ended)
+        return ::testing::AssertionFailure() << name << ": still running after " << timeoutMs << " ms, ended\n"
+                                             << text;
+    return RanAndPassedOnly(name, code, text);
 }
