@@ -1,8 +1,9 @@
 // Figures of the emulated scanner, taken side by side in one process: each
-// pair is measured in turns, every figure repeated and reported as its
-// median with the spread (lowest to highest), then one line per goal with
-// the ratio of the medians and whether it holds. scripts/bench.sh runs it;
-// the test run never does, so no noisy figure fails a build.
+// figure in pairs with its anchor, the two halves of a pair back to back,
+// every figure reported as its median with the spread (lowest to highest),
+// then one line per goal with the median of the pairs' ratios and whether
+// it holds. scripts/bench.sh runs it; the test run never does, so no noisy
+// figure fails a build.
 //
 //   emubench [rounds]
 //   emubench persist write|read   the state across a restart of every wine
@@ -250,7 +251,7 @@ int main(int argc, char** argv)
     Bench b;
     if (!b.Start())
         return 2;
-    std::printf("emulated scanner figures: median (lowest-highest) of the runs; %d rounds; pairs in turns in one process\n",
+    std::printf("emulated scanner figures: median (lowest-highest) of the runs; %d rounds; goals as medians of pair ratios\n",
                 rounds);
     try {
         // ---- the firmware writer against as many TEST UNIT READY ----
@@ -303,23 +304,28 @@ int main(int argc, char** argv)
             const DWORD sent = b.emu.GetLogCount() - before;
             tursAlike.samples.push_back(Seconds([&] { b.TestUnitReadys(sent); }));
         };
-        // The two ways round by round, so that both see the same load.
+        // The two ways round by round, so that both see the same load. The
+        // goal's way (the log file written) three times a round: a pair is
+        // seconds long, and load that changes within seconds needs many
+        // pairs before their median stops moving.
         for (int i = 0; i < rounds; ++i) {
             SetDebugLogFile("");
             writerRound(image, turs);
             SetDebugLogFile(logPath);
-            writerRound(imageLogged, tursLogged);
+            for (int k = 0; k < 3; ++k)
+                writerRound(imageLogged, tursLogged);
         }
         SetDebugLogFile("");
         DeleteFileA(logPath);
         AfxSetScanner(nullptr);
 
-        // Each round fills the flash from empty: its first region and its
-        // last are one pair, and the last of one round and the first of the
-        // next are taken back to back. A region is two samples in a round of
-        // 32, so a burst of load lands in few of them: three times the
-        // rounds of the other figures, for a median that one burst cannot
-        // move.
+        // Each round fills the flash from empty. The goal's pairs are the
+        // last region of one round and the first of the next, taken back
+        // to back (only the device's reset between them); the first and
+        // the last of one round lie a whole round apart. A region is two
+        // samples in a round of 32, so a burst of load lands in few of
+        // them: three times the rounds of the other figures, for a median
+        // that one burst cannot move.
         const int regionRounds = 3 * rounds;
         for (int i = 0; i < regionRounds; ++i) {
             b.emu.Reset();
@@ -478,7 +484,14 @@ int main(int argc, char** argv)
         std::printf("\n");
         Goal("2 MiB through the firmware writer, log file written, <= 2x as many TEST UNIT READY", imageLogged,
              tursLogged, 2.0);
-        Goal("last 64 KiB region <= 1.5x the first", lastRegion, firstRegion, 1.5);
+        {
+            Figure lastThen = Ms("last region"), firstNext = Ms("first region of the next round");
+            for (size_t i = 0; i + 1 < lastRegion.samples.size() && i + 1 < firstRegion.samples.size(); ++i) {
+                lastThen.samples.push_back(lastRegion.samples[i]);
+                firstNext.samples.push_back(firstRegion.samples[i + 1]);
+            }
+            Goal("last 64 KiB region <= 1.5x the first", lastThen, firstNext, 1.5);
+        }
         Goal("TEST UNIT READY with 2 MiB in flash <= 1.5x an empty device", turFlash, turEmpty, 1.5);
         Goal("TEST UNIT READY with a full log <= 1.5x an empty log", turLogFull, turLogEmpty, 1.5);
         Goal("TEST UNIT READY via the scanner object <= 1.5x the escape called directly", turScanner, turEscape, 1.5);

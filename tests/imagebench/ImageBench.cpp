@@ -244,16 +244,52 @@ public:
     std::unique_ptr<CScannerParvane> scanner;
 };
 
+// A page's bytes landed in fresh memory, as the threaded scan's page is,
+// on a thread of its own.
+DWORD WINAPI LandPage(LPVOID p)
+{
+    const SIZE_T bytes = *static_cast<const SIZE_T*>(p);
+    CMemoryBlock page;
+    if (page.SetSize(bytes)) {
+        for (SIZE_T at = 0; at < bytes; at += CScanner::ImageBlockSize)
+            memset(page.GetData() + at, 0x5A, (size_t)std::min<SIZE_T>(bytes - at, CScanner::ImageBlockSize));
+        g_sink = page.GetData()[bytes / 2];
+    }
+    return 0;
+}
+
 // The real threaded scan of an A4 600 dpi colour duplex page (reader,
 // assembler, page collection over the still-image stand-in) against the
-// same device READs sent alone into one reused block.
+// same device READs sent alone into one reused block. Beside each pair,
+// not a goal: the same READs while a second thread lands a page of the
+// same size in fresh memory, what any design that delivers the page must
+// do at least. On a machine with a core to spare the landing hides behind
+// the READs; on one without, it adds to them, and to the threaded scan.
 bool ThreadedScan(Device& d, int pairs)
 {
     Figure threaded = bench::Ms("threaded scan, A4 600 dpi colour duplex page");
     Figure alone = bench::Ms("  the same device READs alone, into one reused block");
+    Figure landed = bench::Ms("  the same READs, a page landed in fresh memory beside them");
     CByteArray block;
     block.SetSize(CScanner::ImageBlockSize);
     INT_PTR pageBytes = 0, readBytes = 0;
+    auto reads = [&](bool land) {
+        d.emu.SetFeederSheets(2);
+        d.A4ColourDuplex();
+        d.StartPage();
+        SIZE_T bytes = (SIZE_T)d.scanner->m_Setting.nBytesPerLine * (SIZE_T)d.scanner->m_Setting.nLines;
+        const double t = Seconds([&] {
+            HANDLE lander = land ? CreateThread(NULL, 0, LandPage, &bytes, 0, NULL) : NULL;
+            readBytes = d.ReadsAlone(block);
+            if (lander) {
+                WaitForSingleObject(lander, INFINITE);
+                CloseHandle(lander);
+            }
+        });
+        d.EndPage();
+        g_sink = block.GetSize() ? block[0] : 0;
+        return t;
+    };
     bench::InPairs(
         threaded, alone, pairs,
         [&] {
@@ -264,23 +300,19 @@ bool ThreadedScan(Device& d, int pairs)
             pageBytes = page.nDataSize;
             g_sink = page.pBits ? page.pBits[page.nDataSize / 2] : 0;
             page.Free();
+            landed.samples.push_back(reads(true));
             return t;
         },
-        [&] {
-            d.emu.SetFeederSheets(2);
-            d.A4ColourDuplex();
-            d.StartPage();
-            const double t = Seconds([&] { readBytes = d.ReadsAlone(block); });
-            d.EndPage();
-            g_sink = block.GetSize() ? block[0] : 0;
-            return t;
-        });
+        [&] { return reads(false); });
     if (pageBytes != readBytes || pageBytes != (INT_PTR)d.scanner->m_Setting.nBytesPerLine * 7016) {
         printf("threaded scan: %ld bytes in the page, %ld read alone\n", (long)pageBytes, (long)readBytes);
         return false;
     }
     threaded.Print();
     alone.Print();
+    landed.Print();
+    printf("  %-64s %9.2fx  (not a goal)\n", "  the threaded scan against the READs with the page landed beside",
+           bench::MedianOf(bench::PairRatios(threaded, landed)));
     Goal("threaded scan of an A4 600 dpi colour duplex page <= 1.5x its READs alone", threaded, alone, 1.5);
     return true;
 }
