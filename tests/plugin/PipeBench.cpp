@@ -11,7 +11,7 @@
 // is measured the same way and must fail the goal. Its line says "holds"
 // when it fails the goal; if it passes, the figure cannot tell the two
 // apart, and the program fails. A plain program, not a test.
-//   pipebench [pairs]      (default 15; the control takes 3)
+//   pipebench [pairs]      (default 15; the control takes 5)
 #include "BenchFigures.h"
 #include "HandleOwner.h"
 #include "JobPipeServer.h"
@@ -29,16 +29,16 @@ namespace {
 const wchar_t kJobCore[] = L"\\\\.\\pipe\\TX-G270 Service Pipe for JobCore";
 const wchar_t kControl[] = L"\\\\.\\pipe\\TX pipebench serial control";
 const int kClients = 64;
-// 64 clients at once may take four times as long as 64 served one after
-// another with no pause would: wine's server serialises every pipe call, and
-// 56 clients that find every instance busy wake together each time one is
-// free. A server that pauses 300 ms after each client takes at least
+// 64 clients at once may take twice as long as 64 served one after another
+// with no pause would: wine's server serialises every pipe call, and the
+// clients that find every instance busy wake together each time one is
+// free (the server's figure: 18x to 66x on a machine loaded four times
+// over). A server that pauses 300 ms after each client takes at least
 // 63 × 300 ms for them: it fails this limit as long as one client alone
-// takes less than 73 ms (it takes 3 to 15 ms, on a machine loaded five
-// times over).
-const double kLimit = 256.0;
+// takes less than 147 ms (10 to 80 ms there).
+const double kLimit = 128.0;
 const DWORD kControlPauseMs = 300;
-const int kControlPairs = 3;
+const int kControlPairs = 5;
 
 // One job program's visit; false when it was not served.
 bool Visit(const wchar_t* pipe)
@@ -254,7 +254,7 @@ int main(int argc, char** argv)
         crowd.Print();
         controlAlone.Print();
         controlCrowd.Print();
-        bench::Goal("64 clients at once <= 256x one client served alone", crowd, alone, kLimit);
+        bench::Goal("64 clients at once <= 128x one client served alone", crowd, alone, kLimit);
         // The control must fail the same goal.
         const std::vector<double> r = bench::PairRatios(controlCrowd, controlAlone);
         auto mm = std::minmax_element(r.begin(), r.end());
