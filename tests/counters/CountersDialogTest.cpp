@@ -6,6 +6,7 @@
 #include "SenseCodes.h"
 #include "DevicePages.h"
 #include "DeviceDialogFixture.h"
+#include "RunOwnTest.h"
 
 #include <commctrl.h>
 #include <string>
@@ -117,15 +118,13 @@ std::string RunPageReader()
 }
 
 // One disabled test of another test program of the build, run on this
-// program's device: passed when it ran and passed.
+// program's device: passed when that test alone ran and passed.
 ::testing::AssertionResult RunOtherTest(const std::string& program, const std::string& test)
 {
     std::string out;
     const DWORD code =
         RunBuiltProgram(program, "--gtest_also_run_disabled_tests --gtest_filter=" + test, out);
-    if (code == 0 && out.find("[  PASSED  ] 1 test") != std::string::npos)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << program << " " << test << ": exit " << code << "\n" << out;
+    return RanAndPassedOnly(test, code, out) << "(" << program << ")";
 }
 
 // A thread of the tool's own that keeps feeding a sheet and sending it out

@@ -217,7 +217,7 @@ TEST_F(DeviceLockAcrossProcesses, ASecondProcessWaitsForTheHolderAndGetsTheLockW
         SetEvent(events.release);
         EXPECT_EQ(S_OK, waiting.Result());
     }
-    EXPECT_EQ(0u, holder->Wait()) << "the holder's own unlock succeeded";
+    EXPECT_TRUE(holder->Result()) << "the holder's own unlock succeeded";
     EXPECT_EQ(HolderLineOf(GetCurrentProcessId()), HolderLine(emu));
     // Taken on the waiting thread, given back on this one.
     EXPECT_EQ(S_OK, here.Device()->UnLockDevice());

@@ -4,6 +4,8 @@
 // and this test program run again with one test of its own.
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -40,32 +42,83 @@ private:
     bool m_set = false;
 };
 
+// Whether a test program's output and exit code show that the one test
+// asked for ran and passed, and nothing else ran: a filter that matched no
+// test, or more than one, would otherwise pass for it.
+inline ::testing::AssertionResult RanAndPassedOnly(const std::string& test, DWORD exitCode, const std::string& output)
+{
+    int runs = 0;
+    bool ranIt = false, passedIt = false, oneTestPassed = false, anyFailed = false;
+    size_t pos = 0;
+    while (pos < output.size()) {
+        size_t end = output.find('\n', pos);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        pos = end + 1;
+        if (line.compare(0, 13, "[ RUN      ] ") == 0) {
+            ++runs;
+            ranIt = ranIt || line.substr(13) == test;
+        } else if (line.compare(0, 13, "[       OK ] ") == 0) {
+            passedIt = passedIt || line.compare(13, test.size() + 2, test + " (") == 0;
+        } else if (line == "[  PASSED  ] 1 test.") {
+            oneTestPassed = true;
+        } else if (line.compare(0, 12, "[  FAILED  ]") == 0) {
+            anyFailed = true;
+        }
+    }
+    if (exitCode == 0 && runs == 1 && ranIt && passedIt && oneTestPassed && !anyFailed)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << test << ": exit code " << exitCode << ", " << runs
+                                         << " test(s) ran" << (ranIt ? "" : ", not this one") << "\n"
+                                         << output;
+}
+
 // This test program started again in a new process with one test of its
-// own (disabled ones included), running beside the caller. The child
-// inherits the environment, so it uses the emulated scanner of
-// TX_EMU_STATE when the caller set it. A child still running when the
-// object goes is ended.
+// own (disabled ones included), running beside the caller, its output
+// caught in a file. The child inherits the environment, so it uses the
+// emulated scanner of TX_EMU_STATE when the caller set it. A child still
+// running when the object goes is ended.
 class COwnTestProcess {
 public:
-    explicit COwnTestProcess(const wchar_t* filter)
+    explicit COwnTestProcess(const wchar_t* test) : m_test(test, test + wcslen(test))
     {
         WCHAR exe[MAX_PATH];
         GetModuleFileNameW(NULL, exe, MAX_PATH);
-        std::wstring cmd = std::wstring(L"\"") + exe + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
+        WCHAR dir[MAX_PATH], file[MAX_PATH];
+        GetTempPathW(MAX_PATH, dir);
+        if (!GetTempFileNameW(dir, L"txr", 0, file))
+            return;
+        m_output = file;
+        SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
+        HANDLE out = CreateFileW(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, NULL);
+        if (out == INVALID_HANDLE_VALUE)
+            return;
+        std::wstring cmd = std::wstring(L"\"") + exe + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + test;
         STARTUPINFOW si = {};
         si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        si.hStdOutput = out;
+        si.hStdError = out;
         std::vector<WCHAR> line(cmd.begin(), cmd.end());
         line.push_back(0);
-        if (!CreateProcessW(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &m_pi))
+        if (!CreateProcessW(NULL, line.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &m_pi))
             m_pi = PROCESS_INFORMATION();
+        CloseHandle(out);
     }
     ~COwnTestProcess()
     {
-        if (!m_pi.hProcess)
-            return;
-        Kill();
-        CloseHandle(m_pi.hThread);
-        CloseHandle(m_pi.hProcess);
+        if (m_pi.hProcess) {
+            Kill();
+            CloseHandle(m_pi.hThread);
+            CloseHandle(m_pi.hProcess);
+        }
+        if (!m_output.empty())
+            DeleteFileW(m_output.c_str());
     }
     COwnTestProcess(const COwnTestProcess&) = delete;
     COwnTestProcess& operator=(const COwnTestProcess&) = delete;
@@ -73,16 +126,22 @@ public:
     bool Started() const { return m_pi.hProcess != NULL; }
     HANDLE Handle() const { return m_pi.hProcess; }
     DWORD Id() const { return m_pi.dwProcessId; }
-    // The child's exit code; 0xFFFFFFFF when it did not start, 0xFFFFFFFE
-    // when it did not end within the time-out.
-    DWORD Wait(DWORD timeoutMs = 30000)
+    // Waits for the child; passes when exactly its one test ran and passed.
+    // A child still running after the time-out is ended.
+    ::testing::AssertionResult Result(DWORD timeoutMs = 30000)
     {
         if (!m_pi.hProcess)
-            return 0xFFFFFFFF;
-        DWORD code = 0xFFFFFFFE;
-        if (WaitForSingleObject(m_pi.hProcess, timeoutMs) == WAIT_OBJECT_0)
-            GetExitCodeProcess(m_pi.hProcess, &code);
-        return code;
+            return ::testing::AssertionFailure() << m_test << ": did not start";
+        const bool ended = WaitForSingleObject(m_pi.hProcess, timeoutMs) == WAIT_OBJECT_0;
+        if (!ended)
+            Kill();
+        DWORD code = 0xFFFFFFFF;
+        GetExitCodeProcess(m_pi.hProcess, &code);
+        const std::string text = Output();
+        if (!ended)
+            return ::testing::AssertionFailure() << m_test << ": still running after " << timeoutMs << " ms, ended\n"
+                                                 << text;
+        return RanAndPassedOnly(m_test, code, text);
     }
     // Ends the child at once, as a crash or the task manager would, and
     // waits until it has gone.
@@ -95,14 +154,29 @@ public:
     }
 
 private:
+    std::string Output() const
+    {
+        std::string text;
+        HANDLE in = CreateFileW(m_output.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                NULL, OPEN_EXISTING, 0, NULL);
+        if (in != INVALID_HANDLE_VALUE) {
+            char buf[4096];
+            DWORD n = 0;
+            while (ReadFile(in, buf, sizeof buf, &n, NULL) && n)
+                text.append(buf, n);
+            CloseHandle(in);
+        }
+        return text;
+    }
+    std::string m_test;
+    std::wstring m_output;
     PROCESS_INFORMATION m_pi = {};
 };
 
 // Runs this test program again with one test of its own and waits for it
-// (COwnTestProcess). Answers the child's exit code; 0xFFFFFFFF when it did
-// not start, 0xFFFFFFFE when it did not end within the time-out.
-inline DWORD RunOwnTest(const wchar_t* filter, DWORD timeoutMs = 30000)
+// (COwnTestProcess): passes when exactly that test ran and passed.
+inline ::testing::AssertionResult RunOwnTest(const wchar_t* test, DWORD timeoutMs = 30000)
 {
-    COwnTestProcess child(filter);
-    return child.Wait(timeoutMs);
+    COwnTestProcess child(test);
+    return child.Result(timeoutMs);
 }
