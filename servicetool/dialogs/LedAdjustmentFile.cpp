@@ -133,10 +133,11 @@ std::string FormatLedAdjustmentText(const tagSETTING& setting)
 int ApplyLedAdjustmentText(tagSETTING& setting, const std::string& text, LedAdjustmentFault* pFault)
 {
     // The whole text is checked before any member changes: a file that is
-    // refused leaves the block, and so the scanner, as it was. Only a text
-    // that sets every member counts: one that sets some would send the
-    // others as the block happens to hold them, and one that sets none
-    // would send the block unchanged as if the file had been applied.
+    // refused leaves the block, and so the scanner, as it was. A text that
+    // sets a few members leaves the others as the scanner holds them; one
+    // that sets none would send the block unchanged as if the file had been
+    // applied, so it is refused. A key given twice leaves in doubt which
+    // value was meant.
     long values[LedAdjustmentItemCount] = {};
     bool bSet[LedAdjustmentItemCount] = {};
     LedAdjustmentFault fault;
@@ -179,28 +180,19 @@ int ApplyLedAdjustmentText(tagSETTING& setting, const std::string& text, LedAdju
         bSet[index] = true;
         values[index] = v;
     }
-    int nMissing = 0;
-    const LedItem* pFirstMissing = nullptr;
+    int nSet = 0;
     for (size_t i = 0; i < LedAdjustmentItemCount; ++i)
-        if (!bSet[i] && nMissing++ == 0)
-            pFirstMissing = &kItems[i];
-    if (nMissing == LedAdjustmentItemCount) {
+        nSet += bSet[i] ? 1 : 0;
+    if (nSet == 0) {
         fault.strReason = "it sets no value";
         return refuse(0);
     }
-    if (nMissing == 1) {
-        fault.strReason.Format("\"%s\" is missing", pFirstMissing->key);
-        return refuse(0);
-    }
-    if (nMissing > 1) {
-        fault.strReason.Format("%d keys are missing, the first is \"%s\"", nMissing, pFirstMissing->key);
-        return refuse(0);
-    }
     for (size_t i = 0; i < LedAdjustmentItemCount; ++i)
-        StoreItem(setting, kItems[i], values[i]);
+        if (bSet[i])
+            StoreItem(setting, kItems[i], values[i]);
     if (pFault)
         *pFault = LedAdjustmentFault();
-    return LedAdjustmentItemCount;
+    return nSet;
 }
 
 CString LedAdjustmentPath()

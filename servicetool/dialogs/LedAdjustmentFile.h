@@ -2,8 +2,8 @@
 // ledAdjustment.txt in the temporary folder: the gains, offsets and LED
 // levels of the scan-setting block as text, a key line followed by a value
 // line in decimal for each of 18 members. A reader takes the keys in any
-// order; other keys are passed over. A text counts only as a whole: every
-// one of the 18 keys once, each with a value its member can hold.
+// order; other keys are passed over. A text must set at least one member,
+// each key at most once, each with a value its member can hold.
 #include "CString.h"
 #include "Setting.h"
 
@@ -29,10 +29,10 @@ std::string FormatLedAdjustmentText(const tagSETTING& setting);
 // member; unknown keys are skipped with their value line. A known key's
 // value line is a decimal number (blanks around it allowed) within the
 // member's range. The whole text is checked first: a bad or missing value
-// line, a key given twice, a missing key, or a text without any key refuses
-// it (pFault tells why, with the line when there is one) and answers -1
-// with no member changed. Otherwise answers the number of members stored,
-// LedAdjustmentItemCount.
+// line, a key given twice, or a text without any known key refuses it
+// (pFault tells why, with the line when there is one) and answers -1 with
+// no member changed. Otherwise stores the values given, leaves the other
+// members as they were, and answers the number of members stored.
 int ApplyLedAdjustmentText(tagSETTING& setting, const std::string& text, LedAdjustmentFault* pFault = nullptr);
 
 // %TEMP%\ledAdjustment.txt

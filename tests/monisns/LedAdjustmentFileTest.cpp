@@ -39,6 +39,23 @@ const char kNumberedText[] =
     "LED Front Opposite Red\n13\nLED Front Opposite Green\n14\nLED Front Opposite Blue\n15\n"
     "LED Back Opposite Red\n16\nLED Back Opposite Green\n17\nLED Back Opposite Blue\n8190\n";
 
+// base with the 18 members the file holds taken from from.
+tagSETTING WithTheFileMembersOf(tagSETTING base, const tagSETTING& from)
+{
+    base.setGain.FrontAndFBRed = from.setGain.FrontAndFBRed;
+    base.setOffset.FrontAndFBRed = from.setOffset.FrontAndFBRed;
+    base.setGain.BackAndFBBlueGrayEven = from.setGain.BackAndFBBlueGrayEven;
+    base.setOffset.BackAndFBBlueGrayEven = from.setOffset.BackAndFBBlueGrayEven;
+    base.setGain.FBGreenGrayOdd = from.setGain.FBGreenGrayOdd;
+    base.setOffset.FBGreenGrayOdd = from.setOffset.FBGreenGrayOdd;
+    const WORD frontYG = base.setLEDFront.YGWord, backYG = base.setLEDBack.YGWord;
+    base.setLEDFront = from.setLEDFront;
+    base.setLEDBack = from.setLEDBack;
+    base.setLEDFront.YGWord = frontYG;
+    base.setLEDBack.YGWord = backYG;
+    return base;
+}
+
 bool SameBlock(const tagSETTING& a, const tagSETTING& b)
 {
     return memcmp(&a, &b, sizeof a) == 0;
@@ -121,33 +138,56 @@ TEST(LedAdjustmentFile, AWholeTextInAnyFormSetsEveryMember)
         SCOPED_TRACE(c.name);
         tagSETTING actual;
         memset(&actual, 0xCD, sizeof actual);
-        tagSETTING expected = actual;
-        const tagSETTING numbered = NumberedSetting();
-        expected.setGain.FrontAndFBRed = numbered.setGain.FrontAndFBRed;
-        expected.setOffset.FrontAndFBRed = numbered.setOffset.FrontAndFBRed;
-        expected.setGain.BackAndFBBlueGrayEven = numbered.setGain.BackAndFBBlueGrayEven;
-        expected.setOffset.BackAndFBBlueGrayEven = numbered.setOffset.BackAndFBBlueGrayEven;
+        tagSETTING expected = WithTheFileMembersOf(actual, NumberedSetting());
         expected.setGain.FBGreenGrayOdd = (BYTE)c.gainGreen;
-        expected.setOffset.FBGreenGrayOdd = numbered.setOffset.FBGreenGrayOdd;
-        const WORD frontYG = expected.setLEDFront.YGWord, backYG = expected.setLEDBack.YGWord;
-        expected.setLEDFront = numbered.setLEDFront;
-        expected.setLEDBack = numbered.setLEDBack;
-        expected.setLEDFront.YGWord = frontYG;  // not in the file
-        expected.setLEDBack.YGWord = backYG;
         expected.setLEDBack.Red = (WORD)c.ledBackRed;
         EXPECT_EQ(LedAdjustmentItemCount, ApplyLedAdjustmentText(actual, c.text));
         EXPECT_TRUE(SameBlock(expected, actual));
     }
 }
 
-// A text that sets some members, or none, would send the rest as the block
-// happens to hold them: it is refused as a whole and nothing changes.
-TEST(LedAdjustmentFile, ATextThatDoesNotSetEveryMemberOnceIsRefused)
+// A text that sets some members leaves the others as they were: the block
+// holds what the scanner holds.
+TEST(LedAdjustmentFile, ATextThatSetsSomeMembersLeavesTheOthers)
 {
     std::string withoutLast = kNumberedText;
     withoutLast.erase(withoutLast.find("LED Back Opposite Blue"));
     std::string withoutFirstTwo = kNumberedText;
     withoutFirstTwo.erase(0, withoutFirstTwo.find("Gain Back and Blue"));
+    tagSETTING before;
+    memset(&before, 0xCD, sizeof before);
+    tagSETTING onlyGreen = before;
+    onlyGreen.setGain.FBGreenGrayOdd = 200;
+    tagSETTING allButLast = WithTheFileMembersOf(before, NumberedSetting());
+    tagSETTING allButFirstTwo = allButLast;
+    allButLast.setLEDBack.OppositeBlue = before.setLEDBack.OppositeBlue;
+    allButFirstTwo.setGain.FrontAndFBRed = before.setGain.FrontAndFBRed;
+    allButFirstTwo.setOffset.FrontAndFBRed = before.setOffset.FrontAndFBRed;
+    const struct {
+        std::string text;
+        int stored;
+        tagSETTING expected;
+    } cases[] = {
+        {"Gain Green\n200\n", 1, onlyGreen},
+        {"Gain Purple\n7\nGain Green\r\n200", 1, onlyGreen},
+        {withoutLast, 17, allButLast},
+        {withoutFirstTwo, 16, allButFirstTwo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        tagSETTING actual = before;
+        LedAdjustmentFault fault;
+        EXPECT_EQ(c.stored, ApplyLedAdjustmentText(actual, c.text, &fault));
+        EXPECT_FALSE(fault.IsRefused());
+        EXPECT_TRUE(SameBlock(c.expected, actual));
+    }
+}
+
+// A text that sets nothing would send the block unchanged as if it had been
+// applied, and a key given twice leaves in doubt which value was meant: both
+// are refused and nothing changes.
+TEST(LedAdjustmentFile, ATextThatSetsNothingOrAKeyTwiceIsRefused)
+{
     const struct {
         std::string text;
         int line;
@@ -157,9 +197,6 @@ TEST(LedAdjustmentFile, ATextThatDoesNotSetEveryMemberOnceIsRefused)
         {"\r\n\r\n", 0, "it sets no value"},
         {"Gain Purple\n7\n", 0, "it sets no value"},
         {"gain green\n1\n", 0, "it sets no value"},
-        {"Gain Green\n255\n", 0, "17 keys are missing, the first is \"Gain Front and Red\""},
-        {withoutLast, 0, "\"LED Back Opposite Blue\" is missing"},
-        {withoutFirstTwo, 0, "2 keys are missing, the first is \"Gain Front and Red\""},
         {std::string(kNumberedText) + "Offset Green\n6\n", 37, "\"Offset Green\" is given a second time"},
         {"LED Back Red\r\n21\r\nGain Front and Red\r\n22\r\nLED Back Red\r\n23\r\n", 5,
          "\"LED Back Red\" is given a second time"},

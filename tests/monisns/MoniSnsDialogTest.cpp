@@ -510,16 +510,14 @@ TEST_F(MoniSnsDialogTest, ReadLedTakesAWholeFileThenWritesTheAnalogPage)
     EXPECT_EQ(4000, held.setLEDBack.Blue);
 }
 
-// A file that would send values the scanner cannot take, or that does not
-// set every value once (an empty file, one of unknown keys, one key short),
-// is refused as a whole with what is wrong, and nothing goes to the scanner.
+// A file that would send values the scanner cannot take, that sets nothing
+// (an empty file, one of unknown keys) or gives a key twice, is refused as a
+// whole with what is wrong, and nothing goes to the scanner.
 TEST_F(MoniSnsDialogTest, ReadLedRefusesABadFileSayingWhyAndWritesNothing)
 {
     const std::string path = m_temp.Path() + "\\ledAdjustment.txt";
     tagSETTING& s = Setting();
     std::string whole = WithCrLf(FormatLedAdjustmentText(s));
-    std::string oneShort = whole;
-    oneShort.erase(oneShort.find("LED Back Opposite Blue"));
     const struct {
         std::string file;
         std::string message;  // its start
@@ -535,8 +533,6 @@ TEST_F(MoniSnsDialogTest, ReadLedRefusesABadFileSayingWhyAndWritesNothing)
         {"Gain Green\r\n7\r\nOffset Green", "ledAdjustment.txt, line 4: "},
         {"", "ledAdjustment.txt: it sets no value.\n"},
         {"Gain Purple\r\n7\r\n", "ledAdjustment.txt: it sets no value.\n"},
-        {"Gain Green\r\n7\r\n", "ledAdjustment.txt: 17 keys are missing, the first is \"Gain Front and Red\".\n"},
-        {oneShort, "ledAdjustment.txt: \"LED Back Opposite Blue\" is missing.\n"},
         {whole + "Gain Green\r\n7\r\n", "ledAdjustment.txt, line 37: \"Gain Green\" is given a second time.\n"},
     };
     for (const auto& c : cases) {
@@ -559,6 +555,30 @@ TEST_F(MoniSnsDialogTest, ReadLedRefusesABadFileSayingWhyAndWritesNothing)
         EXPECT_EQ(0, memcmp(&before, &s, sizeof s));
         EXPECT_TRUE(Commands().empty()) << "nothing sent after a refused file";
     }
+}
+
+// A file of one key changes that member; the scanner gets the others as it
+// held them.
+TEST_F(MoniSnsDialogTest, ReadLedOfOneKeyWritesItWithTheOthersAsTheyWere)
+{
+    tagSETTING& s = Setting();
+    CMoniSnsDlg dlg;  // takes the stored LED levels
+    s.setGain.FBGreenGrayOdd = 9;
+    tagSETTING expected = s;
+    expected.setGain.FBGreenGrayOdd = 44;
+    ASSERT_TRUE(WriteWholeFile(m_temp.Path() + "\\ledAdjustment.txt", "Gain Green\r\n44\r\n"));
+    emu.ClearLog();
+    Run(dlg, [&](UiDriver& ui, HWND h) { ui.Click(h, IDC_MONI_READ_LED); });
+    EXPECT_EQ(0, memcmp(&expected, &s, sizeof s));
+    const auto cdbs = Cdbs();
+    ASSERT_EQ(1u, cdbs.size());
+    EXPECT_EQ(0xE1, cdbs[0][0]);
+    tagSETTING held;
+    memset(&held, 0, sizeof held);
+    scanner->CmdReadAdjustData(&held);
+    EXPECT_EQ(44, held.setGain.FBGreenGrayOdd);
+    EXPECT_EQ(expected.setLEDFront.Red, held.setLEDFront.Red);
+    EXPECT_EQ(expected.setOffset.FBGreenGrayOdd, held.setOffset.FBGreenGrayOdd);
 }
 
 TEST_F(MoniSnsDialogTest, ReadLedWithoutAFileDoesNothingAndAFailedWriteIsShown)
