@@ -24,6 +24,7 @@ public:
         ++unlocks;
         return S_OK;
     }
+    STDMETHODIMP Escape(STI_RAW_CONTROL_CODE, LPVOID, DWORD, LPVOID, DWORD, LPDWORD) override { return E_NOTIMPL; }
     int locks = 0;
     int unlocks = 0;
 
