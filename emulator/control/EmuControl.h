@@ -65,46 +65,6 @@ struct EmuLogEntry {
     BYTE reserved;
 };
 
-extern "C" {
-typedef void(__cdecl* PFN_EmuReset)(void);
-typedef void(__cdecl* PFN_EmuSetPresent)(BOOL present);
-typedef void(__cdecl* PFN_EmuInjectSense)(int opcode, BYTE key, BYTE asc, BYTE ascq, DWORD count);
-typedef void(__cdecl* PFN_EmuInjectSenseAfter)(int opcode, DWORD skip, BYTE key, BYTE asc, BYTE ascq, DWORD count);
-typedef void(__cdecl* PFN_EmuLeaveAfter)(int opcode, DWORD after);
-typedef void(__cdecl* PFN_EmuClearFaults)(void);
-typedef void(__cdecl* PFN_EmuSetDeviceStatus)(DWORD status);
-typedef void(__cdecl* PFN_EmuSetInterfaceType)(DWORD type);
-typedef BOOL(__cdecl* PFN_EmuSetIdentity)(const char* vendor, const char* product, const char* revision);
-typedef DWORD(__cdecl* PFN_EmuGetLogCount)(void);
-typedef BOOL(__cdecl* PFN_EmuGetLogEntry)(DWORD index, EmuLogEntry* entry);
-typedef DWORD(__cdecl* PFN_EmuGetLogData)(DWORD index, DWORD which, BYTE* buffer, DWORD size);
-typedef void(__cdecl* PFN_EmuClearLog)(void);
-// Still-image bus.
-typedef void(__cdecl* PFN_EmuClearDevices)(void);
-typedef void(__cdecl* PFN_EmuListScanner)(void);
-typedef BOOL(__cdecl* PFN_EmuAddDevice)(const WCHAR* internalName, const WCHAR* localName, DWORD flags);
-typedef void(__cdecl* PFN_EmuSetInterfaceTypeFails)(BOOL fails);
-typedef DWORD(__cdecl* PFN_EmuGetListingCount)(void);
-typedef void(__cdecl* PFN_EmuSetLockFails)(BOOL fails);
-typedef void(__cdecl* PFN_EmuGetBusFaults)(BOOL* interfaceTypeFails, BOOL* lockFails);
-typedef void(__cdecl* PFN_EmuSetSilent)(BOOL silent);
-}
-
-// Device pages.
-extern "C" {
-typedef void(__cdecl* PFN_EmuFeedDocuments)(DWORD count, BOOL throughCardSlot);
-typedef DWORD(__cdecl* PFN_EmuGetPage)(BYTE type, BYTE qualifier, BYTE* buffer, DWORD size);
-typedef BOOL(__cdecl* PFN_EmuSetPage)(BYTE type, BYTE qualifier, const BYTE* data, DWORD size);
-typedef void(__cdecl* PFN_EmuQueueKeyEvent)(BYTE eventBits);
-}
-
-// Scanning: the paper path.
-extern "C" {
-typedef void(__cdecl* PFN_EmuSetFeederSheets)(DWORD sheets);
-typedef void(__cdecl* PFN_EmuGetPaperPath)(DWORD* feederSheets, BOOL* sheetInPath);
-typedef void(__cdecl* PFN_EmuInjectIncorrectLength)(DWORD residue);
-}
-
 // Scanning: what the pages hold and how they fail.
 enum {
     EMU_SHEET_DOCUMENT = 0,  // a dark backing around a grey ramp
@@ -116,49 +76,6 @@ struct EmuSheet {
     DWORD kind;
     DWORD length;  // 1/1200 inch; 0: A4 (14031)
 };
-extern "C" {
-typedef BOOL(__cdecl* PFN_EmuSetSheets)(const EmuSheet* sheets, DWORD count);
-typedef void(__cdecl* PFN_EmuSetReadoutPattern)(BOOL on);
-typedef void(__cdecl* PFN_EmuCutPage)(DWORD bytes);
-typedef void(__cdecl* PFN_EmuFailImageRead)(DWORD block, BYTE key, BYTE asc, BYTE ascq);
-}
-
-// The sensors' physics (12-bit special windows and sheets): noise
-// on or off, a side (0 front, 1 back) whose output is stuck at a level (0:
-// disconnected; negative: working again), a side whose LEDs give no light.
-extern "C" {
-typedef void(__cdecl* PFN_EmuSetImagingNoise)(BOOL on);
-typedef BOOL(__cdecl* PFN_EmuSetSideStuck)(DWORD side, int level);
-typedef BOOL(__cdecl* PFN_EmuSetSideWithoutLight)(DWORD side, BOOL dark);
-typedef BOOL(__cdecl* PFN_EmuSetRegistErrors)(int errorH, int errorO);
-}
-
-// Flash, device versions, restarts.
-extern "C" {
-typedef BOOL(__cdecl* PFN_EmuGetFlash)(DWORD address, BYTE* buffer, DWORD size);
-typedef BOOL(__cdecl* PFN_EmuSetFlash)(DWORD address, const BYTE* data, DWORD size);
-typedef BOOL(__cdecl* PFN_EmuSetDeviceVersion)(DWORD index, const char* name, const char* version);
-typedef void(__cdecl* PFN_EmuSetRestartTime)(DWORD milliseconds);
-typedef void(__cdecl* PFN_EmuHoldAway)(BOOL hold);
-typedef DWORD(__cdecl* PFN_EmuGetInitializeCount)(void);
-}
-
-// Identification, diagnosis and unit control.
-extern "C" {
-typedef void(__cdecl* PFN_EmuInjectHardwareFault)(int opcode, DWORD code, DWORD count);
-typedef void(__cdecl* PFN_EmuSetKeyHeld)(BOOL held);
-typedef void(__cdecl* PFN_EmuGetUnitState)(DWORD* measurementUnit, BOOL* reserved);
-typedef void(__cdecl* PFN_EmuSetDeviceInfoPage)(BOOL answered);
-}
-
-// Vendor registers and pages (motors, switches, LED, sensors, light data,
-// scan-mode pages ...), by item name.
-extern "C" {
-typedef DWORD(__cdecl* PFN_EmuGetVendorItem)(const char* name, BYTE* buffer, DWORD size);
-typedef BOOL(__cdecl* PFN_EmuSetVendorItem)(const char* name, const BYTE* data, DWORD size);
-typedef BOOL(__cdecl* PFN_EmuSetAdSequence)(const BYTE* readings, DWORD count);
-typedef BOOL(__cdecl* PFN_EmuSetVendorSequence)(const char* name, const BYTE* values, DWORD size, DWORD count);
-}
 // InjectSense and InjectHardwareFault aimed at one kind-and-code vendor
 // command FF 00 <kind> <24-bit code> (the speed read: kind 0x80, code 0xAE).
 #define EMU_VENDOR_PARAMETER(kind, code) (0x10000000 | ((kind) << 16) | ((code) & 0xFFFF))
@@ -167,202 +84,35 @@ typedef BOOL(__cdecl* PFN_EmuSetVendorSequence)(const char* name, const BYTE* va
 #define EMU_TRANSFER_PAGE(opcode, type, qualifier) \
     (0x20000000 | (((opcode) & 0xFF) << 16) | (((type) & 0xFF) << 8) | ((qualifier) & 0xFF))
 
-// ---- device arrival (emulator/sti/DeviceArrival.h)
+// The controls' pointer types, PFN_Emu<Name>, from the one table of them.
 extern "C" {
+#define EMU_CONTROL(Name, Result, Params, Verb) typedef Result(__cdecl* PFN_Emu##Name) Params;
+#define EMU_COMMAND(Verb)
+#include "EmuControlTable.h"
+#undef EMU_CONTROL
+#undef EMU_COMMAND
+// Device arrival (emulator/sti/DeviceArrival.h): the stand-in's own
+// RegisterDeviceNotificationA and UnregisterDeviceNotification, in their shape.
 typedef HANDLE(WINAPI* PFN_EmuRegisterDeviceNotification)(HANDLE recipient, LPVOID filter, DWORD flags);
 typedef BOOL(WINAPI* PFN_EmuUnregisterDeviceNotification)(HANDLE notify);
-typedef DWORD(__cdecl* PFN_EmuGetDeviceNotificationCount)(void);
-typedef void(__cdecl* PFN_EmuSetUsbIds)(WORD vendorId, WORD productId);
-typedef BOOL(__cdecl* PFN_EmuSetLocalName)(const char* name);
-typedef DWORD(__cdecl* PFN_EmuDescribeScenario)(char* buffer, DWORD size);
-}
-// ---- end of device arrival
-
-extern "C" {
-typedef BOOL(__cdecl* PFN_EmuSetFlashStuckBits)(DWORD address, BYTE mask);
 }
 
 class CEmuControl {
 public:
-    // Device back to factory state: present, identity "TARVO" "TX-K480II"
-    // "1.00", no planned faults, empty log.
-    PFN_EmuReset Reset = nullptr;
-    // Absent: not listed, CreateDevice fails and every escape of an open
-    // device object fails; a restart under way is cut off. Present again
-    // after that: switched on anew, the scanner runs its main firmware.
-    PFN_EmuSetPresent SetPresent = nullptr;
-    // The next `count` blocks with this operation code (EMU_ANY_OPCODE: any;
-    // EMU_VENDOR_COMMAND(code): vendor blocks FF 00 code only) fail with this
-    // sense; the REQUEST SENSE that follows answers it.
-    PFN_EmuInjectSense InjectSense = nullptr;
-    // The same, after `skip` such blocks have run: a fault mid-way through a
-    // run of commands, whatever the run's speed.
-    PFN_EmuInjectSenseAfter InjectSenseAfter = nullptr;
-    // The device leaves the bus, as when unplugged, right after the
-    // `after`-th block with this operation code (targets as InjectSense's)
-    // has run and been answered; plugging it back (SetPresent) ends it.
-    // ClearFaults drops a planned leaving too.
-    PFN_EmuLeaveAfter LeaveAfter = nullptr;
-    PFN_EmuClearFaults ClearFaults = nullptr;
-    PFN_EmuSetDeviceStatus SetDeviceStatus = nullptr;
-    PFN_EmuSetInterfaceType SetInterfaceType = nullptr;
-    PFN_EmuSetIdentity SetIdentity = nullptr;
-    // Every escape, open, lock and release in order.
-    PFN_EmuGetLogCount GetLogCount = nullptr;
-    PFN_EmuGetLogEntry GetLogEntry = nullptr;
-    // Copies up to size bytes; answers the number of bytes kept.
-    PFN_EmuGetLogData GetLogData = nullptr;
-    PFN_EmuClearLog ClearLog = nullptr;
-    // Device pages (READ(10) data type and qualifier: 0x8C/0 counters,
-    // 0x8C/1 settings, 0x84 key buffer, 0x8B card slot byte, 0x99 double
-    // feed). FeedDocuments moves the counts on as documents pass; GetPage
-    // answers the page size and copies up to size bytes; SetPage takes a
-    // whole page; QueueKeyEvent adds a press that the next key-buffer READ
-    // answers in its event bits.
-    PFN_EmuFeedDocuments FeedDocuments = nullptr;
-    PFN_EmuGetPage GetPage = nullptr;
-    PFN_EmuSetPage SetPage = nullptr;
-    PFN_EmuQueueKeyEvent QueueKeyEvent = nullptr;
+    // One member a control of EmuControlTable.h (what each does is written
+    // there), bound to the sti.dll export Emu<Name>.
+#define EMU_CONTROL(Name, Result, Params, Verb) PFN_Emu##Name Name = nullptr;
+#define EMU_COMMAND(Verb)
+#include "EmuControlTable.h"
+#undef EMU_CONTROL
+#undef EMU_COMMAND
 
-    // Still-image bus. The device list, the listing count and the
-    // interface-type and lock faults live in the shared device state: set
-    // in one process, every process sees them. Reset (or ListScanner)
-    // brings back the one emulated scanner. Every listed device opens onto
-    // the same device model.
-    // An empty bus: GetDeviceList names nothing.
-    PFN_EmuClearDevices ClearDevices = nullptr;
-    // Appends a device (the first call after Reset replaces the scanner's
-    // entry); FALSE for a missing or too long name, or past 64 devices.
-    PFN_EmuAddDevice AddDevice = nullptr;
-    // Back to the one emulated scanner, as after Reset.
-    PFN_EmuListScanner ListScanner = nullptr;
-    // Escape 2 (interface type) fails with E_FAIL while set.
-    PFN_EmuSetInterfaceTypeFails SetInterfaceTypeFails = nullptr;
-    // GetDeviceList calls since Reset, of every process.
-    PFN_EmuGetListingCount GetListingCount = nullptr;
-    // LockDevice fails at once with STIERR_DEVICE_LOCKED while set, as when
-    // another program holds the device past the caller's time-out. Without
-    // it the lock is the driver's own: one device object of any process
-    // holds it at a time, LockDevice elsewhere waits up to its time-out and
-    // then answers STIERR_DEVICE_LOCKED, and a process that ends gives up
-    // what it held. DescribeScenario names the holder ("lock-holder: <pid>
-    // <program>", or "none"); Reset leaves the lock with its holder.
-    PFN_EmuSetLockFails SetLockFails = nullptr;
-    // Whether the two faults above are set (either pointer may be null).
-    // Null when the stand-in lacks it.
-    PFN_EmuGetBusFaults GetBusFaults = nullptr;
-    // The scanner behind a removable drive takes commands and never
-    // answers them (RemovableResponder::SetSilent of any process). Null
-    // when the stand-in lacks it.
-    PFN_EmuSetSilent SetSilent = nullptr;
-
-    // Scanning. Sheets waiting in the feeder (a reset leaves 10); each
-    // feed (OBJECT POSITION 5 or a page of a SCAN) takes one and counts a
-    // document. GetPaperPath answers the feeder and whether a sheet waits
-    // at the scan position. InjectIncorrectLength makes the next READ(10)
-    // end with no data and the incorrect-length sense with this residue.
-    PFN_EmuSetFeederSheets SetFeederSheets = nullptr;
-    PFN_EmuGetPaperPath GetPaperPath = nullptr;
-    PFN_EmuInjectIncorrectLength InjectIncorrectLength = nullptr;
-
-    // Pages (emulator/model/ScanPages.h). SetSheets: the feeder holds these
-    // sheets, the first fed first (FALSE for an unknown kind). A page is the
-    // window's lines, or with the short-page flag of scan-mode page 0x32
-    // (byte 10, 0x20) ends at the sheet's trailing edge. SetReadoutPattern:
-    // every 12-bit read delivers (7k + 1000p + 2000s + y) mod 4096 at readout
-    // pixel k. CutPage: the next page ends this many bytes early.
-    // FailImageRead: image READ number `block` (from 0) of the next page
-    // fails with this sense and ends the scan.
-    PFN_EmuSetSheets SetSheets = nullptr;
-    PFN_EmuSetReadoutPattern SetReadoutPattern = nullptr;
-    PFN_EmuCutPage CutPage = nullptr;
-    PFN_EmuFailImageRead FailImageRead = nullptr;
-    PFN_EmuSetImagingNoise SetImagingNoise = nullptr;
-    PFN_EmuSetSideStuck SetSideStuck = nullptr;
-    PFN_EmuSetSideWithoutLight SetSideWithoutLight = nullptr;
-
-    // Flash (main: 0x10000000, 32 MiB; sub: 0x8000/0x8000, 0x104000/0xC000;
-    // erased bytes 0xFF). GetFlash copies size bytes out, SetFlash puts
-    // bytes in as they are (no erase needed); both FALSE for a range not
-    // wholly inside one area. SetDeviceVersion sets component `index` of
-    // the FF CF table (index = count appends; a null name ends the table
-    // there). A restart (FF 65, FF 66) or reselect (FF C7) takes the device
-    // off the bus for SetRestartTime milliseconds (1500 after a reset).
-    // GetInitializeCount: FF FC blocks taken since the reset.
-    PFN_EmuGetFlash GetFlash = nullptr;
-    PFN_EmuSetFlash SetFlash = nullptr;
-    PFN_EmuSetDeviceVersion SetDeviceVersion = nullptr;
-    PFN_EmuSetRestartTime SetRestartTime = nullptr;
-    // HoldAway(TRUE): a device that restarts stays off the bus, however
-    // long, until HoldAway(FALSE); then it comes back once its restart time
-    // is over.
-    PFN_EmuHoldAway HoldAway = nullptr;
-    PFN_EmuGetInitializeCount GetInitializeCount = nullptr;
-
-    // Identification, diagnosis and unit control. A revision ending in "B"
-    // (SetIdentity) makes the boot program answer: it refuses INQUIRY page
-    // F0. InjectHardwareFault: the next `count` blocks with this operation
-    // code (EMU_ANY_OPCODE: any) fail with 4/80/04 and RECEIVE DIAGNOSTIC
-    // answers `code` (0xE20 main motor, 0xE30 pickup motor, 0xE35 flatbed
-    // motor, 0xE44 ultrasonic sensor) until the next reset. SetKeyHeld: a
-    // button held down, so the key buffer never reads empty. GetUnitState:
-    // the MODE SELECT measurement unit (0 until set) and RESERVE UNIT.
-    // SetDeviceInfoPage(FALSE): a main firmware that refuses page F0.
-    PFN_EmuInjectHardwareFault InjectHardwareFault = nullptr;
-    PFN_EmuSetKeyHeld SetKeyHeld = nullptr;
-    PFN_EmuGetUnitState GetUnitState = nullptr;
-    PFN_EmuSetDeviceInfoPage SetDeviceInfoPage = nullptr;
-
-    // Vendor items as the device keeps them, multi-byte values big-endian
-    // (emulator/model/VendorCommands.cpp lists them): "mainMotor",
-    // "pickMotor" (speed u16, flag bits), "pickMotorStep", "flatBedMotor",
-    // "switches", "led", "sensorStatus", "adConverter", "analogData",
-    // "dfdParameters", "dfdMode", "resist", "imprinterResist",
-    // "feedSensorLevel", "scaling", "controlPage", "infraredDfd",
-    // "cardMovement", "dummyResolution", "dummyScan", "adjustData" (E0/E1),
-    // "lightAdjust" (FF 1E/1F), "status", "shadingBusy", "imprinterStatus",
-    // "imprinterFlush", "paperOut" (u32 count), "scanMode30/32/34/36"
-    // (header and page), "delay" (FF B0/B1, one count per scan mode),
-    // "dfdWave" (kind 0x80 code 0xFF, 1024 bytes). GetVendorItem answers the item's size (0 for an
-    // unknown name) and copies up to size bytes; SetVendorItem takes the
-    // whole item.
-    PFN_EmuGetVendorItem GetVendorItem = nullptr;
-    PFN_EmuSetVendorItem SetVendorItem = nullptr;
-    // A/D readings (16 bytes each, `count` of them) that FF 55 answers one
-    // per read, starting again at the first after the last; each also
-    // becomes the "adConverter" item. Count 0 ends the sequence.
-    PFN_EmuSetAdSequence SetAdSequence = nullptr;
-    // count values of size bytes that reads answer one per read, the last
-    // one staying: "sensorStatus" (4), "analogData" (128) or "motorSpeed"
-    // (2, the measured main-motor speed). Count 0 ends it.
-    PFN_EmuSetVendorSequence SetVendorSequence = nullptr;
-
-    // Registration: the unit's errors H* and O* (1/600 inch) that, with the
-    // stored resist pair (a, b), place a registration chart on its 8-bit
-    // page: (-b - H*) x Y/600 lines of empty path (230) before the sheet
-    // (20) and, with the short-page flag, (a - O*) x Y/600 after it.
-    PFN_EmuSetRegistErrors SetRegistErrors = nullptr;
-
-    // ---- device arrival: the stand-in announces the device leaving and
-    // coming back (WM_DEVICECHANGE with a still-image interface whose name
-    // holds "VID_%04X&PID_%04X") to windows registered through these, which
-    // have the shape of RegisterDeviceNotificationA/UnregisterDeviceNotification.
-    // Null when the stand-in lacks them.
+    // The stand-in announces the device leaving and coming back
+    // (WM_DEVICECHANGE with a still-image interface whose name holds
+    // "VID_%04X&PID_%04X") to windows registered through these. Null when
+    // the stand-in lacks them.
     PFN_EmuRegisterDeviceNotification RegisterArrivalWindow = nullptr;
     PFN_EmuUnregisterDeviceNotification UnregisterArrivalWindow = nullptr;
-    PFN_EmuGetDeviceNotificationCount GetDeviceNotificationCount = nullptr;
-    PFN_EmuSetUsbIds SetUsbIds = nullptr;
-    // The device's local name in the listing (another model's, such as
-    // "TARVO TX-K480 USB"); null or empty: the current model's. FALSE for a
-    // name too long.
-    PFN_EmuSetLocalName SetLocalName = nullptr;
-    // ---- end of device arrival
-    // The scenario as "name: value" lines (what emuctl show prints): answers
-    // the size with its terminating zero and copies up to size bytes.
-    PFN_EmuDescribeScenario DescribeScenario = nullptr;
-
-    // A flash byte whose `mask` bits no write can clear (mask 0: none).
-    PFN_EmuSetFlashStuckBits SetFlashStuckBits = nullptr;
 
     CEmuControl() = default;
     CEmuControl(const CEmuControl&) = delete;
@@ -373,11 +123,12 @@ public:
             FreeLibrary(m_hSti);
     }
 
-    // False when the process has no stand-in sti.dll. A process without
-    // TX_EMU_STATE gets a scanner of its own first, so that tests running
-    // side by side in one prefix do not share one device; children started
-    // afterwards inherit it and see the same device. With privateState
-    // false (emuctl) it steers the prefix's scanner instead.
+    // False when the process has no stand-in sti.dll, or one without every
+    // control. A process without TX_EMU_STATE gets a scanner of its own
+    // first, so that tests running side by side in one prefix do not share
+    // one device; children started afterwards inherit it and see the same
+    // device. With privateState false (emuctl) it steers the prefix's
+    // scanner instead.
     bool Load(bool privateState = true)
     {
         if (m_hSti)
@@ -387,50 +138,18 @@ public:
         HMODULE h = LoadSystemLibrary(L"sti.dll");
         if (!h)
             return false;
-        bool ok = Bind(h, Reset, "EmuReset") && Bind(h, SetPresent, "EmuSetPresent") &&
-                  Bind(h, InjectSense, "EmuInjectSense") && Bind(h, InjectSenseAfter, "EmuInjectSenseAfter") &&
-                  Bind(h, LeaveAfter, "EmuLeaveAfter") && Bind(h, ClearFaults, "EmuClearFaults") &&
-                  Bind(h, SetDeviceStatus, "EmuSetDeviceStatus") &&
-                  Bind(h, SetInterfaceType, "EmuSetInterfaceType") && Bind(h, SetIdentity, "EmuSetIdentity") &&
-                  Bind(h, GetLogCount, "EmuGetLogCount") && Bind(h, GetLogEntry, "EmuGetLogEntry") &&
-                  Bind(h, GetLogData, "EmuGetLogData") && Bind(h, ClearLog, "EmuClearLog") &&
-                  Bind(h, FeedDocuments, "EmuFeedDocuments") && Bind(h, GetPage, "EmuGetPage") &&
-                  Bind(h, SetPage, "EmuSetPage") && Bind(h, QueueKeyEvent, "EmuQueueKeyEvent");
-        ok = ok && Bind(h, ClearDevices, "EmuClearDevices") && Bind(h, AddDevice, "EmuAddDevice") &&
-             Bind(h, ListScanner, "EmuListScanner") &&
-             Bind(h, SetInterfaceTypeFails, "EmuSetInterfaceTypeFails") &&
-             Bind(h, GetListingCount, "EmuGetListingCount") && Bind(h, SetLockFails, "EmuSetLockFails");
-        ok = ok && Bind(h, SetFeederSheets, "EmuSetFeederSheets") && Bind(h, GetPaperPath, "EmuGetPaperPath") &&
-             Bind(h, InjectIncorrectLength, "EmuInjectIncorrectLength");
-        ok = ok && Bind(h, SetSheets, "EmuSetSheets") && Bind(h, SetReadoutPattern, "EmuSetReadoutPattern") &&
-             Bind(h, CutPage, "EmuCutPage") && Bind(h, FailImageRead, "EmuFailImageRead");
-        ok = ok && Bind(h, SetImagingNoise, "EmuSetImagingNoise") && Bind(h, SetSideStuck, "EmuSetSideStuck") &&
-             Bind(h, SetSideWithoutLight, "EmuSetSideWithoutLight");
-        ok = ok && Bind(h, GetFlash, "EmuGetFlash") && Bind(h, SetFlash, "EmuSetFlash") &&
-             Bind(h, SetDeviceVersion, "EmuSetDeviceVersion") && Bind(h, SetRestartTime, "EmuSetRestartTime") &&
-             Bind(h, GetInitializeCount, "EmuGetInitializeCount");
-        ok = ok && Bind(h, InjectHardwareFault, "EmuInjectHardwareFault") &&
-             Bind(h, SetKeyHeld, "EmuSetKeyHeld") && Bind(h, GetUnitState, "EmuGetUnitState") &&
-             Bind(h, SetDeviceInfoPage, "EmuSetDeviceInfoPage");
-        ok = ok && Bind(h, GetVendorItem, "EmuGetVendorItem") && Bind(h, SetVendorItem, "EmuSetVendorItem") &&
-             Bind(h, SetAdSequence, "EmuSetAdSequence") && Bind(h, SetVendorSequence, "EmuSetVendorSequence");
-        ok = ok && Bind(h, HoldAway, "EmuHoldAway");
-        ok = ok && Bind(h, SetRegistErrors, "EmuSetRegistErrors");
-        ok = ok && Bind(h, SetFlashStuckBits, "EmuSetFlashStuckBits");
+        bool ok = true;
+#define EMU_CONTROL(Name, Result, Params, Verb) ok = Bind(h, Name, "Emu" #Name) && ok;
+#define EMU_COMMAND(Verb)
+#include "EmuControlTable.h"
+#undef EMU_CONTROL
+#undef EMU_COMMAND
         if (!ok) {
             FreeLibrary(h);
             return false;
         }
-        // Device arrival: optional.
         Bind(h, RegisterArrivalWindow, "EmuRegisterDeviceNotification");
         Bind(h, UnregisterArrivalWindow, "EmuUnregisterDeviceNotification");
-        Bind(h, GetDeviceNotificationCount, "EmuGetDeviceNotificationCount");
-        Bind(h, SetUsbIds, "EmuSetUsbIds");
-        Bind(h, SetLocalName, "EmuSetLocalName");
-        Bind(h, DescribeScenario, "EmuDescribeScenario");
-        Bind(h, GetBusFaults, "EmuGetBusFaults");
-        Bind(h, SetSilent, "EmuSetSilent");
-        Bind(h, SetBadPixels, "EmuSetBadPixels");
         m_hSti = h;
         return true;
     }
@@ -484,13 +203,6 @@ public:
         SetStatePath(path);
     }
 
-    // ---- bad pixels: the first `count` readout pixels of one side (0 front,
-    // 1 back) and colour (0 red, 1 green, 2 blue) give no light. Null when
-    // the stand-in lacks it.
-    typedef BOOL(__cdecl* PFN_EmuSetBadPixels)(DWORD side, DWORD colour, DWORD count);
-    PFN_EmuSetBadPixels SetBadPixels = nullptr;
-    // ---- end of bad pixels
-
 private:
     template <class F>
     static bool Bind(HMODULE h, F& fn, const char* name)
@@ -502,12 +214,9 @@ private:
     HMODULE m_hSti = nullptr;
 };
 
-// ---- sensor types: each side's physical sensor, 0 (readout pixels 0 to 8
-// get no light) or 2 (none masked, the default). Needs the stand-in loaded
-// (CEmuControl::Load); false without it or for a side above 1.
-typedef BOOL(__cdecl* PFN_EmuSetSensorType)(DWORD side, DWORD type);
-
-// An export of the loaded stand-in, or null.
+// One control of the stand-in this process has loaded (CEmuControl::Load),
+// for a test without a CEmuControl of its own; null without it.
+#define EMU_LOADED_CONTROL(Name) FindEmuExport<PFN_Emu##Name>("Emu" #Name)
 template <class F>
 inline F FindEmuExport(const char* name)
 {
@@ -515,55 +224,29 @@ inline F FindEmuExport(const char* name)
     return h ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(h, name))) : nullptr;
 }
 
+// Each false without a loaded stand-in, or where its control answers FALSE.
 inline bool SetEmuSensorType(DWORD side, DWORD type)
 {
-    PFN_EmuSetSensorType fn = FindEmuExport<PFN_EmuSetSensorType>("EmuSetSensorType");
+    PFN_EmuSetSensorType fn = EMU_LOADED_CONTROL(SetSensorType);
     return fn && fn(side, type) != FALSE;
-}
-
-// ---- arrival names in lower case ("\\?\usb#vid_1a2b&pid_3c4d#..."), and
-// counter-page writes answered good but not kept (a write that never
-// reached the flash). Need the stand-in loaded (CEmuControl::Load); false
-// without it. EmuReset clears both.
-typedef void(__cdecl* PFN_EmuSetFlag)(BOOL on);
-inline bool SetEmuFlag(const char* pszExport, BOOL on)
-{
-    HMODULE h = GetModuleHandleW(L"sti.dll");
-    PFN_EmuSetFlag fn =
-        h ? reinterpret_cast<PFN_EmuSetFlag>(reinterpret_cast<void*>(GetProcAddress(h, pszExport))) : nullptr;
-    if (!fn)
-        return false;
-    fn(on);
-    return true;
 }
 inline bool SetEmuArrivalNameLowerCase(BOOL on)
 {
-    return SetEmuFlag("EmuSetArrivalNameLowerCase", on);
+    PFN_EmuSetArrivalNameLowerCase fn = EMU_LOADED_CONTROL(SetArrivalNameLowerCase);
+    return fn && (fn(on), true);
 }
 inline bool SetEmuCounterWriteDropped(BOOL on)
 {
-    return SetEmuFlag("EmuSetCounterWriteDropped", on);
+    PFN_EmuSetCounterWriteDropped fn = EMU_LOADED_CONTROL(SetCounterWriteDropped);
+    return fn && (fn(on), true);
 }
-// ---- end of arrival names and dropped counter-page writes
-// ---- bright adjustment line: window FD (the adjustment line, scan code 509)
-// exposes `factor` times longer (1: normal). Needs the stand-in loaded; false
-// without it or for a factor above 64.
-typedef BOOL(__cdecl* PFN_EmuSetBrightWindow)(DWORD factor);
 inline bool SetEmuBrightWindow(DWORD factor)
 {
-    HMODULE h = GetModuleHandleW(L"sti.dll");
-    PFN_EmuSetBrightWindow fn =
-        h ? reinterpret_cast<PFN_EmuSetBrightWindow>(reinterpret_cast<void*>(GetProcAddress(h, "EmuSetBrightWindow")))
-          : nullptr;
+    PFN_EmuSetBrightWindow fn = EMU_LOADED_CONTROL(SetBrightWindow);
     return fn && fn(factor) != FALSE;
 }
-// ---- window exposure: the lit special window FD or FE reads `percent`
-// percent as bright (100: as the lamps light it), capped at full scale.
-// Needs the stand-in loaded; false without it or for another window.
-typedef BOOL(__cdecl* PFN_EmuSetWindowExposure)(BYTE window, DWORD percent);
 inline bool SetEmuWindowExposure(BYTE window, DWORD percent)
 {
-    PFN_EmuSetWindowExposure fn = FindEmuExport<PFN_EmuSetWindowExposure>("EmuSetWindowExposure");
+    PFN_EmuSetWindowExposure fn = EMU_LOADED_CONTROL(SetWindowExposure);
     return fn && fn(window, percent) != FALSE;
 }
-// ---- end of window exposure

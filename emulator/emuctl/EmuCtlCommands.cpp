@@ -9,89 +9,27 @@
 
 namespace {
 
-// One line of the help: the verbs it covers, how they are called, and what
-// they do (further lines after '\n'). A usage error shows its verb's line.
-struct VerbUsage {
-    const char* verbs;  // space-separated
-    const char* synopsis;
-    const char* what;
-};
-const VerbUsage kVerbs[] = {
-    {"show", "show", "the scenario, one \"name: value\" a line"},
-    {"log", "log [count]", "the command log (the last count entries)"},
-    {"clear-log", "clear-log", "empties the command log"},
-    {"reset", "reset", "a scanner fresh from the factory, present"},
-    {"unplug plug", "unplug | plug",
-     "takes the scanner off the bus, brings it back: switched\noff and on, it starts the main firmware of its flash"},
-    {"model", "model <TX-K480II|TX-K480|K-480>", "the USB ids and listing name it comes back under"},
-    {"usb-ids", "usb-ids <vendor> <product>", "USB ids (hex) of its arrival announcements"},
-    {"local-name", "local-name <name | ->", "its name in the device list (-: the current model's)"},
-    {"identity", "identity <vendor> <product> <revision>", "what INQUIRY answers"},
-    {"devices", "devices none|scanner", "the device list: empty, or the one emulated scanner"},
-    {"add-device", "add-device <internal-name> <local-name> [create-fails]",
-     "lists one more device (the first replaces the\nscanner); create-fails: listed, but not openable"},
-    {"listings", "listings", "how many device lists every process asked for"},
-    {"interface-type-fails", "interface-type-fails [on|off]",
-     "the driver cannot tell its interface type (without\non or off: whether it is set)"},
-    {"lock-fails", "lock-fails [on|off]",
-     "locking the scanner fails at once, as while another\nprogram holds it (without on or off: whether set)"},
-    {"aspi-bus", "aspi-bus <support> <adapter>:<target> <missing> async|sync",
-     "the ASPI library's bus: its support answer (hex, the\nlow byte counts the adapters), where the scanner\n"
-     "answers, the adapters gone (hex, bit n: adapter n),\nand whether requests complete on another thread"},
-    {"silent", "silent on|off", "the scanner on a removable drive takes commands and\nnever answers them"},
-    {"fault", "fault <target> <key>/<asc>/<ascq> [count <n>] [after <n>]",
-     "the next n commands of the target fail with this\nsense (hex), after n such commands have run;\n"
-     "targets: any, 28 (an operation code), vendor:55,\nvendor:80:00AE, read:8C:01, write:8C:00"},
-    {"leave", "leave <target> after <n>",
-     "the scanner leaves the bus, as when unplugged,\nright after the n-th command of the target ran"},
-    {"clear-faults", "clear-faults", "drops every planned fault and leaving"},
-    {"feeder", "feeder <sheets>", "sheets waiting in the feeder"},
-    {"sheets", "sheets <kind>[/<length>] ...",
-     "the feeder's first sheets: document, pattern,\nchart, regist-chart (length in 1/1200 inch)"},
-    {"feed", "feed <documents> [card]", "documents pass: the counters move on"},
-    {"ad", "ad <reading> ...", "A/D readings (32 hex digits each), one per read"},
-    {"sequence", "sequence <item> <value> ...",
-     "values (hex) reads of sensorStatus, analogData or\nmotorSpeed answer in turn, the last one staying"},
-    {"hold", "hold on|off", "a restarting scanner stays off the bus until off"},
-    {"restart-time", "restart-time <ms>", "how long a restart keeps it off the bus"},
-    {"key", "key <event bits>", "a button press (hex) for the next key-buffer read"},
-    {"key-held", "key-held on|off", "a button held down"},
-    {"help", "help", "this list"},
-};
-
 const char kUsageHead[] = "usage: emuctl <command> [arguments]";
 const size_t kWhatColumn = 36;
 
-bool Covers(const VerbUsage& v, const std::string& verb)
-{
-    const std::string list = std::string(" ") + v.verbs + " ";
-    return !verb.empty() && list.find(" " + verb + " ") != std::string::npos;
-}
+// A handler's answer when the arguments fit none of its forms: the verb's
+// usage line under "wrong arguments".
+const int kWrongArguments = -1;
 
-const VerbUsage* FindVerb(const std::string& verb)
-{
-    for (const VerbUsage& v : kVerbs) {
-        if (Covers(v, verb))
-            return &v;
-    }
-    return nullptr;
-}
+struct Command;
+typedef int (*VerbHandler)(Command& c);
 
-std::string HelpText()
-{
-    std::string text = std::string(kUsageHead) + "\n";
-    for (const VerbUsage& v : kVerbs) {
-        std::string line = std::string("  ") + v.synopsis;
-        // A synopsis too long for its column puts what it does below it.
-        line += line.size() < kWhatColumn ? std::string(kWhatColumn - line.size(), ' ')
-                                          : "\n" + std::string(kWhatColumn, ' ');
-        for (const char* p = v.what; *p; ++p)
-            line += *p == '\n' ? "\n" + std::string(kWhatColumn, ' ') : std::string(1, *p);
-        text += line + "\n";
-    }
-    return text;
-}
+// One line of the help: the verbs it covers, how they are called, what they
+// do (further lines after '\n'), and the handler that runs them.
+struct Verb {
+    const char* verbs;  // space-separated
+    const char* synopsis;
+    const char* what;
+    VerbHandler run;
+};
 
+const Verb* FindVerb(const std::string& verb);
+std::string HelpText();
 
 bool ParseNumber(const std::string& text, int base, unsigned long max, unsigned long* value)
 {
@@ -202,18 +140,426 @@ std::wstring Wide(const std::string& text)
 // list is `emuctl help`.
 int Usage(std::string& err, const std::string& verb, const std::string& what)
 {
-    const VerbUsage* v = FindVerb(verb);
+    const Verb* v = FindVerb(verb);
     err += "emuctl: " + what + "\n";
     err += v ? std::string("usage: emuctl ") + v->synopsis + "\n"
              : std::string(kUsageHead) + " (emuctl help lists every command)\n";
     return 2;
 }
 
-// What a command that changes the scenario did, in one line.
-int Done(std::string& out, const std::string& what)
+// One command line as its handler sees it.
+struct Command {
+    CEmuControl& emu;
+    const std::vector<std::string>& args;
+    std::string& out;
+    std::string& err;
+    const std::string& cmd;
+    size_t n;  // arguments after the verb
+
+    const std::string& arg(size_t i) const { return args[i]; }
+    int usage(const std::string& what) { return Usage(err, cmd, cmd + ": " + what); }
+    // What a command that changes the scenario did, in one line.
+    int done(const std::string& what)
+    {
+        out += what + "\n";
+        return 0;
+    }
+    int refused(const std::string& why)
+    {
+        err += "emuctl: " + why + "\n";
+        return 1;
+    }
+};
+
+int VerbHelp(Command& c)
 {
-    out += what + "\n";
+    if (c.n != 0)
+        return kWrongArguments;
+    c.out += HelpText();
     return 0;
+}
+
+int VerbShow(Command& c)
+{
+    if (c.n != 0)
+        return kWrongArguments;
+    std::string text(c.emu.DescribeScenario(nullptr, 0), '\0');
+    c.emu.DescribeScenario(&text[0], (DWORD)text.size());
+    text.resize(text.size() - 1);
+    c.out += text;
+    return 0;
+}
+
+int VerbLog(Command& c)
+{
+    if (c.n > 1)
+        return kWrongArguments;
+    const DWORD count = c.emu.GetLogCount();
+    DWORD first = 0;
+    if (c.n == 1) {
+        unsigned long a = 0;
+        if (!ParseNumber(c.arg(1), 10, 0xFFFFFFFFul, &a))
+            return c.usage("a count of entries");
+        first = a < count ? count - (DWORD)a : 0;
+    }
+    for (DWORD i = first; i < count; ++i) {
+        EmuLogEntry e;
+        if (c.emu.GetLogEntry(i, &e))
+            c.out += LogLine(i, e);
+    }
+    return 0;
+}
+
+int VerbClearLog(Command& c)
+{
+    if (c.n != 0)
+        return kWrongArguments;
+    c.emu.ClearLog();
+    return c.done("log cleared");
+}
+
+int VerbReset(Command& c)
+{
+    if (c.n != 0)
+        return kWrongArguments;
+    c.emu.Reset();
+    return c.done("reset: a scanner fresh from the factory, plugged in");
+}
+
+int VerbPlug(Command& c)
+{
+    if (c.n != 0)
+        return kWrongArguments;
+    c.emu.SetPresent(c.cmd == "plug");
+    return c.done(c.cmd == "plug" ? "plugged in" : "unplugged");
+}
+
+int VerbModel(Command& c)
+{
+    if (c.n != 1)
+        return kWrongArguments;
+    const txemu::ModelIdentity* m = txemu::FindModel(c.arg(1));
+    if (!m)
+        return c.usage("TX-K480II, TX-K480 or K-480");
+    c.emu.SetUsbIds(m->vendorId, m->productId);
+    c.emu.SetLocalName(m->localName);
+    return c.done("model " + c.arg(1) + ": USB ids " + UsbIdsText(m->vendorId, m->productId) + ", listed as " +
+                  (m->localName ? "\"" + std::string(m->localName) + "\"" : std::string("the stand-in's own name")));
+}
+
+int VerbUsbIds(Command& c)
+{
+    if (c.n != 2)
+        return kWrongArguments;
+    unsigned long a = 0, b = 0;
+    if (!ParseNumber(c.arg(1), 16, 0xFFFF, &a) || !ParseNumber(c.arg(2), 16, 0xFFFF, &b))
+        return c.usage("two hex numbers of up to four digits");
+    c.emu.SetUsbIds((WORD)a, (WORD)b);
+    return c.done("USB ids " + UsbIdsText((WORD)a, (WORD)b));
+}
+
+int VerbLocalName(Command& c)
+{
+    if (c.n != 1)
+        return kWrongArguments;
+    if (!c.emu.SetLocalName(c.arg(1) == "-" ? nullptr : c.arg(1).c_str()))
+        return c.refused("local-name: too long");
+    return c.done(c.arg(1) == "-" ? std::string("listed under the current model's name")
+                                  : "listed as \"" + c.arg(1) + "\"");
+}
+
+int VerbIdentity(Command& c)
+{
+    if (c.n != 3)
+        return kWrongArguments;
+    if (!c.emu.SetIdentity(c.arg(1).c_str(), c.arg(2).c_str(), c.arg(3).c_str()))
+        return c.refused("identity: a field longer than INQUIRY holds (8, 16, 4)");
+    return c.done("INQUIRY answers " + c.arg(1) + " " + c.arg(2) + " " + c.arg(3));
+}
+
+int VerbDevices(Command& c)
+{
+    if (c.n != 1 || (c.arg(1) != "none" && c.arg(1) != "scanner"))
+        return kWrongArguments;
+    if (c.arg(1) == "none")
+        c.emu.ClearDevices();
+    else
+        c.emu.ListScanner();
+    return c.done(c.arg(1) == "none" ? "device list emptied" : "device list: the scanner");
+}
+
+int VerbAddDevice(Command& c)
+{
+    if (!(c.n == 2 || (c.n == 3 && c.arg(3) == "create-fails")))
+        return kWrongArguments;
+    if (!c.emu.AddDevice(Wide(c.arg(1)).c_str(), Wide(c.arg(2)).c_str(), c.n == 3 ? EMU_DEVICE_CREATE_FAILS : 0))
+        return c.refused("add-device: a name missing or too long, or the list full");
+    return c.done("device listed: " + c.arg(1) + " \"" + c.arg(2) + "\"" + (c.n == 3 ? ", refuses to open" : ""));
+}
+
+int VerbListings(Command& c)
+{
+    if (c.n != 0)
+        return kWrongArguments;
+    c.out += std::to_string((unsigned long)c.emu.GetListingCount()) + "\n";
+    return 0;
+}
+
+// interface-type-fails and lock-fails: set, or without on or off tell.
+int VerbBusFault(Command& c)
+{
+    BOOL on = FALSE;
+    if (c.n > 1 || (c.n == 1 && !ParseOnOff(c.arg(1), &on)))
+        return kWrongArguments;
+    const bool lock = c.cmd == "lock-fails";
+    if (c.n == 1) {
+        (lock ? c.emu.SetLockFails : c.emu.SetInterfaceTypeFails)(on);
+        return c.done(c.cmd + " " + c.arg(1));
+    }
+    BOOL interfaceTypeFails = FALSE, lockFails = FALSE;
+    c.emu.GetBusFaults(&interfaceTypeFails, &lockFails);
+    c.out += (lock ? lockFails : interfaceTypeFails) ? "on\n" : "off\n";
+    return 0;
+}
+
+int VerbAspiBus(Command& c)
+{
+    if (c.n != 4)
+        return kWrongArguments;
+    const size_t colon = c.arg(2).find(':');
+    unsigned long support = 0, adapter = 0, target = 0, missing = 0;
+    if (!ParseNumber(c.arg(1), 16, 0xFFFF, &support) || colon == std::string::npos ||
+        !ParseNumber(c.arg(2).substr(0, colon), 10, 255, &adapter) ||
+        !ParseNumber(c.arg(2).substr(colon + 1), 10, 255, &target) ||
+        !ParseNumber(c.arg(3), 16, 0xFFFFFFFFul, &missing) || (c.arg(4) != "async" && c.arg(4) != "sync"))
+        return c.usage("<support> <adapter>:<target> <missing> async|sync, as 0104 2:5 0 async");
+    static CEmuAspiControl aspi;
+    if (!aspi.Load(false))
+        return c.refused("no emulated ASPI library (WNASPI32.dll stand-in) in this prefix's system folder");
+    aspi.SetSupportInfo((DWORD)support);
+    aspi.SetLocation((int)adapter, (int)target);
+    aspi.SetMissingAdapters((DWORD)missing);
+    aspi.SetAsync(c.arg(4) == "async");
+    return c.done("ASPI bus: support " + c.arg(1) + ", scanner at " + c.arg(2) + ", adapters gone " + c.arg(3) + ", " +
+                  (c.arg(4) == "async" ? "requests complete on another thread" : "requests complete at once"));
+}
+
+int VerbSilent(Command& c)
+{
+    BOOL on = FALSE;
+    if (c.n != 1 || !ParseOnOff(c.arg(1), &on))
+        return kWrongArguments;
+    c.emu.SetSilent(on);
+    return c.done("silent " + c.arg(1));
+}
+
+int VerbFault(Command& c)
+{
+    if (c.n < 2)
+        return kWrongArguments;
+    int target = 0;
+    BYTE key = 0, asc = 0, ascq = 0;
+    if (!txemu::ParseFaultTarget(c.arg(1), &target))
+        return c.usage("unknown target " + c.arg(1));
+    if (!ParseSense(c.arg(2), &key, &asc, &ascq))
+        return c.usage("a sense key/asc/ascq in hex, as 02/04/00");
+    unsigned long count = 1, skip = 0;
+    for (size_t i = 3; i < c.args.size(); i += 2) {
+        unsigned long* v = c.arg(i) == "count" ? &count : c.arg(i) == "after" ? &skip : nullptr;
+        if (!v || i + 1 >= c.args.size() || !ParseNumber(c.arg(i + 1), 10, 0xFFFFFFFFul, v))
+            return c.usage("count <n> or after <n>");
+    }
+    if (count == 0)
+        return c.usage("a count of at least 1");
+    c.emu.InjectSenseAfter(target, (DWORD)skip, key, asc, ascq, (DWORD)count);
+    std::string what = "fault planned: " + txemu::FaultTargetText(target) + " " + SenseText(key, asc, ascq);
+    if (count != 1)
+        what += " count " + std::to_string(count);
+    if (skip)
+        what += " after " + std::to_string(skip);
+    return c.done(what);
+}
+
+int VerbLeave(Command& c)
+{
+    if (c.n < 1)
+        return kWrongArguments;
+    int target = 0;
+    unsigned long a = 0;
+    if (!txemu::ParseFaultTarget(c.arg(1), &target))
+        return c.usage("unknown target " + c.arg(1));
+    if (c.n != 3 || c.arg(2) != "after" || !ParseNumber(c.arg(3), 10, 0xFFFFFFFFul, &a) || a == 0)
+        return c.usage("after <n>, n at least 1");
+    c.emu.LeaveAfter(target, (DWORD)a);
+    return c.done("leaving planned: after " + std::to_string(a) + " " + txemu::FaultTargetText(target));
+}
+
+int VerbClearFaults(Command& c)
+{
+    if (c.n != 0)
+        return kWrongArguments;
+    c.emu.ClearFaults();
+    return c.done("every planned fault and leaving dropped");
+}
+
+int VerbFeeder(Command& c)
+{
+    if (c.n != 1)
+        return kWrongArguments;
+    unsigned long a = 0;
+    if (!ParseNumber(c.arg(1), 10, 100000, &a))
+        return c.usage("a number of sheets");
+    c.emu.SetFeederSheets((DWORD)a);
+    return c.done("feeder: " + std::to_string(a) + (a == 1 ? " sheet" : " sheets"));
+}
+
+int VerbSheets(Command& c)
+{
+    if (c.n < 1)
+        return kWrongArguments;
+    std::vector<EmuSheet> sheets;
+    std::string names;
+    for (size_t i = 1; i < c.args.size(); ++i) {
+        const std::string& s = c.arg(i);
+        const size_t slash = s.find('/');
+        uint8_t kind = 0;
+        unsigned long length = 0;
+        if (!txemu::ParseSheetKind(s.substr(0, slash), &kind) ||
+            (slash != std::string::npos && !ParseNumber(s.substr(slash + 1), 10, 1000000, &length)))
+            return c.usage("unknown sheet " + s);
+        sheets.push_back({kind, (DWORD)length});
+        names += " " + s;
+    }
+    if (!c.emu.SetSheets(sheets.data(), (DWORD)sheets.size()))
+        return c.refused("sheets: refused");
+    return c.done("first sheets in the feeder:" + names);
+}
+
+int VerbFeed(Command& c)
+{
+    if (!(c.n == 1 || (c.n == 2 && c.arg(2) == "card")))
+        return kWrongArguments;
+    unsigned long a = 0;
+    if (!ParseNumber(c.arg(1), 10, 1000000, &a))
+        return c.usage("a number of documents");
+    c.emu.FeedDocuments((DWORD)a, c.n == 2);
+    return c.done("fed " + std::to_string(a) + (a == 1 ? " document" : " documents") +
+                  (c.n == 2 ? " with a card" : ""));
+}
+
+int VerbAd(Command& c)
+{
+    if (c.n < 1)
+        return kWrongArguments;
+    std::vector<BYTE> all;
+    for (size_t i = 1; i < c.args.size(); ++i) {
+        std::vector<BYTE> reading;
+        if (!ParseHexBytes(c.arg(i), reading) || reading.size() != 16)
+            return c.usage("readings of 32 hex digits");
+        all.insert(all.end(), reading.begin(), reading.end());
+    }
+    if (!c.emu.SetAdSequence(all.data(), (DWORD)(all.size() / 16)))
+        return c.refused("ad: refused");
+    return c.done("A/D readings planned: " + std::to_string(c.n));
+}
+
+int VerbSequence(Command& c)
+{
+    if (c.n < 2)
+        return kWrongArguments;
+    std::vector<BYTE> all;
+    size_t size = 0;
+    for (size_t i = 2; i < c.args.size(); ++i) {
+        std::vector<BYTE> value;
+        if (!ParseHexBytes(c.arg(i), value) || (size && value.size() != size))
+            return c.usage("values of one size, in hex");
+        size = value.size();
+        all.insert(all.end(), value.begin(), value.end());
+    }
+    if (!c.emu.SetVendorSequence(c.arg(1).c_str(), all.data(), (DWORD)size, (DWORD)(c.args.size() - 2)))
+        return c.refused("sequence: unknown item or wrong size");
+    return c.done(c.arg(1) + " answers " + std::to_string(c.n - 1) + (c.n == 2 ? " value" : " values in turn"));
+}
+
+int VerbHold(Command& c)
+{
+    BOOL on = FALSE;
+    if (c.n != 1 || !ParseOnOff(c.arg(1), &on))
+        return kWrongArguments;
+    c.emu.HoldAway(on);
+    return c.done(on ? "a restarting scanner stays off the bus" : "hold off");
+}
+
+int VerbRestartTime(Command& c)
+{
+    if (c.n != 1)
+        return kWrongArguments;
+    unsigned long a = 0;
+    if (!ParseNumber(c.arg(1), 10, 3600000, &a))
+        return c.usage("milliseconds");
+    c.emu.SetRestartTime((DWORD)a);
+    return c.done("a restart keeps the scanner off the bus for " + std::to_string(a) + " ms");
+}
+
+int VerbKey(Command& c)
+{
+    if (c.n != 1)
+        return kWrongArguments;
+    unsigned long a = 0;
+    if (!ParseNumber(c.arg(1), 16, 0xFF, &a))
+        return c.usage("event bits in hex");
+    c.emu.QueueKeyEvent((BYTE)a);
+    return c.done("button press " + c.arg(1) + " queued");
+}
+
+int VerbKeyHeld(Command& c)
+{
+    BOOL on = FALSE;
+    if (c.n != 1 || !ParseOnOff(c.arg(1), &on))
+        return kWrongArguments;
+    c.emu.SetKeyHeld(on);
+    return c.done(on ? "a button held down" : "no button held");
+}
+
+// The verbs, in the order of the table of controls.
+const Verb kVerbs[] = {
+#define EMU_VERB(verbs, synopsis, what, Handler) {verbs, synopsis, what, &Verb##Handler},
+#define EMU_CONTROL(Name, Result, Params, V) V
+#define EMU_COMMAND(V) V
+#include "EmuControlTable.h"
+#undef EMU_CONTROL
+#undef EMU_COMMAND
+#undef EMU_VERB
+};
+
+bool Covers(const Verb& v, const std::string& verb)
+{
+    const std::string list = std::string(" ") + v.verbs + " ";
+    return !verb.empty() && list.find(" " + verb + " ") != std::string::npos;
+}
+
+const Verb* FindVerb(const std::string& verb)
+{
+    for (const Verb& v : kVerbs) {
+        if (Covers(v, verb))
+            return &v;
+    }
+    return nullptr;
+}
+
+std::string HelpText()
+{
+    std::string text = std::string(kUsageHead) + "\n";
+    for (const Verb& v : kVerbs) {
+        std::string line = std::string("  ") + v.synopsis;
+        // A synopsis too long for its column puts what it does below it.
+        line += line.size() < kWhatColumn ? std::string(kWhatColumn - line.size(), ' ')
+                                          : "\n" + std::string(kWhatColumn, ' ');
+        for (const char* p = v.what; *p; ++p)
+            line += *p == '\n' ? "\n" + std::string(kWhatColumn, ' ') : std::string(1, *p);
+        text += line + "\n";
+    }
+    return text;
 }
 
 }  // namespace
@@ -223,236 +569,11 @@ int RunEmuCommand(CEmuControl& emu, const std::vector<std::string>& args, std::s
     if (args.empty())
         return Usage(err, "", "no command");
     const std::string& cmd = args[0];
-    const size_t n = args.size() - 1;
-    auto arg = [&](size_t i) -> const std::string& { return args[i]; };
-    auto usage = [&](const std::string& what) { return Usage(err, cmd, cmd + ": " + what); };
-    auto done = [&](const std::string& what) { return Done(out, what); };
-    unsigned long a = 0, b = 0;
-    BOOL on = FALSE;
-
-    if (cmd == "help" && n == 0) {
-        out += HelpText();
-        return 0;
-    }
-    if (cmd == "show" && n == 0) {
-        if (!emu.DescribeScenario)
-            return err += "emuctl: this stand-in cannot describe its scenario\n", 1;
-        std::string text(emu.DescribeScenario(nullptr, 0), '\0');
-        emu.DescribeScenario(&text[0], (DWORD)text.size());
-        text.resize(text.size() - 1);
-        out += text;
-        return 0;
-    }
-    if (cmd == "log" && n <= 1) {
-        const DWORD count = emu.GetLogCount();
-        DWORD first = 0;
-        if (n == 1) {
-            if (!ParseNumber(arg(1), 10, 0xFFFFFFFFul, &a))
-                return usage("a count of entries");
-            first = a < count ? count - (DWORD)a : 0;
-        }
-        for (DWORD i = first; i < count; ++i) {
-            EmuLogEntry e;
-            if (emu.GetLogEntry(i, &e))
-                out += LogLine(i, e);
-        }
-        return 0;
-    }
-    if (cmd == "clear-log" && n == 0)
-        return emu.ClearLog(), done("log cleared");
-    if (cmd == "reset" && n == 0)
-        return emu.Reset(), done("reset: a scanner fresh from the factory, plugged in");
-    if ((cmd == "unplug" || cmd == "plug") && n == 0)
-        return emu.SetPresent(cmd == "plug"), done(cmd == "plug" ? "plugged in" : "unplugged");
-    if (cmd == "model" && n == 1) {
-        const txemu::ModelIdentity* m = txemu::FindModel(arg(1));
-        if (!m)
-            return usage("TX-K480II, TX-K480 or K-480");
-        if (!emu.SetUsbIds || !emu.SetLocalName)
-            return err += "emuctl: this stand-in has no shared bus identity\n", 1;
-        emu.SetUsbIds(m->vendorId, m->productId);
-        emu.SetLocalName(m->localName);
-        return done("model " + arg(1) + ": USB ids " + UsbIdsText(m->vendorId, m->productId) + ", listed as " +
-                    (m->localName ? "\"" + std::string(m->localName) + "\"" : std::string("the stand-in's own name")));
-    }
-    if (cmd == "usb-ids" && n == 2) {
-        if (!ParseNumber(arg(1), 16, 0xFFFF, &a) || !ParseNumber(arg(2), 16, 0xFFFF, &b))
-            return usage("two hex numbers of up to four digits");
-        if (!emu.SetUsbIds)
-            return err += "emuctl: this stand-in has no shared bus identity\n", 1;
-        emu.SetUsbIds((WORD)a, (WORD)b);
-        return done("USB ids " + UsbIdsText((WORD)a, (WORD)b));
-    }
-    if (cmd == "local-name" && n == 1) {
-        if (!emu.SetLocalName)
-            return err += "emuctl: this stand-in has no shared bus identity\n", 1;
-        if (!emu.SetLocalName(arg(1) == "-" ? nullptr : arg(1).c_str()))
-            return err += "emuctl: local-name: too long\n", 1;
-        return done(arg(1) == "-" ? std::string("listed under the current model's name")
-                                  : "listed as \"" + arg(1) + "\"");
-    }
-    if (cmd == "identity" && n == 3) {
-        if (!emu.SetIdentity(arg(1).c_str(), arg(2).c_str(), arg(3).c_str()))
-            return err += "emuctl: identity: a field longer than INQUIRY holds (8, 16, 4)\n", 1;
-        return done("INQUIRY answers " + arg(1) + " " + arg(2) + " " + arg(3));
-    }
-    if (cmd == "devices" && n == 1 && (arg(1) == "none" || arg(1) == "scanner")) {
-        if (arg(1) == "none")
-            emu.ClearDevices();
-        else
-            emu.ListScanner();
-        return done(arg(1) == "none" ? "device list emptied" : "device list: the scanner");
-    }
-    if (cmd == "add-device" && (n == 2 || (n == 3 && arg(3) == "create-fails"))) {
-        if (!emu.AddDevice(Wide(arg(1)).c_str(), Wide(arg(2)).c_str(), n == 3 ? EMU_DEVICE_CREATE_FAILS : 0))
-            return err += "emuctl: add-device: a name missing or too long, or the list full\n", 1;
-        return done("device listed: " + arg(1) + " \"" + arg(2) + "\"" + (n == 3 ? ", refuses to open" : ""));
-    }
-    if (cmd == "listings" && n == 0) {
-        out += std::to_string((unsigned long)emu.GetListingCount()) + "\n";
-        return 0;
-    }
-    if ((cmd == "interface-type-fails" || cmd == "lock-fails") && n <= 1 && (n == 0 || ParseOnOff(arg(1), &on))) {
-        const bool lock = cmd == "lock-fails";
-        if (n == 1)
-            return (lock ? emu.SetLockFails : emu.SetInterfaceTypeFails)(on), done(cmd + " " + arg(1));
-        if (!emu.GetBusFaults)
-            return err += "emuctl: this stand-in cannot tell its bus faults\n", 1;
-        BOOL interfaceTypeFails = FALSE, lockFails = FALSE;
-        emu.GetBusFaults(&interfaceTypeFails, &lockFails);
-        out += (lock ? lockFails : interfaceTypeFails) ? "on\n" : "off\n";
-        return 0;
-    }
-    if (cmd == "aspi-bus" && n == 4) {
-        const size_t colon = arg(2).find(':');
-        unsigned long support = 0, adapter = 0, target = 0, missing = 0;
-        if (!ParseNumber(arg(1), 16, 0xFFFF, &support) || colon == std::string::npos ||
-            !ParseNumber(arg(2).substr(0, colon), 10, 255, &adapter) ||
-            !ParseNumber(arg(2).substr(colon + 1), 10, 255, &target) || !ParseNumber(arg(3), 16, 0xFFFFFFFFul, &missing) ||
-            (arg(4) != "async" && arg(4) != "sync"))
-            return usage("<support> <adapter>:<target> <missing> async|sync, as 0104 2:5 0 async");
-        static CEmuAspiControl aspi;
-        if (!aspi.Load(false))
-            return err += "emuctl: no emulated ASPI library (WNASPI32.dll stand-in) in this prefix's system folder\n", 1;
-        aspi.SetSupportInfo((DWORD)support);
-        aspi.SetLocation((int)adapter, (int)target);
-        aspi.SetMissingAdapters((DWORD)missing);
-        aspi.SetAsync(arg(4) == "async");
-        return done("ASPI bus: support " + arg(1) + ", scanner at " + arg(2) + ", adapters gone " + arg(3) + ", " +
-                    (arg(4) == "async" ? "requests complete on another thread" : "requests complete at once"));
-    }
-    if (cmd == "silent" && n == 1 && ParseOnOff(arg(1), &on)) {
-        if (!emu.SetSilent)
-            return err += "emuctl: this stand-in cannot silence the scanner\n", 1;
-        return emu.SetSilent(on), done("silent " + arg(1));
-    }
-    if (cmd == "fault" && n >= 2) {
-        int target = 0;
-        BYTE key = 0, asc = 0, ascq = 0;
-        if (!txemu::ParseFaultTarget(arg(1), &target))
-            return usage("unknown target " + arg(1));
-        if (!ParseSense(arg(2), &key, &asc, &ascq))
-            return usage("a sense key/asc/ascq in hex, as 02/04/00");
-        unsigned long count = 1, skip = 0;
-        for (size_t i = 3; i < args.size(); i += 2) {
-            unsigned long* v = arg(i) == "count" ? &count : arg(i) == "after" ? &skip : nullptr;
-            if (!v || i + 1 >= args.size() || !ParseNumber(arg(i + 1), 10, 0xFFFFFFFFul, v))
-                return usage("count <n> or after <n>");
-        }
-        if (count == 0)
-            return usage("a count of at least 1");
-        emu.InjectSenseAfter(target, (DWORD)skip, key, asc, ascq, (DWORD)count);
-        std::string what = "fault planned: " + txemu::FaultTargetText(target) + " " + SenseText(key, asc, ascq);
-        if (count != 1)
-            what += " count " + std::to_string(count);
-        if (skip)
-            what += " after " + std::to_string(skip);
-        return done(what);
-    }
-    if (cmd == "leave" && n >= 1) {
-        int target = 0;
-        if (!txemu::ParseFaultTarget(arg(1), &target))
-            return usage("unknown target " + arg(1));
-        if (n != 3 || arg(2) != "after" || !ParseNumber(arg(3), 10, 0xFFFFFFFFul, &a) || a == 0)
-            return usage("after <n>, n at least 1");
-        emu.LeaveAfter(target, (DWORD)a);
-        return done("leaving planned: after " + std::to_string(a) + " " + txemu::FaultTargetText(target));
-    }
-    if (cmd == "clear-faults" && n == 0)
-        return emu.ClearFaults(), done("every planned fault and leaving dropped");
-    if (cmd == "feeder" && n == 1) {
-        if (!ParseNumber(arg(1), 10, 100000, &a))
-            return usage("a number of sheets");
-        emu.SetFeederSheets((DWORD)a);
-        return done("feeder: " + std::to_string(a) + (a == 1 ? " sheet" : " sheets"));
-    }
-    if (cmd == "sheets" && n >= 1) {
-        std::vector<EmuSheet> sheets;
-        std::string names;
-        for (size_t i = 1; i < args.size(); ++i) {
-            const std::string& s = arg(i);
-            const size_t slash = s.find('/');
-            uint8_t kind = 0;
-            unsigned long length = 0;
-            if (!txemu::ParseSheetKind(s.substr(0, slash), &kind) ||
-                (slash != std::string::npos && !ParseNumber(s.substr(slash + 1), 10, 1000000, &length)))
-                return usage("unknown sheet " + s);
-            sheets.push_back({kind, (DWORD)length});
-            names += " " + s;
-        }
-        if (!emu.SetSheets(sheets.data(), (DWORD)sheets.size()))
-            return err += "emuctl: sheets: refused\n", 1;
-        return done("first sheets in the feeder:" + names);
-    }
-    if (cmd == "feed" && (n == 1 || (n == 2 && arg(2) == "card"))) {
-        if (!ParseNumber(arg(1), 10, 1000000, &a))
-            return usage("a number of documents");
-        emu.FeedDocuments((DWORD)a, n == 2);
-        return done("fed " + std::to_string(a) + (a == 1 ? " document" : " documents") + (n == 2 ? " with a card" : ""));
-    }
-    if (cmd == "ad" && n >= 1) {
-        std::vector<BYTE> all;
-        for (size_t i = 1; i < args.size(); ++i) {
-            std::vector<BYTE> reading;
-            if (!ParseHexBytes(arg(i), reading) || reading.size() != 16)
-                return usage("readings of 32 hex digits");
-            all.insert(all.end(), reading.begin(), reading.end());
-        }
-        if (!emu.SetAdSequence(all.data(), (DWORD)(all.size() / 16)))
-            return err += "emuctl: ad: refused\n", 1;
-        return done("A/D readings planned: " + std::to_string(n));
-    }
-    if (cmd == "sequence" && n >= 2) {
-        std::vector<BYTE> all;
-        size_t size = 0;
-        for (size_t i = 2; i < args.size(); ++i) {
-            std::vector<BYTE> value;
-            if (!ParseHexBytes(arg(i), value) || (size && value.size() != size))
-                return usage("values of one size, in hex");
-            size = value.size();
-            all.insert(all.end(), value.begin(), value.end());
-        }
-        if (!emu.SetVendorSequence(arg(1).c_str(), all.data(), (DWORD)size, (DWORD)(args.size() - 2)))
-            return err += "emuctl: sequence: unknown item or wrong size\n", 1;
-        return done(arg(1) + " answers " + std::to_string(n - 1) + (n == 2 ? " value" : " values in turn"));
-    }
-    if (cmd == "hold" && n == 1 && ParseOnOff(arg(1), &on))
-        return emu.HoldAway(on), done(on ? "a restarting scanner stays off the bus" : "hold off");
-    if (cmd == "restart-time" && n == 1) {
-        if (!ParseNumber(arg(1), 10, 3600000, &a))
-            return usage("milliseconds");
-        emu.SetRestartTime((DWORD)a);
-        return done("a restart keeps the scanner off the bus for " + std::to_string(a) + " ms");
-    }
-    if (cmd == "key" && n == 1) {
-        if (!ParseNumber(arg(1), 16, 0xFF, &a))
-            return usage("event bits in hex");
-        emu.QueueKeyEvent((BYTE)a);
-        return done("button press " + arg(1) + " queued");
-    }
-    if (cmd == "key-held" && n == 1 && ParseOnOff(arg(1), &on))
-        return emu.SetKeyHeld(on), done(on ? "a button held down" : "no button held");
-    if (!FindVerb(cmd))
+    const Verb* v = FindVerb(cmd);
+    if (!v)
         return Usage(err, "", "unknown command: " + cmd);
-    return usage("wrong arguments");
+    Command c{emu, args, out, err, cmd, args.size() - 1};
+    const int rc = v->run(c);
+    return rc == kWrongArguments ? c.usage("wrong arguments") : rc;
 }
+

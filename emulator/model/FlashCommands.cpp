@@ -1,7 +1,6 @@
 #include "FlashCommands.h"
 #include "SenseCodes.h"
 
-#include "ByteStream.h"
 #include "DevicePages.h"
 #include "DiagnosticCommands.h"
 #include "FlashChecksum.h"
@@ -418,86 +417,6 @@ void SwitchOn(DeviceState& device)
     flash.memoryPages.clear();
     RunProgram(device, false);
     SetPresence(device, true);
-}
-
-void PutFlashState(ByteWriter& w, const FlashState& f, bool withPages)
-{
-    w.U32(withPages ? (uint32_t)f.flashPages.size() : 0);
-    for (const auto& page : f.flashPages) {
-        if (!withPages)
-            break;
-        w.U32(page.first);
-        w.Blob(page.second);
-    }
-    w.U32((uint32_t)f.memoryPages.size());
-    for (const auto& page : f.memoryPages) {
-        w.U32(page.first);
-        w.Blob(page.second);
-    }
-    w.U8(f.checksumSet ? 1 : 0);
-    w.U32(f.checksumFirst);
-    w.U32(f.checksumLast);
-    w.U32((uint32_t)f.versions.size());
-    for (const auto& v : f.versions) {
-        w.Text(v.first);
-        w.Text(v.second);
-    }
-    w.U32(f.restartTimeMs);
-    w.U32((uint32_t)f.backAtMs);
-    w.U32((uint32_t)(f.backAtMs >> 32));
-    w.U8(f.backInBoot ? 1 : 0);
-    w.Text(f.otherRevision);
-    w.U32(f.initializeCount);
-    w.U8(f.holdAway ? 1 : 0);
-    w.U32(f.stuckAddress);
-    w.U8(f.stuckMask);
-}
-
-bool GetFlashState(ByteReader& r, FlashState* out, bool withPages)
-{
-    FlashState f;
-    f.flashPages.clear();
-    f.versions.clear();
-    uint32_t n = r.U32();
-    if (!withPages && n != 0)
-        return false;
-    for (uint32_t i = 0; i < n && r.Ok(); ++i) {
-        uint32_t address = r.U32();
-        std::vector<uint8_t> bytes = r.Blob();
-        if (bytes.size() != FlashPageSize || address % FlashPageSize)
-            return false;
-        f.flashPages[address] = std::move(bytes);
-    }
-    n = r.U32();
-    for (uint32_t i = 0; i < n && r.Ok(); ++i) {
-        uint32_t address = r.U32();
-        std::vector<uint8_t> bytes = r.Blob();
-        if (bytes.size() != MemoryPageSize || address % MemoryPageSize)
-            return false;
-        f.memoryPages[address] = std::move(bytes);
-    }
-    f.checksumSet = r.U8() != 0;
-    f.checksumFirst = r.U32();
-    f.checksumLast = r.U32();
-    n = r.U32();
-    for (uint32_t i = 0; i < n && r.Ok(); ++i) {
-        std::string name = r.Text();
-        std::string version = r.Text();
-        f.versions.emplace_back(std::move(name), std::move(version));
-    }
-    f.restartTimeMs = r.U32();
-    f.backAtMs = r.U32();
-    f.backAtMs |= (uint64_t)r.U32() << 32;
-    f.backInBoot = r.U8() != 0;
-    f.otherRevision = r.Text();
-    f.initializeCount = r.U32();
-    f.holdAway = r.U8() != 0;
-    f.stuckAddress = r.U32();
-    f.stuckMask = r.U8();
-    if (!r.Ok())
-        return false;
-    *out = std::move(f);
-    return true;
 }
 
 void AddFlashCommands(CommandTable& table)

@@ -1,6 +1,5 @@
 #include "LightModel.h"
 
-#include "ByteStream.h"
 #include "DevicePages.h"
 
 #include <algorithm>
@@ -32,50 +31,9 @@ int Noise(uint32_t serial, uint32_t side, uint32_t plane, uint32_t k, uint32_t l
 
 }  // namespace
 
-void PutImagingState(ByteWriter& w, const ImagingState& s)
-{
-    w.U8(s.noiseOff ? 1 : 0);
-    for (int k = 0; k < 2; ++k) {
-        w.U32((uint32_t)s.stuckLevel[k]);
-        w.U8(s.noLight[k] ? 1 : 0);
-    }
-    w.U32(s.pageSerial);
-    w.U8(s.sensorType[0]);
-    w.U8(s.sensorType[1]);
-    for (int k = 0; k < 2; ++k)
-        for (int c = 0; c < 3; ++c)
-            w.U32(s.badPixels[k][c]);
-    w.U32(s.brightWindowFactor);
-    w.U32(s.windowExposure[0]);
-    w.U32(s.windowExposure[1]);
-}
-
 int ExposureIndex(uint8_t window)
 {
     return window == 0xFD ? 0 : window == 0xFE ? 1 : -1;
-}
-
-bool GetImagingState(ByteReader& r, ImagingState* s)
-{
-    ImagingState t;
-    t.noiseOff = r.U8() != 0;
-    for (int k = 0; k < 2; ++k) {
-        t.stuckLevel[k] = (int32_t)r.U32();
-        t.noLight[k] = r.U8() != 0;
-    }
-    t.pageSerial = r.U32();
-    t.sensorType[0] = r.U8();
-    t.sensorType[1] = r.U8();
-    for (int k = 0; k < 2; ++k)
-        for (int c = 0; c < 3; ++c)
-            t.badPixels[k][c] = r.U32();
-    t.brightWindowFactor = r.U32();
-    t.windowExposure[0] = r.U32();
-    t.windowExposure[1] = r.U32();
-    if (!r.Ok())
-        return false;
-    *s = t;
-    return true;
 }
 
 LightModel MakeLightModel(const std::vector<uint8_t>& page, const ImagingState& imaging, uint32_t dpi,

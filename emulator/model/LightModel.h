@@ -7,9 +7,6 @@
 
 namespace txemu {
 
-class ByteWriter;
-class ByteReader;
-
 // What tests change in the physics, and the page count the noise follows.
 struct ImagingState {
     bool noiseOff = false;              // no sample noise
@@ -32,8 +29,6 @@ struct ImagingState {
 int ExposureIndex(uint8_t window);
 // The readout pixels a type-0 sensor keeps dark.
 const uint32_t MaskedEdgePixels = 9;
-void PutImagingState(ByteWriter& w, const ImagingState& s);
-bool GetImagingState(ByteReader& r, ImagingState* s);
 
 // The physics for one page.
 struct LightModel {

@@ -1,6 +1,5 @@
 #include "ScanPages.h"
 
-#include "ByteStream.h"
 #include "CommandBlocks.h"
 #include "DevicePages.h"
 #include "ScanCommands.h"
@@ -11,20 +10,6 @@
 namespace txemu {
 
 namespace {
-
-void PutSheet(ByteWriter& w, const Sheet& s)
-{
-    w.U8(s.kind);
-    w.U32(s.length);
-}
-
-Sheet GetSheet(ByteReader& r)
-{
-    Sheet s;
-    s.kind = r.U8();
-    s.length = r.U32();
-    return s;
-}
 
 // Sample i of a 12-bit run into the packed bytes.
 void Pack12(uint8_t* out, uint32_t i, uint16_t v)
@@ -85,61 +70,6 @@ void PutSample(const PageLayout& L, uint8_t* run, uint32_t i, uint16_t v)
 }
 
 }  // namespace
-
-void PutScanPageState(ByteWriter& w, const ScanPageState& s)
-{
-    w.U32((uint32_t)s.topSheets.size());
-    for (const Sheet& sheet : s.topSheets)
-        PutSheet(w, sheet);
-    PutSheet(w, s.held);
-    w.U8(s.window);
-    w.U8(s.shortPage ? 1 : 0);
-    w.U8(s.readoutPattern ? 1 : 0);
-    w.U32((uint32_t)s.pageBytes);
-    w.U32((uint32_t)(s.pageBytes >> 32));
-    w.U32(s.pageLines);
-    w.U32(s.cutBytes);
-    w.U32(s.failAtRead);
-    w.U8(s.failSense.key);
-    w.U8(s.failSense.asc);
-    w.U8(s.failSense.ascq);
-    w.U32(s.readsInPage);
-    w.U32(s.lastPageBytes);
-    w.U32(s.lastPageLines);
-    w.U32((uint32_t)(int32_t)s.registErrorH);
-    w.U32((uint32_t)(int32_t)s.registErrorO);
-}
-
-bool GetScanPageState(ByteReader& r, ScanPageState* s)
-{
-    ScanPageState t;
-    uint32_t n = r.U32();
-    if (!r.Ok() || n > 1000000)
-        return false;
-    for (uint32_t i = 0; i < n && r.Ok(); ++i)
-        t.topSheets.push_back(GetSheet(r));
-    t.held = GetSheet(r);
-    t.window = r.U8();
-    t.shortPage = r.U8() != 0;
-    t.readoutPattern = r.U8() != 0;
-    t.pageBytes = r.U32();
-    t.pageBytes |= (uint64_t)r.U32() << 32;
-    t.pageLines = r.U32();
-    t.cutBytes = r.U32();
-    t.failAtRead = r.U32();
-    t.failSense.key = r.U8();
-    t.failSense.asc = r.U8();
-    t.failSense.ascq = r.U8();
-    t.readsInPage = r.U32();
-    t.lastPageBytes = r.U32();
-    t.lastPageLines = r.U32();
-    t.registErrorH = (int16_t)(int32_t)r.U32();
-    t.registErrorO = (int16_t)(int32_t)r.U32();
-    if (!r.Ok())
-        return false;
-    *s = std::move(t);
-    return true;
-}
 
 uint16_t SpecialSample(uint8_t window, uint32_t side, uint32_t plane, uint32_t readout, uint32_t line)
 {

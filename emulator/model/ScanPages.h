@@ -19,9 +19,6 @@
 
 namespace txemu {
 
-class ByteWriter;
-class ByteReader;
-
 enum : uint8_t {
     SheetDocument = 0,  // a dark backing around a grey ramp
     SheetPattern = 1,   // (x + 2y + 64s + 85p) mod 256 at column x, line y, side s, plane p
@@ -56,8 +53,6 @@ struct ScanPageState {
     int16_t registErrorH = 0;          // the unit's registration errors, 1/600 inch
     int16_t registErrorO = 0;
 };
-void PutScanPageState(ByteWriter& w, const ScanPageState& s);
-bool GetScanPageState(ByteReader& r, ScanPageState* s);
 
 // Geometry and content of one page.
 struct PageLayout {

@@ -93,12 +93,6 @@ struct FlashState {
 
     FlashState();  // the component table of a good unit
 };
-class ByteWriter;
-class ByteReader;
-// withPages false: everything but the flash pages (the file store keeps
-// those page by page).
-void PutFlashState(ByteWriter& w, const FlashState& flash, bool withPages = true);
-bool GetFlashState(ByteReader& r, FlashState* flash, bool withPages = true);
 // ---- end of flash, memory, checksums, device versions, restarts ----
 
 // ---- Vendor commands: motors, switches, LED, sensors, parameters, light
@@ -136,8 +130,6 @@ struct VendorState {
     std::vector<uint8_t>& Item(VendorItem id) { return items[(size_t)id]; }
     const std::vector<uint8_t>& Item(VendorItem id) const { return items[(size_t)id]; }
 };
-void PutVendorState(ByteWriter& w, const VendorState& vendor);
-bool GetVendorState(ByteReader& r, VendorState* vendor);
 // ---- end of vendor commands ----
 
 // ---- Identification, diagnosis and unit control (DiagnosticCommands.cpp) ----
@@ -327,7 +319,7 @@ void SetPresence(DeviceState& device, bool present);
 // or longer than its place in the INQUIRY data.
 bool SetIdentity(DeviceIdentity& identity, const char* vendor, const char* product, const char* revision);
 
-// Bytes of a state, and back. Deserialize leaves the state untouched and
+// Bytes of a state, and back (the layout: StateFormat.cpp). Deserialize leaves the state untouched and
 // answers false for bytes it does not understand.
 std::vector<uint8_t> SerializeState(const ScannerState& state);
 bool DeserializeState(const std::vector<uint8_t>& bytes, ScannerState* state);

@@ -1,6 +1,5 @@
 #include "VendorCommands.h"
 
-#include "ByteStream.h"
 #include "DevicePages.h"
 #include "ScanCommands.h"
 
@@ -580,52 +579,6 @@ bool SetVendorSequence(VendorState& vendor, const char* name, const uint8_t* val
     seq.values.assign(values, values + size * count);
     seq.size = (uint32_t)size;
     seq.next = 0;
-    return true;
-}
-
-void PutVendorState(ByteWriter& w, const VendorState& vendor)
-{
-    w.U32((uint32_t)VendorItemCount);
-    for (const ItemBytes& item : vendor.items)
-        w.Blob(item);
-    w.Blob(vendor.adSequence);
-    w.U32(vendor.adNext);
-    w.U32((uint32_t)vendor.sequences.size());
-    for (const auto& seq : vendor.sequences) {
-        w.Text(seq.first);
-        w.U32(seq.second.size);
-        w.Blob(seq.second.values);
-        w.U32(seq.second.next);
-    }
-}
-
-bool GetVendorState(ByteReader& r, VendorState* vendor)
-{
-    VendorState v;
-    if (r.U32() != VendorItemCount)
-        return false;
-    for (ItemBytes& item : v.items) {
-        ItemBytes bytes = r.Blob();
-        if (!r.Ok() || bytes.size() != item.size())
-            return false;
-        item = std::move(bytes);
-    }
-    v.adSequence = r.Blob();
-    v.adNext = r.U32();
-    uint32_t sequences = r.U32();
-    for (uint32_t i = 0; i < sequences && r.Ok(); ++i) {
-        std::string name = r.Text();
-        VendorState::Sequence seq;
-        seq.size = r.U32();
-        seq.values = r.Blob();
-        seq.next = r.U32();
-        if (seq.size == 0 || seq.values.size() % seq.size != 0)
-            return false;
-        v.sequences[name] = std::move(seq);
-    }
-    if (!r.Ok() || v.adSequence.size() % AdReadingSize != 0)
-        return false;
-    *vendor = std::move(v);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // own restart is announced here too; a removal and return quicker than one
 // look are both announced, in order.
 #include "DeviceArrival.h"
+#include "EmuControlExports.h"
 #include "EmuScanner.h"
 
 #include <dbt.h>

@@ -21,10 +21,4 @@ extern "C" {
 // null with ERROR_INVALID_PARAMETER otherwise.
 HANDLE WINAPI EmuRegisterDeviceNotification(HANDLE hRecipient, LPVOID pFilter, DWORD dwFlags);
 BOOL WINAPI EmuUnregisterDeviceNotification(HANDLE hNotify);
-// Registrations still open.
-DWORD __cdecl EmuGetDeviceNotificationCount(void);
-// USB ids in the interface name of the announcements (shared device state).
-void __cdecl EmuSetUsbIds(WORD wVendorId, WORD wProductId);
-// The interface name in lower case ("\\?\usb#vid_1a2b&pid_3c4d#...").
-void __cdecl EmuSetArrivalNameLowerCase(BOOL lowerCase);
 }

@@ -1,8 +1,9 @@
-// Test control of the emulated scanner (see emulator/control/EmuControl.h).
+// The control exports of the emulated scanner: each applies one row of
+// emulator/control/EmuControlTable.h to the shared device state.
 #include "DeviceArrival.h"
 #include "DeviceLock.h"
 #include "DeviceListScript.h"
-#include "EmuControl.h"
+#include "EmuControlExports.h"
 #include "EmuScanner.h"
 #include "FlashCommands.h"
 #include "PageCommands.h"

@@ -1,5 +1,5 @@
 // Test control of what scans deliver (see emulator/control/EmuControl.h).
-#include "EmuControl.h"
+#include "EmuControlExports.h"
 #include "EmuScanner.h"
 
 #include <cstdint>

@@ -16,10 +16,25 @@ struct ChannelFailure {
 const DWORD DeviceLockTimeout = 60000;
 
 // Holds the device locked (60000 ms to get it); unlocks on every way out.
+// One owner at a time: a copy would unlock twice, and a lock moved away
+// leaves nothing behind to unlock.
 struct DeviceLock {
     IStiDevice* pDevice;
     HRESULT hrLock;
     explicit DeviceLock(IStiDevice* p) : pDevice(p), hrLock(p->LockDevice(DeviceLockTimeout)) {}
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+    DeviceLock(DeviceLock&& other) noexcept : pDevice(other.pDevice), hrLock(other.hrLock) { other.pDevice = NULL; }
+    DeviceLock& operator=(DeviceLock&& other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            pDevice = other.pDevice;
+            hrLock = other.hrLock;
+            other.pDevice = NULL;
+        }
+        return *this;
+    }
     bool Locked() const { return SUCCEEDED(hrLock); }
     // Whether the unlock succeeded; once.
     BOOL Unlock()
@@ -30,10 +45,14 @@ struct DeviceLock {
         pDevice = NULL;
         return SUCCEEDED(p->UnLockDevice());
     }
-    ~DeviceLock()
+    ~DeviceLock() { Release(); }
+
+private:
+    void Release()
     {
         if (pDevice && Locked())
             pDevice->UnLockDevice();
+        pDevice = NULL;
     }
 };
 
