@@ -105,6 +105,20 @@ protected:
 
     tagSETTING& Setting() { return scanner->m_Setting; }
 
+    // After Read LE&D: the adjust data write was the one command sent; what
+    // the scanner holds now.
+    tagSETTING HeldAfterOneAdjustWrite()
+    {
+        const auto cdbs = Cdbs();
+        EXPECT_EQ(1u, cdbs.size());
+        if (!cdbs.empty())
+            EXPECT_EQ(0xE1, cdbs[0][0]);
+        tagSETTING held;
+        memset(&held, 0, sizeof held);
+        scanner->CmdReadAdjustData(&held);
+        return held;
+    }
+
     INT_PTR Run(CMoniSnsDlg& dlg, const std::function<void(UiDriver&, HWND)>& script)
     {
         return RunTranslatedDialog(
@@ -495,13 +509,7 @@ TEST_F(MoniSnsDialogTest, ReadLedTakesAWholeFileThenWritesTheAnalogPage)
     });
     fromFile.setGain.FrontPara1 = 77;
     EXPECT_EQ(0, memcmp(&fromFile, &s, sizeof s));
-    const auto cdbs = Cdbs();
-    ASSERT_EQ(1u, cdbs.size());
-    EXPECT_EQ(0xE1, cdbs[0][0]);
-    // What the scanner holds now.
-    tagSETTING held;
-    memset(&held, 0, sizeof held);
-    scanner->CmdReadAdjustData(&held);
+    const tagSETTING held = HeldAfterOneAdjustWrite();
     EXPECT_EQ(77, held.setGain.FrontPara1);
     EXPECT_EQ(8191, held.setLEDFront.Red);
     EXPECT_EQ(1, held.setLEDFront.Green);
@@ -576,12 +584,7 @@ TEST_F(MoniSnsDialogTest, ReadLedOfOneKeyWritesItWithTheOthersAsTheyWere)
         EXPECT_EQ(4444, BarPos(h, IDC_MONI_LED_FRONT_GREEN));
     });
     EXPECT_EQ(0, memcmp(&expected, &s, sizeof s));
-    const auto cdbs = Cdbs();
-    ASSERT_EQ(1u, cdbs.size());
-    EXPECT_EQ(0xE1, cdbs[0][0]);
-    tagSETTING held;
-    memset(&held, 0, sizeof held);
-    scanner->CmdReadAdjustData(&held);
+    const tagSETTING held = HeldAfterOneAdjustWrite();
     EXPECT_EQ(4444, held.setLEDFront.Green);
     EXPECT_EQ(300, held.setLEDFront.Red);
     EXPECT_EQ(302, held.setLEDBack.Blue);
