@@ -18,5 +18,7 @@
 #include "CommonCtrls.h"
 #include "DataExchange.h"
 #include "GdiObjects.h"
+#include "GdiSelection.h"
 #include "Geometry.h"
+#include "ImageList.h"
 #include "StdCtrls.h"
