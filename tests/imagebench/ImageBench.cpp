@@ -9,6 +9,7 @@
 #include "CmdError.h"
 #include "DevicePages.h"
 #include "EmuControl.h"
+#include "HandleOwner.h"
 #include "Image.h"
 #include "ImageWriters.h"
 #include "LightGuideData.h"
@@ -119,8 +120,8 @@ volatile BYTE g_sink;
 // The same bytes as the tool's file, written by the platform's own calls.
 void NativeWrite(const std::string& path, const std::vector<BYTE>& bytes)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    CHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.IsValid())
         return;
     size_t done = 0;
     while (done < bytes.size()) {
@@ -130,14 +131,13 @@ void NativeWrite(const std::string& path, const std::vector<BYTE>& bytes)
             break;
         done += wrote;
     }
-    CloseHandle(h);
 }
 
 std::vector<BYTE> ReadWhole(const std::string& path)
 {
     std::vector<BYTE> bytes;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    CHandle h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!h.IsValid())
         return bytes;
     LARGE_INTEGER size;
     GetFileSizeEx(h, &size);
@@ -150,7 +150,6 @@ std::vector<BYTE> ReadWhole(const std::string& path)
             break;
         done += got;
     }
-    CloseHandle(h);
     bytes.resize(done);
     return bytes;
 }

@@ -490,13 +490,7 @@ TEST_F(MoniSnsDialogTest, ReadLedChangesOnlyTheKeysOfTheFileThenWritesTheAnalogP
         CMoniSnsDlg dlg;
         tagSETTING expected = s;
         c.change(expected);
-        {
-            HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            ASSERT_NE(INVALID_HANDLE_VALUE, f);
-            DWORD n = 0;
-            WriteFile(f, c.file, (DWORD)strlen(c.file), &n, nullptr);
-            CloseHandle(f);
-        }
+        ASSERT_TRUE(WriteWholeFile(path, c.file));
         emu.ClearLog();
         Run(dlg, [&](UiDriver& ui, HWND h) {
             ui.Click(h, IDC_MONI_READ_LED);
@@ -533,13 +527,7 @@ TEST_F(MoniSnsDialogTest, ReadLedRefusesABadFileNamingItsLineAndWritesNothing)
         SCOPED_TRACE(c.file);
         s.setGain.FBGreenGrayOdd = 9;
         s.setOffset.FBGreenGrayOdd = 8;
-        {
-            HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            ASSERT_NE(INVALID_HANDLE_VALUE, f);
-            DWORD n = 0;
-            WriteFile(f, c.file, (DWORD)strlen(c.file), &n, nullptr);
-            CloseHandle(f);
-        }
+        ASSERT_TRUE(WriteWholeFile(path, c.file));
         CMoniSnsDlg dlg;
         emu.ClearLog();
         std::string message;
@@ -568,11 +556,7 @@ TEST_F(MoniSnsDialogTest, ReadLedWithoutAFileDoesNothingAndAFailedWriteIsShown)
         EXPECT_EQ(0, memcmp(&before, &s, sizeof s));
 
         const std::string path = m_temp.Path() + "\\ledAdjustment.txt";
-        HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, f);
-        DWORD n = 0;
-        WriteFile(f, "Gain Green\r\n7\r\n", 15, &n, nullptr);
-        CloseHandle(f);
+        ASSERT_TRUE(WriteWholeFile(path, "Gain Green\r\n7\r\n"));
         emu.InjectSense(0xE1, SENSE_INTERNAL_FAILURE, 1);
         ui.Click(h, IDC_MONI_READ_LED);
         EXPECT_EQ(SenseMessage(SENSE_INTERNAL_FAILURE), ui.AnswerNextMessageBox(IDOK));

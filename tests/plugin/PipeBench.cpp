@@ -6,6 +6,7 @@
 // ratio of their medians. A plain program, not a test.
 //   pipebench [runs]      (default 7)
 #include "BenchFigures.h"
+#include "HandleOwner.h"
 #include "JobPipeServer.h"
 
 #include <windows.h>
@@ -28,9 +29,11 @@ const double kLimit = 64.0;
 bool Visit()
 {
     const DWORD start = GetTickCount();
-    HANDLE h;
-    while ((h = CreateFileW(kJobCore, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL)) ==
-           INVALID_HANDLE_VALUE) {
+    CHandle h;
+    for (;;) {
+        h.Reset(CreateFileW(kJobCore, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL));
+        if (h.IsValid())
+            break;
         if (GetTickCount() - start > 60000)
             return false;
         if (GetLastError() == ERROR_PIPE_BUSY)
@@ -46,7 +49,6 @@ bool Visit()
         ok = ReadFile(h, reply + total, sizeof reply - total, &n, NULL) && n > 0;
         total += n;
     }
-    CloseHandle(h);
     return ok;
 }
 
@@ -71,22 +73,23 @@ DWORD WINAPI CrowdMember(LPVOID p)
 double Clients(bool atOnce)
 {
     volatile LONG failed = 0;
-    std::vector<HANDLE> gates, threads;
+    std::vector<CHandle> gates, threads;
     std::vector<Member> members(kClients);
     for (int i = 0; i < kClients; ++i) {
         if (atOnce && i > 0) {
             members[i] = members[0];
         } else {
-            gates.push_back(CreateEventW(NULL, TRUE, FALSE, NULL));
+            gates.emplace_back(CreateEventW(NULL, TRUE, FALSE, NULL));
             members[i] = {gates.back(), &failed};
         }
-        threads.push_back(CreateThread(NULL, 0, CrowdMember, &members[i], 0, NULL));
+        threads.emplace_back(CreateThread(NULL, 0, CrowdMember, &members[i], 0, NULL));
     }
     Sleep(50);  // let them all reach their gates
     const double t0 = BenchSeconds();
     if (atOnce) {
         SetEvent(gates[0]);
-        WaitForMultipleObjects((DWORD)threads.size(), threads.data(), TRUE, INFINITE);
+        const std::vector<HANDLE> waits(threads.begin(), threads.end());
+        WaitForMultipleObjects((DWORD)waits.size(), waits.data(), TRUE, INFINITE);
     } else {
         for (int i = 0; i < kClients; ++i) {
             SetEvent(gates[i]);
@@ -94,10 +97,6 @@ double Clients(bool atOnce)
         }
     }
     const double t = BenchSeconds() - t0;
-    for (HANDLE thread : threads)
-        CloseHandle(thread);
-    for (HANDLE gate : gates)
-        CloseHandle(gate);
     return failed ? -1 : t;
 }
 

@@ -2,10 +2,11 @@
 // A test that spans processes: a private state file of the emulated
 // scanner that this process and the ones it starts share (TX_EMU_STATE),
 // and this test program run again with one test of its own.
+#include "ChildProcess.h"
+
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 // The state file, named after the process and a tag; set for the object's
 // life, removed (with its log) before and after.
@@ -49,18 +50,6 @@ inline DWORD RunOwnTest(const wchar_t* filter, DWORD timeoutMs = 30000)
 {
     WCHAR exe[MAX_PATH];
     GetModuleFileNameW(NULL, exe, MAX_PATH);
-    std::wstring cmd = std::wstring(L"\"") + exe + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    std::vector<WCHAR> line(cmd.begin(), cmd.end());
-    line.push_back(0);
-    if (!CreateProcessW(NULL, line.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
-        return 0xFFFFFFFF;
-    DWORD code = 0xFFFFFFFE;
-    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+    return RunToEnd(std::wstring(L"\"") + exe + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + filter,
+                    timeoutMs);
 }
