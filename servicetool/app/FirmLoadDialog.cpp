@@ -248,12 +248,3 @@ void CFirmLoadDialog::OnDestroy()
     m_AutoResetBox.Detach();
     CDialog::OnDestroy();
 }
-
-INT_PTR RunFirmLoadDialog(CWnd* pParentWnd)
-{
-    CFirmLoadDialog dlg(pParentWnd);
-    CDialogTemplate dlgTemplate;
-    if (!InitTranslatedTemplate(dlg, dlgTemplate, CFirmLoadDialog::IDD, pParentWnd))
-        return -1;
-    return dlg.DoModal();
-}
