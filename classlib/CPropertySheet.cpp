@@ -127,6 +127,8 @@ INT_PTR CPropertySheet::DoModal()
         m_bInModal = false;
         return -1;
     }
+    // Opens centred, as a dialog whose template asks for it.
+    CenterWindow();
     if (bEnableOwner)
         ::EnableWindow(hWndOwner, FALSE);
     RunModalLoop();

@@ -1,5 +1,7 @@
 #include "CPtrList.h"
 
+#include <new>
+
 CPtrList::CPtrList(INT_PTR nBlockSize) : m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10) {}
 
 CPtrList::~CPtrList()
@@ -9,16 +11,33 @@ CPtrList::~CPtrList()
         delete[] block;
 }
 
-CPtrList::CNode* CPtrList::NewNode(CNode* pPrev, CNode* pNext)
+bool CPtrList::AddBlock(bool bThrow)
 {
-    if (!m_pFree) {
-        CNode* block = new CNode[(size_t)m_nBlockSize];
-        m_blocks.push_back(block);
-        for (INT_PTR i = m_nBlockSize - 1; i >= 0; --i) {
-            block[i].pNext = m_pFree;
-            m_pFree = &block[i];
+    CNode* block = new (std::nothrow) CNode[(size_t)m_nBlockSize];
+    if (block) {
+        try {
+            m_blocks.push_back(block);
+        } catch (const std::bad_alloc&) {
+            delete[] block;
+            block = nullptr;
         }
     }
+    if (!block) {
+        if (bThrow)
+            throw std::bad_alloc();
+        return false;
+    }
+    for (INT_PTR i = m_nBlockSize - 1; i >= 0; --i) {
+        block[i].pNext = m_pFree;
+        m_pFree = &block[i];
+    }
+    return true;
+}
+
+CPtrList::CNode* CPtrList::NewNode(CNode* pPrev, CNode* pNext)
+{
+    if (!m_pFree)
+        AddBlock(true);
     CNode* node = m_pFree;
     m_pFree = m_pFree->pNext;
     node->pPrev = pPrev;
@@ -45,6 +64,32 @@ POSITION CPtrList::AddTail(void* p)
         m_pHead = node;
     m_pTail = node;
     return node;
+}
+
+BOOL CPtrList::ReserveNodes(INT_PTR nCount)
+{
+    while (m_nReserved < nCount) {
+        if (!m_pFree && !AddBlock(false))
+            return FALSE;
+        CNode* node = m_pFree;
+        m_pFree = node->pNext;
+        node->pNext = m_pReserved;
+        m_pReserved = node;
+        ++m_nReserved;
+    }
+    return TRUE;
+}
+
+POSITION CPtrList::AddTailReserved(void* p)
+{
+    if (!m_pFree && m_pReserved) {
+        CNode* node = m_pReserved;
+        m_pReserved = node->pNext;
+        --m_nReserved;
+        node->pNext = m_pFree;
+        m_pFree = node;
+    }
+    return AddTail(p);
 }
 
 void CPtrList::AddTail(CPtrList* pOther)

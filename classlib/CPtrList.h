@@ -20,6 +20,12 @@ public:
     void* RemoveTail();
     POSITION AddTail(void* p);
     void AddTail(CPtrList* pOther);
+    // Sets nodes aside until nCount are kept for AddTailReserved; FALSE when
+    // the memory for them cannot be had (never throws).
+    BOOL ReserveNodes(INT_PTR nCount);
+    // AddTail that takes a node set aside when no free one is left: while
+    // the reserve lasts it needs no memory and cannot fail.
+    POSITION AddTailReserved(void* p);
     void RemoveAll();
 
     POSITION GetHeadPosition() const { return (POSITION)m_pHead; }
@@ -40,11 +46,16 @@ private:
     };
     CNode* NewNode(CNode* pPrev, CNode* pNext);
     void FreeNode(CNode* pNode);
+    // One more block of nodes onto the free list; false when it cannot be
+    // allocated (only without bThrow: otherwise std::bad_alloc).
+    bool AddBlock(bool bThrow);
 
     CNode* m_pHead = nullptr;
     CNode* m_pTail = nullptr;
     INT_PTR m_nCount = 0;
     CNode* m_pFree = nullptr;
+    CNode* m_pReserved = nullptr;  // set aside, linked through pNext
+    INT_PTR m_nReserved = 0;
     std::vector<CNode*> m_blocks;
     INT_PTR m_nBlockSize;
 };

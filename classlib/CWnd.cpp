@@ -2,6 +2,7 @@
 #include "AfxMessageBox.h"
 #include "StdCtrls.h"
 #include "ThreadLocal.h"
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -505,6 +506,23 @@ void CWnd::GetWindowRect(LPRECT lpRect) const
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
 {
     ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint);
+}
+
+void CWnd::CenterWindow()
+{
+    RECT rc{}, rcOn{};
+    ::GetWindowRect(m_hWnd, &rc);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    ::GetMonitorInfoA(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &mi);
+    HWND hOwner = ::GetWindow(m_hWnd, GW_OWNER);
+    if (!hOwner || !::IsWindowVisible(hOwner) || !::GetWindowRect(hOwner, &rcOn))
+        rcOn = mi.rcWork;
+    const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
+    int x = (rcOn.left + rcOn.right - cx) / 2, y = (rcOn.top + rcOn.bottom - cy) / 2;
+    x = std::max((int)mi.rcWork.left, std::min(x, (int)mi.rcWork.right - cx));
+    y = std::max((int)mi.rcWork.top, std::min(y, (int)mi.rcWork.bottom - cy));
+    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint)

@@ -111,6 +111,9 @@ public:
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
     void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
     BOOL SetWindowPos(HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+    // Centres the window on its owner when that is visible, otherwise on
+    // the work area of its monitor, kept inside that work area.
+    void CenterWindow();
 
     // Dialog data exchange: DoDataExchange with the direction given;
     // FALSE when a field failed validation (the user has been told).

@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
-# Image figures, each measured in turns with an anchor that does the same
-# work, in one process (tests/imagebench/ImageBench.cpp), printed as medians
-# with their spread and one line per goal with its ratio:
+# Image figures (tests/imagebench/ImageBench.cpp), each taken in pairs with
+# an anchor, in turns in one process, printed as medians with their spread
+# and one line per goal with the median of the pairs' ratios:
+#   - the raw capture of a full-length 600 dpi colour duplex page, in a
+#     process of its own: the peak of its working set and of its commit as
+#     the system counts them (GetProcessMemoryInfo) against the packed page;
 #   - the threaded scan of an A4 600 dpi colour duplex page (the real
 #     reader, assembler and page collection over the emulated scanner)
-#     against the same device READs sent alone into one reused block;
-#   - the raw capture of a full-length 600 dpi colour duplex page: its peak
-#     of heap memory and its largest block against the packed page;
+#     against the same device READs alone into one reused block, nothing
+#     else in their clock;
 #   - unpacking and averaging 64 lines at 600 dpi colour duplex against a
 #     memcpy of the packed bytes;
-#   - WriteTiffFile type 48 and SaveBitmapFile type 24 of 100 MB, the test
-#     scan's save of a full-length 600 dpi colour duplex page and the raw
-#     capture's 16-bit TIFF of such a page, each against a native write
-#     (CreateFile, WriteFile) of the very bytes of the file it wrote;
+#   - the writers as the product calls them: the raw capture's TIFF made
+#     line by line from the packed page (its BMP shown beside it, not a
+#     goal), the test scan's save of a full-length 600 dpi colour duplex
+#     page, SaveBitmapFile of 100 MB; each against a native write
+#     (CreateFile, WriteFile) of the very bytes of the file it wrote, and
+#     failing its goal when it fails;
 #   - the light-guide output stage, its time alone.
-# Exits non-zero when a goal does not hold. TX_BENCH_GOAL_SCALE=0.1 makes
-# every goal ten times stricter (to see a failure fail the script).
-#   scripts/bench-image.sh [runs per figure]      (default 5)
+# Every goal line ends in "holds" or "does not hold"; exits non-zero when
+# one does not hold. TX_BENCH_GOAL_SCALE=0.1 makes every goal ten times
+# stricter (to see a failure fail the script).
+#   scripts/bench-image.sh [pairs per figure]      (default 9)
 # TX_BUILD_DIR as in build.sh. Not part of the test run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,7 +42,10 @@ work=$(mktemp -d /tmp/tx-bench-image.XXXXXX)
 trap 'rm -rf "$work"; [ -n "${TX_BENCH_PREFIX_READY:-}" ] || wineserver -k 2>/dev/null || true' EXIT
 winwork="Z:${work//\//\\}"
 status=0
-wine "$bench" "$winwork" "${1:-5}" || status=$?
+wine "$bench" "$winwork" memory || status=$?
+rc=0
+wine "$bench" "$winwork" "${1:-9}" || rc=$?
+[ "$rc" -gt "$status" ] && status=$rc
 if [ "$status" -ne 0 ]; then
   echo "bench-image: a goal does not hold or a figure could not be taken (exit $status)"
 fi

@@ -5,7 +5,8 @@
 # tests one at a time as the old display lock did. Both runs in turn on one
 # machine, from one prepared prefix (x86_64 tree, built first). Prints both
 # times and their ratio; fails when the side-by-side run takes more than a
-# third of the one-slot run. Arguments go to both ctest runs.
+# third of the one-slot run, and when either ctest run fails. Arguments go
+# to both ctest runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ "${TX_SKIP_DEPS:-0}" = 1 ] || bash "$root/scripts/install-deps.sh"
@@ -15,6 +16,7 @@ export WINEPREFIX="$build/wineprefix"
 bash "$root/scripts/prepare-prefix.sh" "$WINEPREFIX" "$build"
 cd "$build"
 declare -A took
+failed=()
 for mode in slots one; do
   start=$(date +%s)
   rc=0
@@ -28,11 +30,18 @@ for mode in slots one; do
   took[$mode]=$(($(date +%s) - start))
   printf 'bench-suite: %-5s %4ds  %s (%s)\n' "$mode" "${took[$mode]}" \
     "$(grep -E 'tests passed|tests failed' "$build/bench-suite-$mode.log" | tail -1)" "bench-suite-$mode.log"
+  [ "$rc" = 0 ] || failed+=("$mode (exit $rc)")
 done
 ratio=$(awk -v a="${took[slots]}" -v b="${took[one]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 1) }')
+# A run that failed says nothing of the time the suite takes: a test that
+# broke early makes its run short.
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "bench-suite: side by side / one at a time = $ratio (goal <= 0.33): does not hold: a ctest run failed: ${failed[*]}"
+  exit 1
+fi
 if awk -v r="$ratio" 'BEGIN { exit !(r <= 1 / 3) }'; then
   echo "bench-suite: side by side / one at a time = $ratio (goal <= 0.33): holds"
 else
-  echo "bench-suite: side by side / one at a time = $ratio (goal <= 0.33): FAILS"
+  echo "bench-suite: side by side / one at a time = $ratio (goal <= 0.33): does not hold"
   exit 1
 fi

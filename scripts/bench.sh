@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Speed figures of the emulated scanner, as ratios of pairs measured side by
-# side in one process (tests/bench/EmuBench.cpp), then whether the state
-# survives a restart of every wine process, then the image figures
-# (scripts/bench-image.sh). Prints one line per goal with its ratio, spread
-# and "holds" or "DOES NOT HOLD"; exits non-zero when one does not hold.
-# TX_BENCH_GOAL_SCALE=0.1 makes every goal ten times stricter (to see a
-# failure fail the script). Not part of the test run: a noisy figure never
-# fails a build.
-#   scripts/bench.sh [runs per figure]      (default 7)
+# Speed figures of the emulated scanner (tests/bench/EmuBench.cpp), then
+# whether the state survives a restart of every wine process, then the
+# image figures (scripts/bench-image.sh), then the job pipes
+# (tests/plugin/PipeBench.cpp). Every figure is taken in pairs with its
+# anchor, the two halves of a pair back to back and many pairs in turns, so
+# that load moves both halves alike; a goal is the median of the pairs'
+# ratios. Prints one line per goal with that median, the spread of the
+# ratios and "holds" or "does not hold"; exits non-zero when one does not
+# hold, and when the job pipes' control server (one client at a time, a
+# pause after each) passes the pipes' goal. TX_BENCH_GOAL_SCALE=0.1 makes
+# every goal ten times stricter (to see a failure fail the script). Not part
+# of the test run: a noisy figure never fails a build.
+#   scripts/bench.sh [rounds of the emulated scanner's figures]      (default 7)
 # TX_BUILD_DIR as in build.sh; JOBS limits the build (default 4).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,17 +40,18 @@ wineserver -p
 if wine "$bench" persist read; then
   echo "goal: state kept across wineserver -k (counter page, flash page, log)          holds"
 else
-  echo "goal: state kept across wineserver -k (counter page, flash page, log)          DOES NOT HOLD"
+  echo "goal: state kept across wineserver -k (counter page, flash page, log)          does not hold"
   status=1
 fi
 
 # The image figures (images, writers, scan reading) in the same prefix.
-TX_BENCH_PREFIX_READY=1 bash "$root/scripts/bench-image.sh" "${1:-5}" || status=1
+TX_BENCH_PREFIX_READY=1 bash "$root/scripts/bench-image.sh" || status=1
 
 # --- job pipes (tests/plugin/PipeBench.cpp): 64 clients at once against one
-# client served alone, in turns in one process ---
+# client served alone, in pairs in one process, and the control server
+# that must fail the same goal ---
 cmake --build "$build" --target pipebench -j "${JOBS:-4}" >/dev/null
-wine "$build/tests/plugin/pipebench.exe" "${1:-7}" || status=1
+wine "$build/tests/plugin/pipebench.exe" || status=1
 # --- end of the job pipes block ---
 
 exit $status

@@ -5,7 +5,13 @@ pkgs=(cmake ninja-build g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
       binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
       wine wine64 xvfb xauth googletest srecord locales
       imagemagick  # run-tool.sh's screenshot without a display
-      libtiff-tools)  # tiffinfo, tiffdump: tests read the TIFF files back
+      libtiff-tools  # tiffinfo, tiffdump: tests read the TIFF files back
+      # wine's own faces (MS Sans Serif, Tahoma, Marlett for the title-bar
+      # buttons): only recommended by wine, so --no-install-recommends drops
+      # them; and a Japanese face that prepare-prefix.sh stands in for the
+      # ones the Japanese screens name.
+      fonts-wine fonts-ipafont-gothic
+      x11-utils)  # xwininfo: a test looks for the tool's window on its display
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

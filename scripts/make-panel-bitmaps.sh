@@ -11,14 +11,14 @@ draw() { # <file> <width> <background> <text>
           -annotate 0 "$4" -type TrueColor "BMP3:$out/$1.bmp"
 }
 on='#1f9e3a' off='#8c8c8c'
-draw start_on 56 "$on" Start;      draw start_off 56 "$off" Start
-draw cover_on 56 "$on" Cover;      draw cover_off 56 "$off" Cover
-draw door_on 56 "$on" Door;        draw door_off 56 "$off" Door
-draw regist_on 56 "$on" Regist;    draw regist_off 56 "$off" Regist
-draw feed_on 56 "$on" Feed;        draw feed_off 56 "$off" Feed
-draw power_on 56 "$on" Power;      draw power_off 56 "$off" Power
-draw cardregi_on 56 "$on" "Card Regi"; draw cardregi_off 56 "$off" "Card Regi"
-draw card_on 56 "$on" Card;        draw card_off 56 "$off" Card
+draw start_on 64 "$on" Start;      draw start_off 64 "$off" Start
+draw cover_on 64 "$on" Cover;      draw cover_off 64 "$off" Cover
+draw door_on 64 "$on" Door;        draw door_off 64 "$off" Door
+draw regist_on 64 "$on" Regist;    draw regist_off 64 "$off" Regist
+draw feed_on 64 "$on" Feed;        draw feed_off 64 "$off" Feed
+draw power_on 64 "$on" Power;      draw power_off 64 "$off" Power
+draw cardregi_on 64 "$on" "Card Regi"; draw cardregi_off 64 "$off" "Card Regi"
+draw card_on 64 "$on" Card;        draw card_off 64 "$off" Card
 draw autostart_on 90 '#2b6cc4' "Auto Start On"
 draw autostart_off 90 '#2b6cc4' "Auto Start Off"
 draw nonconnect 90 '#c43b2b' "Non Connect"

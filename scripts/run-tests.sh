@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: installs what is missing, builds both trees,
 # makes a fresh wine prefix and runs ctest under Xvfb through wine.
-# Arguments go to ctest (for example -R CString). TX_BUILD_DIR and TX_ARCHES
-# as in build.sh; TX_SKIP_DEPS=1 skips the package check.
+#   scripts/run-tests.sh [ctest arguments]
+# Every argument goes to ctest (for example -R CString, -E Dialog, -j 2);
+# a filter that matches no test fails the run (ctest --no-tests=error)
+# instead of passing with nothing run. TX_BUILD_DIR and TX_ARCHES as in
+# build.sh; TX_SKIP_DEPS=1 skips the package check.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ "${TX_SKIP_DEPS:-0}" = 1 ] || bash "$root/scripts/install-deps.sh"

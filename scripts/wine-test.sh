@@ -4,7 +4,9 @@
 # it comes. When a test run ends without GoogleTest's verdict - a crash, a
 # start that failed, a program that left early - it says so, with the exit
 # code, the time taken and what wine reported on the way (wine's errors are
-# kept aside and shown only then), and the test fails.
+# kept aside and shown only then), and the test fails. So does a run whose
+# --gtest_filter matched no test: GoogleTest calls that a pass ("[  PASSED  ]
+# 0 tests."), and a test renamed away would pass unseen for ever.
 # A test is mostly wine's own start, so this script starts as few programs
 # of its own as it can: a fork and exec of the host costs as much as a
 # short test does. ctest-in-wine.sh works out once what every test would
@@ -95,16 +97,20 @@ took=$(((${EPOCHREALTIME/./} - start) / 1000))
 wine_line='^[0-9a-f]{4,}:(err|fixme|warn|trace):'
 hint='^(it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32|as root, please execute)'
 testrun=0
+filter=
 for a in "$@"; do
-  case $a in --gtest_filter=*) testrun=1 ;; esac
+  case $a in --gtest_filter=*) testrun=1 filter=${a#--gtest_filter=} ;; esac
 done
 verdict=0
 failed=0
+ran=0
 verdict_re='^\[  (PASSED|FAILED)  \]'
 while IFS= read -r line; do
   if [[ $line =~ $verdict_re ]]; then
     verdict=1
     [ "${BASH_REMATCH[1]}" = FAILED ] && failed=1
+  elif [[ $line == '[ RUN      ] '* ]]; then
+    ran=$((ran + 1))
   fi
 done <"$out"
 
@@ -127,6 +133,13 @@ if [ "$broken" = 1 ]; then
       echo "wine-test: wine printed nothing"
     fi
   } >&2
+  [ "$rc" = 0 ] && rc=1
+  exit "$rc"
+fi
+# A verdict over no test at all: the filter names a test that is not there.
+if [ "$testrun" = 1 ] && [ "$ran" = 0 ]; then
+  [ -s "$err" ] && grep -Ev -e "$wine_line" -e "$hint" "$err" >&2
+  printf 'wine-test: %s ran no test: --gtest_filter=%s matches none of its tests\n' "$(basename "$1")" "$filter" >&2
   [ "$rc" = 0 ] && rc=1
   exit "$rc"
 fi

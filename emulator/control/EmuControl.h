@@ -70,6 +70,7 @@ typedef void(__cdecl* PFN_EmuReset)(void);
 typedef void(__cdecl* PFN_EmuSetPresent)(BOOL present);
 typedef void(__cdecl* PFN_EmuInjectSense)(int opcode, BYTE key, BYTE asc, BYTE ascq, DWORD count);
 typedef void(__cdecl* PFN_EmuInjectSenseAfter)(int opcode, DWORD skip, BYTE key, BYTE asc, BYTE ascq, DWORD count);
+typedef void(__cdecl* PFN_EmuLeaveAfter)(int opcode, DWORD after);
 typedef void(__cdecl* PFN_EmuClearFaults)(void);
 typedef void(__cdecl* PFN_EmuSetDeviceStatus)(DWORD status);
 typedef void(__cdecl* PFN_EmuSetInterfaceType)(DWORD type);
@@ -187,7 +188,8 @@ public:
     // "1.00", no planned faults, empty log.
     PFN_EmuReset Reset = nullptr;
     // Absent: not listed, CreateDevice fails and every escape of an open
-    // device object fails.
+    // device object fails; a restart under way is cut off. Present again
+    // after that: switched on anew, the scanner runs its main firmware.
     PFN_EmuSetPresent SetPresent = nullptr;
     // The next `count` blocks with this operation code (EMU_ANY_OPCODE: any;
     // EMU_VENDOR_COMMAND(code): vendor blocks FF 00 code only) fail with this
@@ -196,6 +198,11 @@ public:
     // The same, after `skip` such blocks have run: a fault mid-way through a
     // run of commands, whatever the run's speed.
     PFN_EmuInjectSenseAfter InjectSenseAfter = nullptr;
+    // The device leaves the bus, as when unplugged, right after the
+    // `after`-th block with this operation code (targets as InjectSense's)
+    // has run and been answered; plugging it back (SetPresent) ends it.
+    // ClearFaults drops a planned leaving too.
+    PFN_EmuLeaveAfter LeaveAfter = nullptr;
     PFN_EmuClearFaults ClearFaults = nullptr;
     PFN_EmuSetDeviceStatus SetDeviceStatus = nullptr;
     PFN_EmuSetInterfaceType SetInterfaceType = nullptr;
@@ -234,7 +241,12 @@ public:
     // GetDeviceList calls since Reset, of every process.
     PFN_EmuGetListingCount GetListingCount = nullptr;
     // LockDevice fails at once with STIERR_DEVICE_LOCKED while set, as when
-    // another program holds the device past the caller's time-out.
+    // another program holds the device past the caller's time-out. Without
+    // it the lock is the driver's own: one device object of any process
+    // holds it at a time, LockDevice elsewhere waits up to its time-out and
+    // then answers STIERR_DEVICE_LOCKED, and a process that ends gives up
+    // what it held. DescribeScenario names the holder ("lock-holder: <pid>
+    // <program>", or "none"); Reset leaves the lock with its holder.
     PFN_EmuSetLockFails SetLockFails = nullptr;
     // Whether the two faults above are set (either pointer may be null).
     // Null when the stand-in lacks it.
@@ -376,7 +388,8 @@ public:
         if (!h)
             return false;
         bool ok = Bind(h, Reset, "EmuReset") && Bind(h, SetPresent, "EmuSetPresent") &&
-                  Bind(h, InjectSense, "EmuInjectSense") && Bind(h, InjectSenseAfter, "EmuInjectSenseAfter") && Bind(h, ClearFaults, "EmuClearFaults") &&
+                  Bind(h, InjectSense, "EmuInjectSense") && Bind(h, InjectSenseAfter, "EmuInjectSenseAfter") &&
+                  Bind(h, LeaveAfter, "EmuLeaveAfter") && Bind(h, ClearFaults, "EmuClearFaults") &&
                   Bind(h, SetDeviceStatus, "EmuSetDeviceStatus") &&
                   Bind(h, SetInterfaceType, "EmuSetInterfaceType") && Bind(h, SetIdentity, "EmuSetIdentity") &&
                   Bind(h, GetLogCount, "EmuGetLogCount") && Bind(h, GetLogEntry, "EmuGetLogEntry") &&

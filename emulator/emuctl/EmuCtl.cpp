@@ -14,6 +14,11 @@
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // A console program with no windows to tell of the scanner's comings
+    // and goings: the stand-in's watch announces nothing here, since looking
+    // for windows would set up a wine desktop, and one without a display
+    // when emuctl runs from a terminal with none.
+    SetEnvironmentVariableA("TX_EMU_QUIET_BUS", "1");
     CEmuControl emu;
     if (!emu.Load(false)) {
         fprintf(stderr, "emuctl: no emulated scanner (sti.dll stand-in) in this prefix's system folder\n");

@@ -402,6 +402,24 @@ void SettleRestart(DeviceState& device)
     SetPresence(device, true);
 }
 
+void SwitchOff(DeviceState& device)
+{
+    SetPresence(device, false);
+    device.flash.backAtMs = 0;
+}
+
+void SwitchOn(DeviceState& device)
+{
+    if (device.present)
+        return;
+    FlashState& flash = device.flash;
+    flash.backAtMs = 0;
+    flash.checksumSet = false;
+    flash.memoryPages.clear();
+    RunProgram(device, false);
+    SetPresence(device, true);
+}
+
 void PutFlashState(ByteWriter& w, const FlashState& f, bool withPages)
 {
     w.U32(withPages ? (uint32_t)f.flashPages.size() : 0);

@@ -50,6 +50,11 @@ void LeaveBus(DeviceState& device, bool backInBoot);
 // Brings a device whose restart time is over back onto the bus, unless a
 // test holds it away; the model calls it before every look at the state.
 void SettleRestart(DeviceState& device);
+// Unplugged: the scanner is switched off, so no restart under way brings it
+// back. Plugged in again: switched on, it starts the main firmware its flash
+// holds, with its memory forgotten, whichever program ran before.
+void SwitchOff(DeviceState& device);
+void SwitchOn(DeviceState& device);
 // Milliseconds of the clock restarts are timed by (shared by processes).
 uint64_t RestartClockMs();
 

@@ -35,7 +35,7 @@ bool FaultMatches(const InjectedFault& fault, const ScsiCommand& cmd)
 bool TakeFault(ScannerState& state, const ScsiCommand& cmd, SenseData* sense)
 {
     for (auto it = state.faults.begin(); it != state.faults.end(); ++it) {
-        if (!FaultMatches(*it, cmd))
+        if (it->leave || !FaultMatches(*it, cmd))
             continue;
         if (it->skip) {
             --it->skip;  // this one still runs
@@ -44,6 +44,21 @@ bool TakeFault(ScannerState& state, const ScsiCommand& cmd, SenseData* sense)
         *sense = it->sense;
         if (--it->count == 0)
             state.faults.erase(it);
+        return true;
+    }
+    return false;
+}
+
+// Counts the command for the first planned leaving it matches; true when
+// that was the last command before the device leaves.
+bool TakeLeave(ScannerState& state, const ScsiCommand& cmd)
+{
+    for (auto it = state.faults.begin(); it != state.faults.end(); ++it) {
+        if (!it->leave || !FaultMatches(*it, cmd))
+            continue;
+        if (--it->skip != 0)
+            return false;
+        state.faults.erase(it);
         return true;
     }
     return false;
@@ -84,6 +99,11 @@ ScsiResponse ExecuteCommand(const CommandTable& table, ScannerState& state, cons
         state.device.pendingSense = r.sense;
     } else if (cmd.Opcode() != TxCdb::RequestSense[0]) {
         state.device.pendingSense = SenseData();
+    }
+    if (TakeLeave(state, cmd)) {
+        // Unplugged: no restart under way brings it back by itself.
+        state.device.flash.backAtMs = 0;
+        SetPresence(state.device, false);
     }
     return r;
 }
@@ -151,11 +171,15 @@ bool ScannerModel::WithState(const std::function<void(ScannerState&)>& fn)
 void ScannerModel::Reset()
 {
     // The count of comings and goings runs on, so that no process takes the
-    // reset for a device that left and came back.
+    // reset for a device that left and came back. The driver's lock is not
+    // the device's to reset: its holder keeps it and stays named.
     m_store.Transact([](ScannerState& state) {
         const uint32_t changes = state.device.bus.presenceChanges + (state.device.present ? 0 : 1);
+        const BusState bus = state.device.bus;
         state = ScannerState();
         state.device.bus.presenceChanges = changes;
+        state.device.bus.lockHolderPid = bus.lockHolderPid;
+        state.device.bus.lockHolderProgram = bus.lockHolderProgram;
     });
 }
 

@@ -11,7 +11,7 @@ namespace txemu {
 namespace {
 
 const uint32_t StateMagic = 0x53584B54;  // "TKXS"
-const uint32_t StateVersion = 13;
+const uint32_t StateVersion = 15;
 
 void PutSense(ByteWriter& w, const SenseData& s)
 {
@@ -120,6 +120,7 @@ void PutCore(ByteWriter& w, const ScannerState& st, bool withPages)
         PutSense(w, f.sense);
         w.U32(f.count);
         w.U32(f.skip);
+        w.U8(f.leave ? 1 : 0);
     }
 
     // Device pages.
@@ -180,6 +181,8 @@ void PutCore(ByteWriter& w, const ScannerState& st, bool withPages)
     w.U32(d.scsiBus.missingAdapters);
     w.U8(d.scsiBus.async ? 1 : 0);
     w.U8(d.silent ? 1 : 0);
+    w.U32(d.bus.lockHolderPid);
+    w.Text(d.bus.lockHolderProgram);
 }
 
 bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
@@ -203,6 +206,7 @@ bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
         f.sense = GetSense(r);
         f.count = r.U32();
         f.skip = r.U32();
+        f.leave = r.U8() != 0;
         st.faults.push_back(f);
     }
 
@@ -278,6 +282,8 @@ bool GetCore(ByteReader& r, ScannerState& st, bool withPages)
     d.scsiBus.missingAdapters = r.U32();
     d.scsiBus.async = r.U8() != 0;
     d.silent = r.U8() != 0;
+    d.bus.lockHolderPid = r.U32();
+    d.bus.lockHolderProgram = r.Text();
     return r.Ok();
 }
 
@@ -373,18 +379,38 @@ bool IsBootProgram(const DeviceIdentity& identity)
     return identity.revision.size() == InquiryData::RevisionLength && identity.revision.back() == 'B';
 }
 
+namespace {
+
+// The planned target as the faults keep it: one flag and what it needs.
+int FaultTarget(int opcode)
+{
+    if (opcode >= 0 && (opcode & TransferPageFaultFlag))
+        return opcode & (TransferPageFaultFlag | 0xFFFFFF);
+    if (opcode >= 0 && (opcode & VendorParameterFaultFlag))
+        return opcode & (VendorParameterFaultFlag | 0xFFFFFF);
+    return opcode < 0 ? -1 : (opcode & (VendorFaultFlag | 0xFF));
+}
+
+}  // namespace
+
+void PlanLeave(ScannerState& state, int opcode, uint32_t after)
+{
+    if (after == 0)
+        return;
+    InjectedFault f;
+    f.opcode = FaultTarget(opcode);
+    f.skip = after;
+    f.leave = true;
+    state.faults.push_back(f);
+}
+
 void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_t ascq, uint32_t count,
                uint32_t skip)
 {
     if (count == 0)
         return;
     InjectedFault f;
-    if (opcode >= 0 && (opcode & TransferPageFaultFlag))
-        f.opcode = opcode & (TransferPageFaultFlag | 0xFFFFFF);
-    else if (opcode >= 0 && (opcode & VendorParameterFaultFlag))
-        f.opcode = opcode & (VendorParameterFaultFlag | 0xFFFFFF);
-    else
-        f.opcode = opcode < 0 ? -1 : (opcode & (VendorFaultFlag | 0xFF));
+    f.opcode = FaultTarget(opcode);
     f.sense.key = key;
     f.sense.asc = asc;
     f.sense.ascq = ascq;

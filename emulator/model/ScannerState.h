@@ -177,6 +177,12 @@ struct BusState {
     uint32_t listings = 0;             // GetDeviceList calls since the last reset, in every process
     bool interfaceTypeFails = false;   // escape 2 fails, as a driver that cannot tell its interface
     bool lockFails = false;            // LockDevice fails at once, as when another program holds it
+    // Who holds the driver's lock on the device: written by the holder once
+    // it has the lock and cleared before it lets go (the lock itself is a
+    // named kernel object, StateObjectName "TxEmuDeviceLock", which a
+    // process that ends gives up). pid 0: nobody.
+    uint32_t lockHolderPid = 0;
+    std::string lockHolderProgram;     // the holder's program file, without its folder
 
     BusState();
 };
@@ -233,11 +239,15 @@ const int VendorParameterFaultFlag = 0x10000000;
 // With TransferPageFaultFlag set, only READ(10) or WRITE(10) (bits 16-23) of
 // one page, its data type (bits 8-15) and qualifier (bits 0-7), is meant.
 const int TransferPageFaultFlag = 0x20000000;
+// A leaving fault (leave set) fails nothing: the device answers the command
+// that uses up its skip and then leaves the bus, as when it is unplugged
+// right after that command; it stays away until it is plugged back.
 struct InjectedFault {
     int opcode = -1;
     SenseData sense;
     uint32_t count = 1;
     uint32_t skip = 0;
+    bool leave = false;
 };
 
 // What happened at the device's door.
@@ -307,6 +317,9 @@ const size_t MaxLoggedData = 64 * 1024;
 // of 0 plans nothing.
 void PlanFault(ScannerState& state, int opcode, uint8_t key, uint8_t asc, uint8_t ascq, uint32_t count,
                uint32_t skip = 0);
+// Plans the device's leaving the bus right after the `after`-th command with
+// this operation code (targets as PlanFault's) has run; 0 plans nothing.
+void PlanLeave(ScannerState& state, int opcode, uint32_t after);
 // The device on or off the bus; every change is counted (BusState).
 void SetPresence(DeviceState& device, bool present);
 

@@ -1,6 +1,7 @@
 #include "ScenarioText.h"
 
 #include "DevicePages.h"
+#include "UsbIds.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,12 @@ namespace txemu {
 namespace {
 
 const char* const kSheetNames[] = {"document", "pattern", "chart", "regist-chart"};
+
+const ModelIdentity kModels[] = {
+    {"TX-K480II", UsbIds::VendorTarvo, UsbIds::ProductTxK480II, nullptr},
+    {"TX-K480", UsbIds::VendorTarvo, UsbIds::ProductTxK480, "TARVO TX-K480 USB"},
+    {"K-480", UsbIds::VendorTarvo, UsbIds::ProductK480, "TARVO K-480 USB"},
+};
 
 std::string Hex(unsigned value, int digits)
 {
@@ -59,6 +66,28 @@ void Line(std::string& out, const char* name, const std::string& value)
 }
 
 }  // namespace
+
+const ModelIdentity* FindModel(const std::string& name)
+{
+    for (const ModelIdentity& m : kModels) {
+        if (name == m.name)
+            return &m;
+    }
+    return nullptr;
+}
+
+std::string ModelName(const BusState& bus)
+{
+    // The distributor's units carry the maker's product ids under its own
+    // vendor id: the product id tells the model.
+    if (bus.vendorId != UsbIds::VendorTarvo && bus.vendorId != UsbIds::VendorDistributor)
+        return "unknown";
+    for (const ModelIdentity& m : kModels) {
+        if (bus.productId == m.productId)
+            return m.name;
+    }
+    return bus.productId == UsbIds::ProductK480II ? "K-480II" : "unknown";
+}
 
 const char* SheetKindName(uint8_t kind)
 {
@@ -126,6 +155,7 @@ std::string DescribeScenario(const ScannerState& state)
     const DeviceState& d = state.device;
     std::string out;
     Line(out, "present", YesNo(d.present));
+    Line(out, "model", ModelName(d.bus));
     Line(out, "identity", d.identity.vendor + " " + d.identity.product + " " + d.identity.revision);
     Line(out, "usb-ids", Hex(d.bus.vendorId, 4) + " " + Hex(d.bus.productId, 4));
     Line(out, "local-name", d.bus.localName.empty() ? std::string("(current model)") : d.bus.localName);
@@ -137,6 +167,8 @@ std::string DescribeScenario(const ScannerState& state)
     Line(out, "listings", std::to_string(d.bus.listings));
     Line(out, "interface-type-fails", d.bus.interfaceTypeFails ? "on" : "off");
     Line(out, "lock-fails", d.bus.lockFails ? "on" : "off");
+    Line(out, "lock-holder",
+         d.bus.lockHolderPid ? std::to_string(d.bus.lockHolderPid) + " " + d.bus.lockHolderProgram : std::string("none"));
     const ScsiBusState& scsi = d.scsiBus;
     Line(out, "aspi-bus",
          "support " + Hex(scsi.supportInfo, 4) + " scanner " + std::to_string(scsi.adapter) + ":" +
@@ -151,6 +183,10 @@ std::string DescribeScenario(const ScannerState& state)
         sheets += (sheets.empty() ? "" : " ") + std::string(SheetKindName(s.kind)) + "/" + std::to_string(s.length);
     Line(out, "sheets", sheets.empty() ? std::string("(documents)") : sheets);
     for (const InjectedFault& f : state.faults) {
+        if (f.leave) {
+            Line(out, "leave", FaultTargetText(f.opcode) + " after " + std::to_string(f.skip));
+            continue;
+        }
         Line(out, "fault",
              FaultTargetText(f.opcode) + " " + Hex(f.sense.key, 2) + "/" + Hex(f.sense.asc, 2) + "/" + Hex(f.sense.ascq, 2) +
                  " count " + std::to_string(f.count) + " after " + std::to_string(f.skip));

@@ -125,19 +125,6 @@ HANDLE OpenShared(const std::wstring& path)
                        FILE_ATTRIBUTE_NORMAL, NULL);
 }
 
-// Mutex names may not hold backslashes: one name per file, from its path.
-std::wstring MutexNameFor(const std::wstring& path)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (wchar_t c : path) {
-        h ^= (uint64_t)std::towupper(c);
-        h *= 1099511628211ull;
-    }
-    wchar_t name[64];
-    wsprintfW(name, L"TxEmuState_%08lX%08lX", (unsigned long)(h >> 32), (unsigned long)(h & 0xFFFFFFFFu));
-    return name;
-}
-
 bool ReadHeader(HANDLE file, FileStateStore::Header* h)
 {
     uint8_t b[HeaderSize];
@@ -184,6 +171,19 @@ private:
 
 }  // namespace
 
+std::wstring StateObjectName(const std::wstring& path, const wchar_t* kind)
+{
+    // Object names may not hold backslashes: one name per file, from its path.
+    uint64_t h = 1469598103934665603ull;
+    for (wchar_t c : path) {
+        h ^= (uint64_t)std::towupper(c);
+        h *= 1099511628211ull;
+    }
+    wchar_t name[96];
+    wsprintfW(name, L"%s_%08lX%08lX", kind, (unsigned long)(h >> 32), (unsigned long)(h & 0xFFFFFFFFu));
+    return name;
+}
+
 std::wstring DefaultStatePath()
 {
     wchar_t dir[MAX_PATH];
@@ -204,6 +204,14 @@ std::wstring ConfiguredStatePath()
 
 FileStateStore::FileStateStore(std::wstring path) : m_path(std::move(path)) {}
 
+std::wstring FileStateStore::ObjectName(const wchar_t* kind)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_path.empty())
+        m_path = ConfiguredStatePath();
+    return StateObjectName(m_path, kind);
+}
+
 FileStateStore::~FileStateStore()
 {
     if (m_stateFile != INVALID_HANDLE_VALUE)
@@ -221,7 +229,7 @@ bool FileStateStore::Open()
     if (m_path.empty())
         m_path = ConfiguredStatePath();
     if (!m_mutex)
-        m_mutex = CreateMutexW(NULL, FALSE, MutexNameFor(m_path).c_str());
+        m_mutex = CreateMutexW(NULL, FALSE, StateObjectName(m_path, L"TxEmuState").c_str());
     if (!m_mutex)
         return false;
     if (m_stateFile == INVALID_HANDLE_VALUE)

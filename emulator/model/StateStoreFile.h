@@ -25,6 +25,9 @@ extern const wchar_t StatePathVariable[];  // L"TX_EMU_STATE"
 std::wstring DefaultStatePath();
 // The variable's value, else the default.
 std::wstring ConfiguredStatePath();
+// The name of a named kernel object of this kind that belongs to the state
+// file at path: every process that opens the file meets the same object.
+std::wstring StateObjectName(const std::wstring& path, const wchar_t* kind);
 
 class FileStateStore : public StateStore {
 public:
@@ -37,6 +40,9 @@ public:
     bool Transact(const std::function<void(ScannerState&)>& fn) override;
 
     const std::wstring& Path() const { return m_path; }
+    // StateObjectName of the file this store uses (settling the path as the
+    // first transaction would).
+    std::wstring ObjectName(const wchar_t* kind);
 
     // One entry of the flash-page directory as the file holds it.
     struct PageEntry {

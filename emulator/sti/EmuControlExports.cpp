@@ -1,5 +1,6 @@
 // Test control of the emulated scanner (see emulator/control/EmuControl.h).
 #include "DeviceArrival.h"
+#include "DeviceLock.h"
 #include "DeviceListScript.h"
 #include "EmuControl.h"
 #include "EmuScanner.h"
@@ -23,7 +24,8 @@ void __cdecl EmuReset(void)
 
 void __cdecl EmuSetPresent(BOOL present)
 {
-    EmuScanner().WithState([&](ScannerState& s) { SetPresence(s.device, present != FALSE); });
+    // Off the bus and back is a power cycle, as with the real scanner.
+    EmuScanner().WithState([&](ScannerState& s) { present ? SwitchOn(s.device) : SwitchOff(s.device); });
 }
 
 BOOL __cdecl EmuSetLocalName(const char* name)
@@ -37,7 +39,10 @@ BOOL __cdecl EmuSetLocalName(const char* name)
 DWORD __cdecl EmuDescribeScenario(char* buffer, DWORD size)
 {
     std::string text;
-    EmuScanner().WithState([&](ScannerState& s) { text = DescribeScenario(s); });
+    EmuScanner().WithState([&](ScannerState& s) {
+        EmuForgetEndedLockHolder(s.device.bus);
+        text = DescribeScenario(s);
+    });
     if (buffer && size) {
         const size_t n = std::min<size_t>(text.size(), size - 1);
         memcpy(buffer, text.data(), n);
@@ -54,6 +59,11 @@ void __cdecl EmuInjectSense(int opcode, BYTE key, BYTE asc, BYTE ascq, DWORD cou
 void __cdecl EmuInjectSenseAfter(int opcode, DWORD skip, BYTE key, BYTE asc, BYTE ascq, DWORD count)
 {
     EmuScanner().WithState([&](ScannerState& s) { PlanFault(s, opcode, key, asc, ascq, count, skip); });
+}
+
+void __cdecl EmuLeaveAfter(int opcode, DWORD after)
+{
+    EmuScanner().WithState([&](ScannerState& s) { PlanLeave(s, opcode, after); });
 }
 
 void __cdecl EmuClearFaults(void)

@@ -20,12 +20,21 @@ void PinThisModule()
 
 }  // namespace
 
+namespace {
+
+// One scanner per machine: the state lives in the file TX_EMU_STATE names
+// (or the default one), shared with every other stand-in.
+txemu::FileStateStore& EmuStateStore()
+{
+    static txemu::FileStateStore store;
+    return store;
+}
+
+}  // namespace
+
 txemu::ScannerModel& EmuScanner()
 {
-    // One scanner per machine: the state lives in the file TX_EMU_STATE
-    // names (or the default one), shared with every other stand-in.
-    static txemu::FileStateStore store;
-    static txemu::ScannerModel model(store);
+    static txemu::ScannerModel model(EmuStateStore());
     static bool pinned = (PinThisModule(), true);
     (void)pinned;
     // Every process that reaches the device announces its comings and
@@ -40,4 +49,10 @@ bool EmuIsPresent()
     bool present = false;
     EmuScanner().WithState([&](txemu::ScannerState& s) { present = s.device.present; });
     return present;
+}
+
+std::wstring EmuStateObjectName(const wchar_t* kind)
+{
+    EmuScanner();
+    return EmuStateStore().ObjectName(kind);
 }

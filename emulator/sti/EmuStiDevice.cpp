@@ -5,25 +5,10 @@
 
 using namespace txemu;
 
-namespace {
-
-// One lock for the device among the objects of this process. A semaphore,
-// not a mutex: the lock may be taken and given back on different threads.
-HANDLE DeviceLock()
-{
-    static HANDLE lock = CreateSemaphoreW(nullptr, 1, 1, nullptr);
-    return lock;
-}
-
-}  // namespace
-
 CEmuStiDevice::CEmuStiDevice() = default;
 
-CEmuStiDevice::~CEmuStiDevice()
-{
-    if (m_locked)
-        ReleaseSemaphore(DeviceLock(), 1, nullptr);
-}
+// A device object released while locked gives the lock up with it.
+CEmuStiDevice::~CEmuStiDevice() = default;
 
 void CEmuStiDevice::LogEvent(int kind, DWORD value, HRESULT hr)
 {
@@ -112,23 +97,15 @@ STDMETHODIMP CEmuStiDevice::LockDevice(DWORD timeout)
         hr = EmuDeviceGone;
     else if (EmuBusLockFails())
         hr = STIERR_DEVICE_LOCKED;
-    else if (!m_locked) {
-        if (WaitForSingleObject(DeviceLock(), timeout) == WAIT_OBJECT_0)
-            m_locked = 1;
-        else
-            hr = STIERR_DEVICE_LOCKED;
-    }
+    else
+        hr = m_lock.Acquire(timeout);
     LogEvent((int)LogKind::Lock, timeout, hr);
     return hr;
 }
 
 STDMETHODIMP CEmuStiDevice::UnLockDevice()
 {
-    HRESULT hr = S_OK;
-    if (InterlockedExchange(&m_locked, 0))
-        ReleaseSemaphore(DeviceLock(), 1, nullptr);
-    else
-        hr = STIERR_NEEDS_LOCK;
+    const HRESULT hr = m_lock.Release() ? S_OK : STIERR_NEEDS_LOCK;
     LogEvent((int)LogKind::Unlock, 0, hr);
     return hr;
 }

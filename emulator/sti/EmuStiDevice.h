@@ -1,5 +1,7 @@
 #pragma once
 // IStiDevice of the emulated scanner.
+#include "DeviceLock.h"
+
 #include <windows.h>
 #include <sti.h>
 
@@ -34,5 +36,7 @@ private:
     void LogEvent(int kind, DWORD value, HRESULT hr);
 
     volatile LONG m_ref = 1;
-    volatile LONG m_locked = 0;
+    // The driver's lock, shared with every other device object of any
+    // process; taken and given back on any thread.
+    CEmuDeviceLock m_lock;
 };

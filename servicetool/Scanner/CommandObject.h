@@ -28,6 +28,10 @@ public:
     virtual void ResetDevice();
     virtual int IsDevicePresent();
     virtual DWORD GetDeviceStatus() = 0;
+    // FALSE once an unload let the device go and no load found it again: no
+    // command reaches it. A transport that holds nothing open between
+    // commands answers TRUE.
+    virtual BOOL IsLoaded() const { return TRUE; }
 
     // Stores a copy of the matched accepted name; 0 when it cannot be copied.
     int SetDeviceName(const char* pszName);

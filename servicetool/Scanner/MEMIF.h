@@ -45,6 +45,8 @@ public:
     void ResetDevice() override;
     int IsDevicePresent() override;
     DWORD GetDeviceStatus() override { return 0; }
+    // A drive's channel is held from the drive's selection on.
+    BOOL IsLoaded() const override { return m_Command.IsOpen(); }
 
     // Writes the saved first sector back to transfer.dat and drops it.
     void CloseDevice();

@@ -38,7 +38,7 @@ public:
     virtual int Load();
     virtual void ReleaseSti();
 
-    BOOL IsLoaded() const { return m_pDevice != NULL; }
+    BOOL IsLoaded() const override { return m_pDevice != NULL; }
     BOOL IsLocked() const { return m_bLocked; }
     BOOL IsUsb() const { return m_bUsb; }
     BOOL HoldsInstance() const { return m_pSti != NULL; }

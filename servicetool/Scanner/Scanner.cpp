@@ -57,6 +57,21 @@ void CScanner::UnloadDevice()
     SelectedTransport().UnloadDevice();
 }
 
+void CScanner::NoteBootProgram()
+{
+    m_bBootMode = 1;
+    if (!IsBootRevisionText(m_strFirmwareRevision)) {
+        m_strProduct = InquiryTextWithoutRevision(m_strProduct);
+        m_strFirmwareRevision.Empty();
+    }
+}
+
+BOOL CScanner::IsDeviceLoaded()
+{
+    CScannerLock lock(*this);
+    return SelectedTransport().IsLoaded();
+}
+
 void CScanner::ResetDevice()
 {
     CScannerLock lock(*this);
@@ -181,15 +196,17 @@ void CScanner::InitDevice(int nFlags)
 {
     TestUnitReadyQuiet();
     if (nFlags & InitNoInquiry) {
-        m_bBootMode = (nFlags & InitBootMode) ? 1 : 0;
+        if (nFlags & InitBootMode)
+            NoteBootProgram();
+        else
+            m_bBootMode = 0;
     } else {
         CByteArray inquiry;
         CmdInquiry(inquiry, InquiryData::Size);
         m_strProduct = InquiryProductText(inquiry.GetData(), (size_t)inquiry.GetSize());
         m_strFirmwareRevision = InquiryRevisionText(inquiry.GetData(), (size_t)inquiry.GetSize());
 
-        const int n = m_strFirmwareRevision.GetLength();
-        const bool bBoot = n > 0 && m_strFirmwareRevision[n - 1] == 'B';
+        const bool bBoot = IsBootRevisionText(m_strFirmwareRevision) != FALSE;
         m_bBootMode = bBoot ? 1 : 0;
         m_bMainFirmware = bBoot ? 0 : 1;
 

@@ -29,6 +29,7 @@
 #include "SumBuf.h"
 #include "WinThread.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,9 @@ public:
     CString GetAcceptedName(int nIndex) const;
     BOOL LoadDevice();
     void UnloadDevice();
+    // Whether the selected transport still holds the device (see
+    // CCommandObject::IsLoaded).
+    BOOL IsDeviceLoaded();
     void ResetDevice();
     DWORD GetDeviceStatus();
     void ReadData(const CMsgBuffer& block, CByteArray& data);
@@ -141,6 +145,10 @@ public:
     CString m_strProduct;               // INQUIRY bytes 8-35
     CString m_strFirmwareRevision;      // INQUIRY bytes 32-35
     int m_bBootMode = 0;                // the boot (firmware-loader) program answers
+    // Sets m_bBootMode for a switch into the boot program. The revision the
+    // main firmware reported is dropped from m_strProduct and
+    // m_strFirmwareRevision: no text may show it while the boot program runs.
+    void NoteBootProgram();
     int m_bMainFirmware = 0;            // the revision did not end in "B"
 
     // The reader's image-data blocks, used again from page to page: as many
@@ -175,8 +183,15 @@ public:
     void CmdReadServiceData1(CByteArray& page);
     void CmdWriteServiceData1(const CByteArray& page);
 
+    // Reads the counter page (qualifier 0) or the settings page (1) whole,
+    // lets patch change it and writes it back, holding the device lock from
+    // the read to the write: no command of another thread falls between
+    // them and undoes what it changed. patch runs under the lock: it only
+    // changes bytes.
+    void PatchServiceData(BYTE qualifier, const std::function<void(BYTE* page)>& patch);
+
     // Single fields, each by reading the whole page, patching and writing it
-    // back.
+    // back (PatchServiceData).
     DWORD GetTotalCount();
     void SetTotalCount(DWORD dwValue);
     // Zeroes the counters, bases and reset times; serial number and sensor

@@ -50,13 +50,13 @@ CString PageText(const BYTE* p, size_t nMax)
 void CScanner::CmdRestartInBootMode()
 {
     ExecNoDataDispatch(Block(TxCdb::RestartInBootMode));
-    m_bBootMode = 1;
+    NoteBootProgram();
 }
 
 void CScanner::CmdChangeBootMode()
 {
     ExecNoDataDispatch(Block(TxCdb::ChangeBootMode));
-    m_bBootMode = 1;
+    NoteBootProgram();
 }
 
 void CScanner::CmdReselect()

@@ -42,16 +42,6 @@ void WriteServicePage(CScanner& scanner, BYTE qualifier, const CByteArray& page)
     scanner.WriteData(ServicePageBlock(DevicePage::Transfer10::OpWrite, qualifier), page);
 }
 
-// Read, patch, write back.
-template <class Patch>
-void PatchPage(CScanner& scanner, BYTE qualifier, Patch patch)
-{
-    CServiceData page;
-    ReadServicePage(scanner, qualifier, page);
-    patch(page.GetData());
-    WriteServicePage(scanner, qualifier, page);
-}
-
 DWORD ReadDwordField(CScanner& scanner, BYTE qualifier, size_t offset)
 {
     CServiceData page;
@@ -61,7 +51,7 @@ DWORD ReadDwordField(CScanner& scanner, BYTE qualifier, size_t offset)
 
 void WriteDwordField(CScanner& scanner, BYTE qualifier, size_t offset, DWORD value)
 {
-    PatchPage(scanner, qualifier, [&](BYTE* p) { DevicePage::SetDword(p, offset, value); });
+    scanner.PatchServiceData(qualifier, [&](BYTE* p) { DevicePage::SetDword(p, offset, value); });
 }
 
 bool SerialIsAll(const BYTE* serial, BYTE b)
@@ -84,6 +74,15 @@ void WriteKeyBuffer(CScanner& scanner, BYTE control, BYTE digit)
 }
 
 } // namespace
+
+void CScanner::PatchServiceData(BYTE qualifier, const std::function<void(BYTE* page)>& patch)
+{
+    CScannerLock hold(*this);
+    CServiceData page;
+    ReadServicePage(*this, qualifier, page);
+    patch(page.GetData());
+    WriteServicePage(*this, qualifier, page);
+}
 
 void CScanner::CmdReadServiceData(CByteArray& page)
 {
@@ -117,7 +116,7 @@ void CScanner::SetTotalCount(DWORD dwValue)
 
 void CScanner::ClearCounters()
 {
-    PatchPage(*this, CounterPage::Qualifier, [](BYTE* p) {
+    PatchServiceData(CounterPage::Qualifier, [](BYTE* p) {
         for (size_t offset : CounterPage::CounterFields)
             DevicePage::SetDword(p, offset, 0);
     });
@@ -133,7 +132,7 @@ void CScanner::GetImageSensorTypes(int& nFront, int& nBack)
 
 void CScanner::SetImageSensorTypes(int nFront, int nBack)
 {
-    PatchPage(*this, CounterPage::Qualifier, [&](BYTE* p) {
+    PatchServiceData(CounterPage::Qualifier, [&](BYTE* p) {
         DevicePage::SetByte(p, CounterPage::SensorTypeFront, (uint8_t)nFront);
         DevicePage::SetByte(p, CounterPage::SensorTypeBack, (uint8_t)nBack);
     });
@@ -152,7 +151,7 @@ void CScanner::SetSerialNumber(const char* pszSerial)
 {
     const char* text = pszSerial ? pszSerial : "";
     const size_t len = strnlen(text, CounterPage::SerialNumberLength);
-    PatchPage(*this, CounterPage::Qualifier, [&](BYTE* p) { CounterPage::SetSerialNumber(p, text, len); });
+    PatchServiceData(CounterPage::Qualifier, [&](BYTE* p) { CounterPage::SetSerialNumber(p, text, len); });
 }
 
 DWORD CScanner::GetSleepTime()
@@ -196,7 +195,7 @@ WORD CScanner::GetScalingControl()
 
 void CScanner::SetScalingControl(WORD wValue)
 {
-    PatchPage(*this, DeviceSettingsPage::Qualifier,
+    PatchServiceData(DeviceSettingsPage::Qualifier,
               [&](BYTE* p) { DevicePage::SetWord(p, DeviceSettingsPage::ScalingWord, wValue); });
 }
 

@@ -25,6 +25,19 @@ CString InquiryRevisionText(const BYTE* pInquiry, size_t nLength)
     return FieldText(pInquiry, InquiryData::Revision, InquiryData::RevisionLength, nLength);
 }
 
+BOOL IsBootRevisionText(const CString& strRevision)
+{
+    const int n = strRevision.GetLength();
+    return n > 0 && strRevision[n - 1] == 'B';
+}
+
+CString InquiryTextWithoutRevision(const CString& strProduct)
+{
+    CString s = strProduct.Left((int)(InquiryData::Revision - InquiryData::Vendor));
+    s.TrimRight();
+    return s;
+}
+
 CString HardwareErrorDetail(DWORD dwCode)
 {
     static const struct {

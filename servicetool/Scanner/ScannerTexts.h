@@ -9,6 +9,11 @@
 // each cut at the first zero byte; nLength is how many reply bytes exist.
 CString InquiryProductText(const BYTE* pInquiry, size_t nLength);
 CString InquiryRevisionText(const BYTE* pInquiry, size_t nLength);
+// A revision the boot program reports ends in "B".
+BOOL IsBootRevisionText(const CString& strRevision);
+// The vendor and product of an InquiryProductText, without the revision
+// and the blanks before it.
+CString InquiryTextWithoutRevision(const CString& strProduct);
 
 // Detail of a hardware error from the device's diagnostic code: empty for
 // 0, the translated name of a known motor or sensor, else the code in hex.

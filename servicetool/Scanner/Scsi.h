@@ -42,6 +42,7 @@ public:
     int GetTargetId() const { return m_nTargetId; }
     int GetAdapterCount() const { return m_nAdapterCount; }
     bool IsAspiLoaded() const { return m_hAspi != NULL; }
+    BOOL IsLoaded() const override { return m_hAspi != NULL && m_nTargetId >= 0; }
 
 protected:
     // The completion event of one request (unnamed, manual reset); null with

@@ -1,19 +1,25 @@
 // The adjust data file into the scanner's flash, sector by sector with a
-// read-back compare.
+// read-back compare. The file's header vouches for the blocks after it: it
+// goes in last, once every block is in the flash and compared, so that an
+// interrupted write leaves an erased header (no table) and never one that
+// vouches for blocks that are missing, half written or from an earlier run.
 #include "AdjustSupport.h"
 #include "HandleOwner.h"
 #include "ScannerEngine.h"
 #include "AddressData.h"
 #include "DebugLog.h"
 #include "FlashMap.h"
+#include "LightGuideData.h"
 #include "ScanSaving.h"
 
+#include <string.h>
 #include <vector>
 
 namespace {
 
 const DWORD AdjustDataAddress = 0x10080000;
 const DWORD AdjustDataMax = 0x80000;
+const BYTE ErasedByte = 0xFF;
 
 // The file's bytes, at most AdjustDataMax of them.
 std::vector<BYTE> ReadAdjustDataFile(const char* pszPath)
@@ -63,7 +69,12 @@ void CScannerEngine::WriteAdjustDataToScanner(const char* pszPath)
     CFlashMap* map = GetFlashMap();
     if (!map)
         throw new CCmdError("no flash data");
-    const CAddressData data(AdjustDataAddress, bytes.data(), (INT_PTR)bytes.size());
+    // The blocks first, the header's place left erased; the first sector's
+    // erase takes the old header away before anything else changes.
+    const size_t nHeader = bytes.size() < sizeof(DokotaiFileHeader) ? bytes.size() : sizeof(DokotaiFileHeader);
+    std::vector<BYTE> body = bytes;
+    memset(body.data(), ErasedByte, nHeader);
+    const CAddressData data(AdjustDataAddress, body.data(), (INT_PTR)body.size());
 
     for (int i = 0; map->GetSectorSize(i) != 0; ++i) {
         const CAddressData sector(map->GetSectorAddress(i), nullptr, (INT_PTR)map->GetSectorSize(i));
@@ -75,15 +86,25 @@ void CScannerEngine::WriteAdjustDataToScanner(const char* pszPath)
         PostProgress("Write Flash ...");
         EraseAndWriteFlash(chunk);
         DebugLog("write flash OK\r\n");
-
-        PostProgress("Read Flash ...");
-        CAddressData readBack(start, nullptr, n);
-        Sleep(500);
-        ReadFlash(readBack);
-        DebugLog("read flash OK\r\n");
-        PostProgress("Compare data...");
-        if (!readBack.IsEqual(chunk))
-            throw new CCmdError("adjust data file doesn't correspond with read data");
+        ReadBackAndCompare(chunk);
     }
+    // Programming the erased header's place needs no erase.
+    const CAddressData header(AdjustDataAddress, bytes.data(), (INT_PTR)nHeader);
+    PostProgress("Write Flash ...");
+    WriteFlash(header);
+    DebugLog("write flash header OK\r\n");
+    ReadBackAndCompare(header);
     DebugLog("CScanner::WriteAdjustDataToScanner End\r\n");
+}
+
+void CScannerEngine::ReadBackAndCompare(const CAddressData& written)
+{
+    PostProgress("Read Flash ...");
+    CAddressData readBack(written.GetAddress(), nullptr, written.GetLength());
+    Sleep(500);
+    ReadFlash(readBack);
+    DebugLog("read flash OK\r\n");
+    PostProgress("Compare data...");
+    if (!readBack.IsEqual(written))
+        throw new CCmdError("adjust data file doesn't correspond with read data");
 }

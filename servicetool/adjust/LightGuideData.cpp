@@ -180,3 +180,25 @@ void WriteDokotaiFileHeader(HANDLE hFile, const DokotaiFileHeader& header)
         ThrowFileError(GetLastError());
     WriteAll(hFile, &header, (DWORD)sizeof header);
 }
+
+DWORD CountDokotaiTableBlocks(const BYTE* pBytes, size_t nBytes)
+{
+    DokotaiFileHeader header;
+    if (!pBytes || nBytes < sizeof header)
+        return 0;
+    memcpy(&header, pBytes, sizeof header);
+    if (header.dwZero != 0 || header.dwBlocks == 0)
+        return 0;
+    size_t at = sizeof header;
+    for (DWORD i = 0; i < header.dwBlocks; ++i) {
+        DokotaiBlockHead head;
+        if (nBytes - at < sizeof head)
+            return 0;
+        memcpy(&head, pBytes + at, sizeof head);
+        at += sizeof head;
+        if (head.wHeadLength != sizeof head || head.dwDataBytes > nBytes - at)
+            return 0;
+        at += head.dwDataBytes;
+    }
+    return header.dwBlocks;
+}

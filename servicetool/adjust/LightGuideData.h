@@ -77,3 +77,10 @@ void AppendDokotaiBlock(CByteArray& out, const DokotaiBlockHead& head, const CSu
 void WriteDokotaiBlock(HANDLE hFile, DokotaiFileHeader& header, const DokotaiBlockHead& head, const CSumBuf& values);
 // The header at the file's start.
 void WriteDokotaiFileHeader(HANDLE hFile, const DokotaiFileHeader& header);
+
+// The blocks a light-guide table (Dokotai.dat, or the flash it was written
+// to) holds, or 0 for no table. The header decides: one still erased (a
+// write that was cut short before it), one that counts no block, or one
+// that vouches for a block that is not whole within the bytes makes no
+// table, whatever the bytes after it hold.
+DWORD CountDokotaiTableBlocks(const BYTE* pBytes, size_t nBytes);

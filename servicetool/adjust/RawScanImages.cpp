@@ -96,6 +96,46 @@ void SamplesTo8Bit(const WORD* in, size_t n, BOOL bSwapTriples, BYTE* out)
     }
 }
 
+CRawPageFiles::CRawPageFiles(const BYTE* pPacked, INT_PTR nBytesPerLine, INT_PTR nLines, int nPlanes, int nSides,
+                             int nPixels, int nDpi)
+    : m_pPacked(pPacked), m_nBytesPerLine(nBytesPerLine), m_nLines(nLines), m_nPlanes(nPlanes), m_nSides(nSides),
+      m_nPixels(nPixels), m_nDpi(nDpi), m_nWidth(nSides * nPixels)
+{
+    const size_t lineSamples = (size_t)nPlanes * (size_t)m_nWidth;
+    m_planeLine.resize(lineSamples);
+    m_pixelLine.resize(lineSamples);
+    m_byteLine.resize(lineSamples);
+}
+
+const WORD* CRawPageFiles::Pixels(int y)
+{
+    UnpackRawLine(m_pPacked + y * m_nBytesPerLine, (int)(m_nBytesPerLine / m_nPlanes), m_nPlanes, m_nSides,
+                  m_nPixels, m_planeLine.data());
+    if (m_nPlanes != 3)
+        return m_planeLine.data();
+    const WORD* u = m_planeLine.data();
+    InterleaveThree(m_pixelLine.data(), u, u + m_nWidth, u + 2 * (INT_PTR)m_nWidth, m_nWidth);
+    return m_pixelLine.data();
+}
+
+const BYTE* CRawPageFiles::Bytes(int y)
+{
+    SamplesTo8Bit(Pixels(y), m_byteLine.size(), m_nPlanes == 3, m_byteLine.data());
+    return m_byteLine.data();
+}
+
+int CRawPageFiles::SaveBitmap(const char* pszPath)
+{
+    return SaveBitmapLines(pszPath, m_nWidth, (int)m_nLines, m_nDpi, 8 * m_nPlanes,
+                           [this](int y) { return Bytes(y); });
+}
+
+int CRawPageFiles::SaveTiff(const char* pszPath)
+{
+    return WriteTiffLines(pszPath, m_nWidth, (int)m_nLines, m_nDpi, 16 * m_nPlanes,
+                          [this](int y) { return Pixels(y); });
+}
+
 void CScannerEngine::SaveRawScanImages(const char* pszShadingTiff)
 {
     tagSETTING& s = m_Setting;
@@ -153,37 +193,19 @@ void CScannerEngine::SaveRawScanImages(const char* pszShadingTiff)
     const int S = ReadScannerInt("GetShadingImage", 1);
     if (!R && !S)
         return;
-    const int width = sides * P;
-    const int dpi = s.wXResolution;
     if (S) {
         DebugLog("Bit Adjustment Start\n");
         DebugLog("Bit Adjustment End\n");
     }
-    // One line at a time: its 16-bit planes, its pixels (the TIFF's red,
-    // green, blue) and its 8-bit row (the BMP's blue, green, red).
-    const size_t lineSamples = (size_t)samples * (size_t)width;
-    std::vector<WORD> planeLine(lineSamples), pixelLine(lineSamples);
-    std::vector<BYTE> byteLine(lineSamples);
-    auto pixels = [&](int y) -> const WORD* {
-        UnpackRawLine(packed.data() + y * B, planeBytes, samples, sides, P, planeLine.data());
-        if (samples != 3)
-            return planeLine.data();
-        const WORD* u = planeLine.data();
-        InterleaveThree(pixelLine.data(), u, u + width, u + 2 * (INT_PTR)width, width);
-        return pixelLine.data();
-    };
-    auto bytes = [&](int y) -> const BYTE* {
-        SamplesTo8Bit(pixels(y), lineSamples, samples == 3, byteLine.data());
-        return byteLine.data();
-    };
+    CRawPageFiles files(packed.data(), B, lines, samples, sides, P, s.wXResolution);
     if (samples == 3 && S) {
         DebugLog("LineToPixel Start\n");
         DebugLog("LineToPixel End\n");
     }
 
     auto save = [&](const char* pszBmp, const char* pszTiff) {
-        Written(SaveBitmapLines(pszBmp, width, (int)lines, dpi, 8 * samples, bytes));
-        Written(WriteTiffLines(pszTiff, width, (int)lines, dpi, 16 * samples, pixels));
+        Written(files.SaveBitmap(pszBmp));
+        Written(files.SaveTiff(pszTiff));
     };
     if (R)
         save("nama.bmp", AdjustTempFile("nama.tif"));

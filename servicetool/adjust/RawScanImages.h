@@ -24,3 +24,30 @@ void PlanesToPixels(const WORD* pPlanes, INT_PTR nLines, int nWidth, std::vector
 // pixel's first and third samples trade places.
 void SamplesTo8Bit(const std::vector<WORD>& in, BOOL bSwapTriples, std::vector<BYTE>& out);
 void SamplesTo8Bit(const WORD* in, size_t n, BOOL bSwapTriples, BYTE* out);
+
+// The raw capture's two image files of a packed page, each row made from
+// its packed line as the writer asks for it: no second page (16-bit planes,
+// pixels, 8-bit copy) is ever held. The page's nLines lines of nPlanes plane
+// lines must fit (RawLinesFit) and stay for the object's life.
+class CRawPageFiles {
+public:
+    CRawPageFiles(const BYTE* pPacked, INT_PTR nBytesPerLine, INT_PTR nLines, int nPlanes, int nSides, int nPixels,
+                  int nDpi);
+    // The BMP: every sample's top 8 bits, blue, green, red per colour pixel.
+    // The writer's result (0 on success).
+    int SaveBitmap(const char* pszPath);
+    // The 16-bit TIFF: red, green, blue per colour pixel.
+    int SaveTiff(const char* pszPath);
+
+private:
+    const WORD* Pixels(int y);
+    const BYTE* Bytes(int y);
+
+    const BYTE* m_pPacked;
+    INT_PTR m_nBytesPerLine;
+    INT_PTR m_nLines;
+    int m_nPlanes, m_nSides, m_nPixels, m_nDpi;
+    int m_nWidth;
+    std::vector<WORD> m_planeLine, m_pixelLine;
+    std::vector<BYTE> m_byteLine;
+};

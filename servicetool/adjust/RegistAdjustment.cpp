@@ -7,6 +7,7 @@
 #include "DebugLog.h"
 #include "Image.h"
 #include "ImageSensorAdjustment.h"
+#include "Localization.h"
 #include "Scanner.h"
 
 #include <stdio.h>
@@ -18,10 +19,24 @@ const char NotEnoughMemory[] = "Not enough memory.";
 const int RegistEdgeThreshold = 20;
 const int RegistSuspectLimit = 70;
 
+// What a run that could not give the scanner its old pair back leaves the
+// user to do.
+const char TemporaryValuesKept[] =
+    "The scanner still holds the temporary values of the Regist Adjustment.\nRun the Regist Adjustment again.";
+
 void TakeColumn(const CImage& image, CMemoryBlock& column, int x)
 {
     if (!image.GetColumn(column, x))
         throw new CCmdError(NotEnoughMemory);
+}
+
+// The cause, then what the user must know about the scanner.
+CCmdError* TemporaryValuesKeptError(const CCmdError& cause)
+{
+    CString text = cause.GetErrorMessage();
+    text += "\n";
+    text += TranslateString(TemporaryValuesKept);
+    return new CCmdError(text);
 }
 
 } // namespace
@@ -126,11 +141,47 @@ BOOL CScannerEngine::ReadRegistImage(CImage& image)
     return ReadPageThreaded(items, image);
 }
 
+BOOL CScannerEngine::OwesResistData()
+{
+    CScannerLock lock(*this);
+    return m_OwedResist.bOwed;
+}
+
+void CScannerEngine::WriteBackOwedResistData()
+{
+    CScannerLock lock(*this);
+    if (!m_OwedResist.bOwed)
+        return;
+    try {
+        CmdSetResistData(m_OwedResist.nA, m_OwedResist.nB);
+    } catch (CCmdError* e) {
+        CCmdErrorPtr error(e);
+        DebugLog("Regist Adjustment: the stored pair is not back: %s\n", (LPCSTR)error->GetErrorMessage());
+        throw TemporaryValuesKeptError(*error);
+    }
+    m_OwedResist.bOwed = FALSE;
+    DebugLog("Regist Adjustment: the stored pair %d %d is back\n", m_OwedResist.nA, m_OwedResist.nB);
+}
+
+BOOL CScannerEngine::RestoreOwedResistData()
+{
+    try {
+        WriteBackOwedResistData();
+    } catch (CCmdError* e) {
+        CCmdErrorPtr dropped(e);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void CScannerEngine::RegistAdjustment()
 {
     tagSETTING& s = m_Setting;
     DebugLog("Regist Adjustment\r\n");
     PostTranslatedProgress(*this, "Regist Adjustment");
+    // A pair an earlier run could not give back would be read below as the
+    // stored one, and the temporary values kept for good.
+    WriteBackOwedResistData();
 
     SetResolution(300, 300);
     SetLines(GetMaxLines());
@@ -147,6 +198,14 @@ void CScannerEngine::RegistAdjustment()
 
     int oldA = 0, oldB = 0;
     CmdGetResistData(oldA, oldB);
+    {
+        // Owed from before the temporary values are sent: the scanner may
+        // take them and leave before it says so.
+        CScannerLock lock(*this);
+        m_OwedResist.bOwed = TRUE;
+        m_OwedResist.nA = oldA;
+        m_OwedResist.nB = oldB;
+    }
     try {
         const int r = s.wYResolution * (int)m_Settings.m_ResistMax / 600;
         CmdSetResistData(r, -r);
@@ -181,11 +240,11 @@ void CScannerEngine::RegistAdjustment()
         }
     } catch (CCmdError* e) {
         CCmdErrorPtr error(e);
-        try {
-            CmdSetResistData(oldA, oldB);
-        } catch (CCmdError* e2) {
-            CCmdErrorPtr dropped(e2);
-        }
+        if (!RestoreOwedResistData())
+            throw TemporaryValuesKeptError(*error);
         throw error.release();
     }
+    // The corrections are the run's result: nothing is owed.
+    CScannerLock lock(*this);
+    m_OwedResist.bOwed = FALSE;
 }

@@ -4,19 +4,33 @@
 #include "ScannerEngine.h"
 #include "Scanner.h"
 
+#include "ScanThreadEnd.h"
+
 #include "AfxMessageBox.h"
 
 #include <string.h>
 
 #include <memory>
-
-namespace {
-
-const char NotEnoughMemory[] = "Not enough memory.";
-
-} // namespace
+#include <new>
 
 UINT CScannerEngine::AssembleImageThread()
+{
+    CScanThreadEnd ending(m_ImageQueue);
+    BOOL bReaderEnded = FALSE;
+    try {
+        AssembleImages(bReaderEnded);
+        return 0;
+    } catch (...) {
+        // The pending bytes and the block in hand are gone by now: the
+        // ending has the memory they held.
+        ending.PostCurrentException();
+    }
+    if (!bReaderEnded)
+        DrainRawQueue();
+    return 0;
+}
+
+void CScannerEngine::AssembleImages(BOOL& bReaderEnded)
 {
     CSetting setting(*this);
     CMsgBuffer pending;  // bytes of a line not yet complete
@@ -27,19 +41,30 @@ UINT CScannerEngine::AssembleImageThread()
         case MSGTYPE_BUFFER: {
             // The block's bytes follow the pending ones; the two are cut
             // into lines together, without first joining them.
-            CMsgBuffer* pBlock = static_cast<CMsgBuffer*>(pMsg);
-            CMessageImage* pImage = MakeLineImage(setting, pending, *pBlock);
-            CBlockPool::GiveBack(pBlock);
-            if (!pImage) {
-                m_ImageQueue.Post(new CCmdError(NotEnoughMemory));
-            } else {
-                if (!bGeometrySent) {
-                    bGeometrySent = TRUE;
-                    m_ImageQueue.Post(new CMessageLong(SETITEM_BITS, pImage->nBitsPerSample));
-                    m_ImageQueue.Post(new CMessageLong(SETITEM_BYTESPERLINE, pImage->GetLineBytes()));
-                }
-                m_ImageQueue.Post(pImage);
+            CMessageImage* pImage = nullptr;
+            try {
+                pImage = MakeLineImage(setting, pending, *static_cast<CMsgBuffer*>(pMsg));
+            } catch (...) {
+                CBlockPool::GiveBack(pMsg);
+                throw;
             }
+            CBlockPool::GiveBack(pMsg);
+            // Lines that cannot be held end the scan: keeping the block's
+            // bytes pending instead would only grow what cannot be held.
+            if (!pImage)
+                throw new CCmdError(ScanNotEnoughMemory);
+            if (!bGeometrySent) {
+                bGeometrySent = TRUE;
+                const int bits = pImage->nBitsPerSample, lineBytes = pImage->GetLineBytes();
+                try {
+                    m_ImageQueue.Post(new CMessageLong(SETITEM_BITS, bits));
+                    m_ImageQueue.Post(new CMessageLong(SETITEM_BYTESPERLINE, lineBytes));
+                } catch (...) {
+                    delete pImage;
+                    throw;
+                }
+            }
+            m_ImageQueue.Post(pImage);
             break;
         }
         case MSGTYPE_PAGEEND:
@@ -51,8 +76,9 @@ UINT CScannerEngine::AssembleImageThread()
             m_ImageQueue.Post(pMsg);
             break;
         case MSGTYPE_END:
+            bReaderEnded = TRUE;
             m_ImageQueue.Post(pMsg);
-            return 0;
+            return;
         case MSGTYPE_LONG: {
             CMessageLong* pItem = static_cast<CMessageLong*>(pMsg);
             setting.ApplyItem(*pItem);
@@ -71,6 +97,17 @@ UINT CScannerEngine::AssembleImageThread()
     }
 }
 
+void CScannerEngine::DrainRawQueue()
+{
+    for (;;) {
+        CMessage* pMsg = m_RawQueue.RemoveHead(TRUE);
+        const int type = pMsg->GetType();
+        CBlockPool::GiveBack(pMsg);
+        if (type == MSGTYPE_END)
+            return;
+    }
+}
+
 CMessageImage* CScannerEngine::MakeLineImage(const CSetting& setting, CMsgBuffer& pending, const CMsgBuffer& block)
 {
     const tagSETTING& s = setting.m_Setting;
@@ -84,40 +121,42 @@ CMessageImage* CScannerEngine::MakeLineImage(const CSetting& setting, CMsgBuffer
     // so that the line pitch is the line's bytes.
     const int stride = bytesPerLine / samples;
     const INT_PTR bytes = (INT_PTR)lines * bytesPerLine;
+    BeforeScanAlloc(ScanAllocLineImage, bytes);
     // A line image the consumer has emptied is filled again: its memory is
     // warm, where a new one would be fresh pages touched for the first time.
-    CMessageImage* pImage = bytes > 0 ? static_cast<CMessageImage*>(m_SpareLineImages.RemoveHead(FALSE)) : nullptr;
+    std::unique_ptr<CMessageImage> pImage(
+        bytes > 0 ? static_cast<CMessageImage*>(m_SpareLineImages.RemoveHead(FALSE)) : nullptr);
     if (pImage && !pImage->Reshape(sides * s.nPixelsPerLine, stride, lines, s.wBitsPerSample, samples,
-                                   IMAGE_LAYOUT_PLANES)) {
-        delete pImage;
-        pImage = nullptr;
-    }
+                                   IMAGE_LAYOUT_PLANES))
+        pImage.reset();
     if (!pImage)
-        pImage = new (std::nothrow)
-            CMessageImage(sides * s.nPixelsPerLine, stride, lines, s.wBitsPerSample, samples, IMAGE_LAYOUT_PLANES);
-    if (!pImage || (bytes > 0 && pImage->nDataSize < bytes)) {
-        // The bytes stay pending for the next block.
-        delete pImage;
-        pending.Append(block);
+        pImage.reset(new (std::nothrow) CMessageImage(sides * s.nPixelsPerLine, stride, lines, s.wBitsPerSample,
+                                                      samples, IMAGE_LAYOUT_PLANES));
+    if (!pImage || (bytes > 0 && pImage->nDataSize < bytes))
         return nullptr;
-    }
     pImage->SetResolution(s.wXResolution, s.wYResolution);
-    // Lines: the pending bytes, then the block's; the rest is pending.
+    // Lines: the pending bytes, then the block's; the rest is pending. The
+    // rest is made aside first, so that a failure leaves the pending bytes
+    // as they were.
     const INT_PTR fromPending = bytes < held ? bytes : held;
+    const INT_PTR fromBlock = bytes - fromPending;
+    const INT_PTR restSize = total - bytes;
+    CMsgBuffer rest;
+    if (restSize > 0) {
+        BeforeScanAlloc(ScanAllocPending, restSize);
+        rest.SetData(held > fromPending ? pending.GetData() + fromPending : nullptr, held - fromPending);
+        if (block.GetSize() > fromBlock) {
+            CMsgBuffer tail;
+            tail.SetData(block.GetData() + fromBlock, block.GetSize() - fromBlock);
+            rest.Append(tail);
+        }
+    }
     if (fromPending > 0)
         memcpy(pImage->pBits, pending.GetData(), (size_t)fromPending);
-    const INT_PTR fromBlock = bytes - fromPending;
     if (fromBlock > 0)
         memcpy(pImage->pBits + fromPending, block.GetData(), (size_t)fromBlock);
-    CMsgBuffer rest;
-    rest.SetData(held > fromPending ? pending.GetData() + fromPending : nullptr, held - fromPending);
-    if (block.GetSize() > fromBlock) {
-        CMsgBuffer tail;
-        tail.SetData(block.GetData() + fromBlock, block.GetSize() - fromBlock);
-        rest.Append(tail);
-    }
     pending.SetData(rest.GetData(), rest.GetSize());
-    return pImage;
+    return pImage.release();
 }
 
 namespace {
@@ -235,7 +274,7 @@ CMessageImage* CScannerEngine::CollectPageImage(CSetting& setting)
             CMessageImage* pImage = static_cast<CMessageImage*>(pMsg);
             if (!bOutOfMemory && !builder.Add(*pImage, setting.m_Setting.nLines)) {
                 bOutOfMemory = TRUE;
-                remember(new CCmdError(NotEnoughMemory));
+                remember(new CCmdError(ScanNotEnoughMemory));
             }
             GiveBackLineImage(pImage);
         } else if (type == MSGTYPE_CMDERROR) {
@@ -251,6 +290,6 @@ CMessageImage* CScannerEngine::CollectPageImage(CSetting& setting)
         throw error.release();
     std::unique_ptr<CMessageImage> pPage(new (std::nothrow) CMessageImage);
     if (!pPage || !builder.Finish(*pPage))
-        throw new CCmdError(NotEnoughMemory);
+        throw new CCmdError(ScanNotEnoughMemory);
     return pPage.release();
 }

@@ -5,8 +5,7 @@
 #include "ScannerEngine.h"
 #include "DevicePages.h"
 #include "Scanner.h"
-
-#include <new>
+#include "ScanThreadEnd.h"
 
 namespace {
 
@@ -17,6 +16,9 @@ const DWORD PageInfoSize = 16;
 
 UINT CScannerEngine::ReadDataThread()
 {
+    // Whatever ends the reader, the assembler and the page collection get
+    // an end record after it: without one they would wait for ever.
+    CScanThreadEnd ending(m_RawQueue);
     try {
         if (BeginReadPage()) {
             m_bEndOfData = 0;
@@ -26,13 +28,9 @@ UINT CScannerEngine::ReadDataThread()
             EndReadPage();
         }
         PostReadEnd();
-    } catch (CCmdError* e) {
-        m_RawQueue.Post(e);
-        m_RawQueue.Post(new CMessageEnd);
-    } catch (const std::bad_alloc&) {
-        // Without its end record the page collection would wait for ever.
-        m_RawQueue.Post(new CCmdError("Not enough memory."));
-        m_RawQueue.Post(new CMessageEnd);
+    } catch (...) {
+        m_bEndOfData = 0;
+        ending.PostCurrentException();
     }
     return 0;
 }
@@ -43,7 +41,7 @@ CMsgBuffer* CScannerEngine::ReadPooledBlock()
     // reader keeps the device's pace without piling up the page in memory.
     CMsgBuffer* pBlock = m_BlockPool.Take(ImageBlockSize);
     if (!pBlock)
-        throw new CCmdError("Not enough memory.");
+        throw new CCmdError(ScanNotEnoughMemory);
     try {
         CmdReadImage(*pBlock);
     } catch (...) {
@@ -99,8 +97,10 @@ BOOL CScannerEngine::BeginReadPage()
         {SETITEM_BYTESPERLINE, BytesPerLine(s.nPixelsPerLine, s.wBitsPerSample, s.wImageType, s.bDuplex)},
         {SETITEM_ITEM53, GetItem53()},
     };
-    for (const auto& item : geometry)
+    for (const auto& item : geometry) {
+        BeforeScanAlloc(ScanAllocRecord, sizeof(CMessageLong));
         m_RawQueue.Post(new CMessageLong(item[0], item[1]));
+    }
     return TRUE;
 }
 

@@ -2,6 +2,10 @@
 // stopping them, and the threaded scan of one page that uses them.
 #include "Image.h"
 #include "ScannerEngine.h"
+#include "ScanThreadEnd.h"
+
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -38,14 +42,18 @@ bool IsRunning(const CWinThread* pThread)
 
 void CScannerEngine::StartReaderThreads()
 {
+    // Made before the assembler runs: without a reader the assembler would
+    // wait for the reader's records for ever, and is told so by this end.
+    std::unique_ptr<CMessageEnd> pNoReader(new CMessageEnd);
+    if (!m_RawQueue.Reserve(1))
+        throw std::bad_alloc();
     m_pAssemblerThread.reset(StartKept(AssemblerThreadProc, this));
     if (!m_pAssemblerThread)
         throw new CCmdError("Cannot start the scan threads.");
     m_pReaderThread.reset(StartKept(ReaderThreadProc, this));
     m_bReadersStarted = 1;
     if (!m_pReaderThread) {
-        // The assembler would wait for the reader's records for ever.
-        m_RawQueue.Post(new CMessageEnd);
+        m_RawQueue.PostReserved(pNoReader.release());
         throw new CCmdError("Cannot start the scan threads.");
     }
 }
@@ -64,6 +72,16 @@ int CScannerEngine::IsReaderRunning()
 
 int CScannerEngine::WaitReaderThreads()
 {
+    // Whoever waits for the threads posts nothing more to them: a reader
+    // still waiting for the caller's start or end record (the caller failed
+    // before posting them) takes this end and ends. When the caller's own
+    // records came first, this one is left over for StopImageThreads.
+    if (IsReaderRunning() && IsRunning(m_pReaderThread.get())) {
+        try {
+            m_CommandQueue.Post(new CMessageEnd);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     // Sleeps on the threads' handles until both have ended, rather than
     // polling: the scan's end is not held back by a poll interval.
     while (IsReaderRunning()) {
@@ -103,7 +121,14 @@ BOOL CScannerEngine::ReadPageThreaded(const std::vector<std::pair<int, int>>& it
         m_CommandQueue.Post(new CMessageEnd);
         CSetting copy(*this);
         pPage = CollectPageImage(copy);
-    } catch (CCmdError*) {
+    } catch (const std::bad_alloc&) {
+        // The records left in the queues are freed first: there is room
+        // for the error then.
+        StopImageThreads();
+        throw new CCmdError(ScanNotEnoughMemory);
+    } catch (...) {
+        // Whatever failed on this side, the threads are ended and waited
+        // for before the failure goes on.
         StopImageThreads();
         throw;
     }

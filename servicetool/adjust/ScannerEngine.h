@@ -9,10 +9,12 @@
 #include "SumBuf.h"
 #include "WinThread.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+class CAddressData;
 class CImage;
 class CMessageImage;
 class CMsgBuffer;
@@ -66,6 +68,13 @@ public:
     std::unique_ptr<CWinThread> m_pAssemblerThread;
     std::unique_ptr<CWinThread> m_pReaderThread;
 
+    // Test seam: asked by the scan threads before they make a line image,
+    // keep bytes of an incomplete line, or make a setting record of the
+    // page, with what they make and its size in bytes; it throws
+    // std::bad_alloc to play an exhausted heap. Set only while no scan runs.
+    enum ScanAlloc { ScanAllocLineImage, ScanAllocPending, ScanAllocRecord };
+    std::function<void(ScanAlloc what, INT_PTR nBytes)> m_scanAllocHook;
+
     // ---- adjustments: see servicetool/adjust/Adjust*.cpp, LEDAdjustment.cpp,
     // AnaproAdjustment.cpp and ImageSensorAdjustment.cpp ------------------
     // The four analog members of the setting, and back.
@@ -102,7 +111,8 @@ public:
     // AdjustDataWrite.cpp) ----
     void BitAdjustment();
     void SensorAdjustment();
-    // Leaves the scanner in boot mode.
+    // Leaves the scanner in boot mode. The file's header (its first 12
+    // bytes) is written last, after every block was written and compared.
     void WriteAdjustDataToScanner(const char* pszPath);
 
     // Sensor connection check and document sensor level (adjust/).
@@ -114,15 +124,48 @@ public:
     // ---- registration: see servicetool/adjust/RegistAdjustment.cpp -----
     // Measures a dark chart's edges and stores the two corrections; any
     // error after the stored pair was read writes that pair back first.
+    // When that write fails too, the pair stays owed (below) and the error
+    // tells the user that the scanner still holds the temporary values; an
+    // owed pair is written back before the adjustment measures again.
     void RegistAdjustment();
+    // Writes back a pair the registration adjustment still owes the
+    // scanner. TRUE when nothing is owed any more; FALSE (still owed) when
+    // the scanner did not take it. Device errors stay here.
+    BOOL RestoreOwedResistData();
+    BOOL OwesResistData();
     // One threaded 8-bit grey scan of a whole page; FALSE without a page.
     BOOL ReadRegistImage(CImage& image);
 
 private:
+    void BeforeScanAlloc(ScanAlloc what, INT_PTR nBytes)
+    {
+        if (m_scanAllocHook)
+            m_scanAllocHook(what, nBytes);
+    }
+    // The assembler's loop; bReaderEnded is set once the reader's end
+    // record was taken.
+    void AssembleImages(BOOL& bReaderEnded);
+    // Takes the reader's records up to its end record, giving its blocks
+    // back, so that a reader that goes on never waits for a block.
+    void DrainRawQueue();
+    // The pair read before the registration adjustment sent its temporary
+    // values, kept until the scanner holds it again. Under the device lock.
+    struct OwedResistData {
+        BOOL bOwed = FALSE;
+        int nA = 0;
+        int nB = 0;
+    } m_OwedResist;
+    // Writes the owed pair back; a failure throws the error that tells the
+    // user, the pair still owed.
+    void WriteBackOwedResistData();
+    // Reads the flash under a written block back and compares it.
+    void ReadBackAndCompare(const CAddressData& written);
+
     BOOL BeginReadPage();
     void EndReadPage();
     void PostReadEnd();
     // Whole lines of the pending bytes followed by the block's into a line
-    // image; what is left of both becomes the pending bytes.
+    // image; what is left of both becomes the pending bytes. Null when the
+    // line image cannot be made: the pending bytes are then as they were.
     CMessageImage* MakeLineImage(const CSetting& setting, CMsgBuffer& pending, const CMsgBuffer& block);
 };

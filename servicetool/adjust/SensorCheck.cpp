@@ -200,6 +200,9 @@ void CScannerEngine::CheckSensorConnected()
                 CString strName, strVersion;
                 if (!CmdReadDeviceVersion(0, strName, strVersion) || !FirmwareKnowsSensorTypes(strVersion))
                     continue;
+                // What is remembered is what the write replaces: no other
+                // thread's write falls between.
+                CScannerLock hold(*this);
                 int nFront = 0, nBack = 0;
                 GetImageSensorTypes(nFront, nBack);
                 types.Remember(nFront, nBack);

@@ -82,6 +82,14 @@ bool ParseEntryNumber(const char* pszName, unsigned& n)
     return true;
 }
 
+// A text longer than any code is never copied or hashed; strnlen stops
+// looking one character past the longest code.
+bool IsCodeLength(const char* pszCode)
+{
+    const size_t n = pszCode ? strnlen(pszCode, kAccessCodeMaxLength + 1) : 0;
+    return n > 0 && n <= kAccessCodeMaxLength;
+}
+
 CString UpperCode(const char* pszCode)
 {
     CString code(pszCode ? pszCode : "");
@@ -215,9 +223,9 @@ BOOL CAccessCodeTable::Load(HKEY hRoot)
 
 int CAccessCodeTable::FindEntry(const char* pszText) const
 {
-    const CString code = UpperCode(pszText);
-    if (code.IsEmpty())
+    if (!IsCodeLength(pszText))
         return -1;
+    const CString code = UpperCode(pszText);
     int found = -1;
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const AccessCodeEntry& e = m_entries[i];
@@ -238,9 +246,9 @@ int CAccessCodeTable::Match(const char* pszText) const
 
 LONG WriteAccessCode(int nRole, const char* pszCode, HKEY hRoot)
 {
-    const CString code = UpperCode(pszCode);
-    if (!IsUserRole(nRole) || code.IsEmpty())
+    if (!IsUserRole(nRole) || !IsCodeLength(pszCode))
         return ERROR_INVALID_PARAMETER;
+    const CString code = UpperCode(pszCode);
 
     CAccessCodeTable table;
     table.Load(hRoot);

@@ -21,6 +21,10 @@
 
 extern const char kAccessCodesKey[];
 
+// The longest code the table holds. A longer text is no code: it is refused
+// before any key is derived, since a derivation costs in proportion to the
+// text's length (a text of megabytes would hold the start-up for minutes).
+const size_t kAccessCodeMaxLength = 64;
 const size_t kAccessSaltSize = 16;
 const size_t kAccessDigestSize = 32;
 const DWORD kAccessHashIterations = 10000;
@@ -56,8 +60,9 @@ public:
     const std::vector<AccessCodeEntry>& GetEntries() const { return m_entries; }
 
     // The role of the first entry, in table order, whose code equals the
-    // text upper-cased (no blanks trimmed); RoleNone for an empty text or no
-    // match. Every entry is hashed and compared, match or not.
+    // text upper-cased (no blanks trimmed); RoleNone for an empty text, a
+    // text longer than kAccessCodeMaxLength, or no match. Every entry is
+    // hashed and compared, match or not.
     int Match(const char* pszText) const;
     // Index of the first matching entry, -1 for none; same rules.
     int FindEntry(const char* pszText) const;
@@ -69,8 +74,8 @@ private:
 // Installer side. Stores the code, upper-cased, for the role: an entry that
 // already holds the code gets the new role in its place in the order,
 // otherwise a new entry goes at the end. ERROR_INVALID_PARAMETER for an
-// unknown role or an empty code; otherwise ERROR_SUCCESS or the registry's
-// or crypto provider's error.
+// unknown role, an empty code or one longer than kAccessCodeMaxLength;
+// otherwise ERROR_SUCCESS or the registry's or crypto provider's error.
 LONG WriteAccessCode(int nRole, const char* pszCode, HKEY hRoot = HKEY_LOCAL_MACHINE);
 // Removes every entry (the table's key stays); ERROR_SUCCESS also when
 // there was no table.

@@ -5,7 +5,6 @@
 
 #include "AddressData.h"
 #include "AfxMessageBox.h"
-#include "CDialogTemplate.h"
 #include "FirmLoadImage.h"
 #include "Localization.h"
 #include "ProfileSettings.h"
@@ -225,19 +224,8 @@ void CFirmLoadDialog::FinishLoad()
 void CFirmLoadDialog::OnDestroy()
 {
     CutDelayShort();
-    if (m_nWriterResult == 1 && m_bAutoReset && AfxGetUserRole() == RoleAdmin) {
-        // The new firmware starts after the reselect; wait for it and take
-        // the unit again.
-        try {
-            CWaitDeviceArrival wait(m_pParentWnd);
-            wait.m_nMode = CWaitDeviceArrival::ModeReselect;
-            wait.DoModal();
-        } catch (CCmdError* e) {
-            CCmdErrorPtr error(e);
-            AfxMessageBox(error->GetErrorMessage(), MB_OK);
-        }
-        AfxGetScanner()->CmdReserveUnit();
-    }
+    if (m_nWriterResult == 1 && m_bAutoReset && AfxGetUserRole() == RoleAdmin)
+        ResetIntoNewFirmware();
     if (m_AutoReset.section.GetLength()) {
         if (AfxGetUserRole() == RoleAdmin)
             m_AutoReset.SetValue(m_bAutoReset ? 1 : 0);
@@ -247,4 +235,25 @@ void CFirmLoadDialog::OnDestroy()
     m_CompareProgress.Detach();
     m_AutoResetBox.Detach();
     CDialog::OnDestroy();
+}
+
+void CFirmLoadDialog::ResetIntoNewFirmware()
+{
+    // The new firmware starts after the reselect; wait for it and take the
+    // unit again.
+    CWaitDeviceArrival wait(m_pParentWnd);
+    wait.m_nMode = CWaitDeviceArrival::ModeReselect;
+    if (wait.DoModal() != IDOK) {
+        // As All Adjustment tells it: whoever runs the next step must know
+        // that the new firmware is not running.
+        m_bReturnFailed = TRUE;
+        AfxMessageBox("Scanner Reconnect : Error", MB_OK);
+        return;
+    }
+    try {
+        AfxGetScanner()->CmdReserveUnit();
+    } catch (CCmdError* e) {
+        CCmdErrorPtr error(e);
+        AfxMessageBox(error->GetErrorMessage(), MB_OK);
+    }
 }

@@ -58,6 +58,9 @@ public:
     int GetWriterResult() const { return m_nWriterResult; }
     INT_PTR GetWrittenTotal() const { return m_nWritten; }
     INT_PTR GetComparedTotal() const { return m_nCompared; }
+    // The automatic reset did not bring the scanner back: it still runs the
+    // boot program, or is away.
+    BOOL ScannerReturnFailed() const { return m_bReturnFailed; }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -86,6 +89,9 @@ private:
     void DrainDisplayQueue();
     void FinishLoad();
     void DeleteKeptBlocks();
+    // After a written and compared image: the restart into it, its return
+    // and RESERVE UNIT; a failure is told in a message box.
+    void ResetIntoNewFirmware();
 
     CString m_strSection;
     CHandle m_hWriterDone;
@@ -115,6 +121,7 @@ private:
     INT_PTR m_nRange = 0;
     int m_nWriterResult = 0;
     int m_bAutoReset = 0;
+    BOOL m_bReturnFailed = FALSE;
     // The producer sent the restart into the boot program.
     BOOL m_bRestarted = FALSE;
     // How a failed load closes: IDOK when the restart itself failed.

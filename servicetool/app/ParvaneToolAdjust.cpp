@@ -87,6 +87,14 @@ void CParvaneToolDlg::LeaveBootProgram()
     m_bScannerReturnOwed = FALSE;
 }
 
+void CParvaneToolDlg::PrepareAdjustment()
+{
+    LeaveBootProgram();
+    CScannerParvane* pScanner = AfxGetScanner();
+    if (pScanner && !pScanner->m_bBootMode)
+        pScanner->RestoreOwedResistData();
+}
+
 void CParvaneToolDlg::NoteLightGuideFailure()
 {
     CScannerParvane* pScanner = AfxGetScanner();
@@ -112,7 +120,7 @@ void CParvaneToolDlg::OnAllAdjustment()
 
 void CParvaneToolDlg::OnRegistSensorAdjustment()
 {
-    LeaveBootProgram();
+    PrepareAdjustment();
     CWaitDialog dlg(this);
     dlg.SetMessage(NumberedText(NextRunNumber(), "RegistSensorAdjustment"), TRUE);
     if (dlg.Run(RunRegistSensorAdjustment, this) != 0)
@@ -121,7 +129,7 @@ void CParvaneToolDlg::OnRegistSensorAdjustment()
 
 void CParvaneToolDlg::OnRegistAdjustment()
 {
-    LeaveBootProgram();
+    PrepareAdjustment();
     CAdjustmentDlg dlg(this);
     dlg.m_pOperationParam = this;
     dlg.m_bCheckSensorConnection = 1;
@@ -135,7 +143,7 @@ void CParvaneToolDlg::OnRegistAdjustment()
 
 void CParvaneToolDlg::OnLightAdjustment()
 {
-    LeaveBootProgram();
+    PrepareAdjustment();
     {
         CAdjustmentDlg dlg(this);
         dlg.m_pOperationParam = this;
@@ -159,7 +167,7 @@ void CParvaneToolDlg::OnLightAdjustment()
 
 void CParvaneToolDlg::OnLightAdjustmentByPlate()
 {
-    LeaveBootProgram();
+    PrepareAdjustment();
     {
         CWaitDialog dlg(this);
         int nSelector = LightByPlate;
@@ -178,7 +186,7 @@ void CParvaneToolDlg::OnLightAdjustmentByPlate()
 
 void CParvaneToolDlg::OnDocumentSensorAdjustment()
 {
-    LeaveBootProgram();
+    PrepareAdjustment();
     CAdjustmentDlg dlg(this);
     dlg.m_pfnOperation = AdjustDocumentSensor;
     dlg.m_pOperationParam = this;

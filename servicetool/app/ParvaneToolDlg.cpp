@@ -332,10 +332,12 @@ void CParvaneToolDlg::OnSelchangeImageSensor()
     CScannerParvane* pScanner = AfxGetScanner();
     if (!pScanner || pScanner->m_bBootMode)
         return;
+    const int nItem = (int)SendDlgItemMessage(IDC_MAIN_SENSOR_SELECTOR, CB_GETCURSEL);
     try {
+        // The types read are the ones the write replaces.
+        CScannerLock hold(*pScanner);
         int nFront = 1, nBack = 1;
         pScanner->GetImageSensorTypes(nFront, nBack);
-        const int nItem = (int)SendDlgItemMessage(IDC_MAIN_SENSOR_SELECTOR, CB_GETCURSEL);
         ImageSensorTypesForItem(nItem, nFront, nBack);
         pScanner->SetImageSensorTypes(nFront, nBack);
     } catch (CCmdError* e) {
@@ -432,6 +434,9 @@ void CParvaneToolDlg::OnFirmLoad()
     CDialogTemplate dlgTemplate;
     InitTranslatedTemplate(dlg, dlgTemplate, CFirmLoadDialog::IDD, this);
     dlg.DoModal();
+    // The next adjustment step brings the scanner back first.
+    if (dlg.ScannerReturnFailed())
+        m_bScannerReturnOwed = TRUE;
     UpdateStatus();
 }
 

@@ -46,8 +46,9 @@ public:
     // Counters of the adjustment commands (the window thread's).
     volatile LONG m_nAllAdjustRunning = 0;
     int m_nRunNumber = 0;
-    // A light-guide step left the scanner in its boot program and it has not
-    // come back: the next adjustment step brings it back first.
+    // A light-guide step or an automatic reset after a firmware update left
+    // the scanner in its boot program and it has not come back: the next
+    // adjustment step brings it back first.
     BOOL m_bScannerReturnOwed = FALSE;
 
 protected:
@@ -103,6 +104,10 @@ private:
     // A scanner that a light-guide step left in its boot program is brought
     // back before the next adjustment step sends main-firmware commands.
     void LeaveBootProgram();
+    // Before an adjustment step: the scanner back from a boot program it was
+    // left in, and a registration pair an earlier run could not give back
+    // written back.
+    void PrepareAdjustment();
     // After a failed light-guide step: the scanner may be in its boot
     // program already.
     void NoteLightGuideFailure();

@@ -6,6 +6,10 @@
 #include "UserRole.h"
 #include "VersionInfo.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 CString GetKeyFilePath(const char* pszProgramPath)
 {
     CString path(pszProgramPath ? pszProgramPath : "");
@@ -14,16 +18,23 @@ CString GetKeyFilePath(const char* pszProgramPath)
     return path;
 }
 
-CString ReadKeyFileLine(const char* pszPath)
+CString ReadKeyFileLine(const char* pszPath, size_t nMaxChars)
 {
     CString line;
     CStdioFile file;
     if (!pszPath || !*pszPath ||
         !file.Open(pszPath, CFile::modeRead | CFile::shareDenyNone | CFile::typeText))
         return line;
+    // Room for one character more than a code and the line end: enough to
+    // tell a code from a longer text without reading all of it.
+    std::vector<char> buffer(nMaxChars + 3);
     try {
-        if (!file.ReadString(line))
-            line.Empty();
+        if (file.ReadString(buffer.data(), (UINT)buffer.size())) {
+            size_t n = strlen(buffer.data());
+            if (n > 0 && buffer[n - 1] == '\n')
+                --n;
+            line = CString(buffer.data(), (int)std::min(n, nMaxChars + 1));
+        }
     } catch (CFileException* e) {
         e->Delete();
         line.Empty();

@@ -18,8 +18,10 @@ typedef std::function<int(CString& rText)> PasswordPrompt;
 // ".KEY" (so "tool.exe" looks for "TOOL.KEY").
 CString GetKeyFilePath(const char* pszProgramPath);
 // First line of a text file without its line end; "" when it is missing or
-// cannot be read.
-CString ReadKeyFileLine(const char* pszPath);
+// cannot be read. At most nMaxChars + 1 characters are read: a longer line
+// comes back cut to that many, still too long to be a code, and the rest of
+// the file is never read.
+CString ReadKeyFileLine(const char* pszPath, size_t nMaxChars = kAccessCodeMaxLength);
 
 // The role of the first code that matches (UserRole.h), or RoleNone when the
 // user cancelled the password dialog. The "Key" setting is read from the

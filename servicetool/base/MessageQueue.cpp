@@ -1,6 +1,7 @@
 #include "MessageQueue.h"
 #include "MsgBuffer.h"
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -37,9 +38,33 @@ POSITION CMessageQueue::AddTail(CMessage* pMsg)
     if (!pMsg)
         return nullptr;
     POSITION pos;
-    {
+    try {
         CCritSectLock guard(m_lock);
         pos = m_list.AddTail(pMsg);
+    } catch (const std::bad_alloc&) {
+        // Handed over is handed over: the caller keeps no record to free.
+        if (m_bOwnsMessages)
+            delete pMsg;
+        throw;
+    }
+    WakeAllConditionVariable(&m_posted);
+    return pos;
+}
+
+BOOL CMessageQueue::Reserve(INT_PTR nCount)
+{
+    CCritSectLock guard(m_lock);
+    return m_list.ReserveNodes(nCount);
+}
+
+POSITION CMessageQueue::PostReserved(CMessage* pMsg)
+{
+    if (!pMsg)
+        return nullptr;
+    POSITION pos;
+    {
+        CCritSectLock guard(m_lock);
+        pos = m_list.AddTailReserved(pMsg);
     }
     WakeAllConditionVariable(&m_posted);
     return pos;

@@ -18,9 +18,17 @@ public:
     bool IsEmpty() const { return GetCount() == 0; }
 
     // Appends the record (the queue owns it until it is taken) and returns
-    // its position; a null record is not queued and gives null.
+    // its position; a null record is not queued and gives null. When there
+    // is no memory for it the record is not queued and std::bad_alloc is
+    // thrown; a queue that owns its records has deleted it by then.
     POSITION AddTail(CMessage* pMsg);
     POSITION Post(CMessage* pMsg) { return AddTail(pMsg); }
+    // Sets room aside for nCount records that PostReserved then queues
+    // without memory; FALSE when the room cannot be had.
+    BOOL Reserve(INT_PTR nCount);
+    // Post on the room Reserve set aside: for the records that must arrive
+    // however little memory is left (a scan thread's error and end).
+    POSITION PostReserved(CMessage* pMsg);
     // The first record, taken out; null when the queue is empty and bWait is
     // FALSE. With bWait TRUE it returns only when a record arrived.
     CMessage* RemoveHead(BOOL bWait);

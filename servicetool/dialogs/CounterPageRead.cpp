@@ -22,8 +22,8 @@ void MakeSerialNumberField(const char* pszText, BYTE field[16])
 
 void WriteSerialNumberText(CScanner& scanner, const char* pszText)
 {
-    CByteArray page;
-    ReadCounterPage(scanner, page);
-    MakeSerialNumberField(pszText, page.GetData() + CounterPage::SerialNumber);
-    scanner.CmdWriteServiceData(page);
+    BYTE field[CounterPage::SerialNumberLength];
+    MakeSerialNumberField(pszText, field);
+    scanner.PatchServiceData(CounterPage::Qualifier,
+                             [&](BYTE* p) { memcpy(p + CounterPage::SerialNumber, field, sizeof field); });
 }

@@ -13,5 +13,5 @@ void ReadCounterPage(CScanner& scanner, CByteArray& page);
 // The 16-byte serial field for text: at most 15 characters, the rest zero.
 void MakeSerialNumberField(const char* pszText, BYTE field[16]);
 // Reads the page, puts the text in as the serial number and writes the page
-// back; throws the device's error.
+// back, with no other command in between; throws the device's error.
 void WriteSerialNumberText(CScanner& scanner, const char* pszText);

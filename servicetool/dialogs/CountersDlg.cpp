@@ -7,6 +7,9 @@
 #include "ScannerParvane.h"
 #include "TranslateDialog.h"
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 // One row of the dialog: a counter field, its edit, spin and Set button.
@@ -37,19 +40,16 @@ const CounterRow kRows[] = {
      false},
 };
 
-// Reads the page fresh, patches it and writes it whole; TRUE when written.
-// A device error ends it without a message.
-template <class Patch>
-BOOL UpdateCounterPage(Patch patch)
+// Reads the page fresh, patches it and writes it whole, with no other
+// command of this program in between; TRUE when written. A device error
+// ends it without a message.
+BOOL UpdateCounterPage(const std::function<void(BYTE*)>& patch)
 {
     CScannerParvane* pScanner = AfxGetScanner();
     if (!pScanner)
         return FALSE;
     try {
-        CByteArray page;
-        ReadCounterPage(*pScanner, page);
-        patch(page.GetData());
-        pScanner->CmdWriteServiceData(page);
+        pScanner->PatchServiceData(CounterPage::Qualifier, patch);
         return TRUE;
     } catch (CCmdError* e) {
         CCmdErrorPtr dropped(e);
@@ -166,19 +166,27 @@ void CCountersDlg::SetCounters(DWORD flags)
     // Without the counts read, the zeros shown would overwrite them.
     if (!m_bCountsRead)
         return;
+    // The edits are read before the page: the device waits for no window.
+    struct Field {
+        size_t offset;
+        DWORD value;
+    };
+    std::vector<Field> fields;
+    for (const CounterRow& row : kRows) {
+        if (!(flags & row.flag))
+            continue;
+        CString text;
+        GetDlgItemText(row.nEditId, text);
+        DWORD value = 0;
+        if (!ParseCounterValue(text, &value))
+            continue;
+        fields.push_back({row.offset, value});
+        if (row.bAlsoTotal2)
+            fields.push_back({CounterPage::TotalCount2, value});
+    }
     UpdateCounterPage([&](BYTE* p) {
-        for (const CounterRow& row : kRows) {
-            if (!(flags & row.flag))
-                continue;
-            CString text;
-            GetDlgItemText(row.nEditId, text);
-            DWORD value = 0;
-            if (!ParseCounterValue(text, &value))
-                continue;
-            DevicePage::SetDword(p, row.offset, value);
-            if (row.bAlsoTotal2)
-                DevicePage::SetDword(p, CounterPage::TotalCount2, value);
-        }
+        for (const Field& f : fields)
+            DevicePage::SetDword(p, f.offset, f.value);
     });
 }
 

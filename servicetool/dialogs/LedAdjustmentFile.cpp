@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -134,13 +133,20 @@ std::string FormatLedAdjustmentText(const tagSETTING& setting)
 int ApplyLedAdjustmentText(tagSETTING& setting, const std::string& text, LedAdjustmentFault* pFault)
 {
     // The whole text is checked before any member changes: a file that is
-    // refused leaves the block, and so the scanner, as it was.
-    struct Pending {
-        const LedItem* item;
-        long value;
-    };
-    std::vector<Pending> pending;
+    // refused leaves the block, and so the scanner, as it was. A text that
+    // sets a few members leaves the others as the scanner holds them; one
+    // that sets none would send the block unchanged as if the file had been
+    // applied, so it is refused. A key given twice leaves in doubt which
+    // value was meant.
+    long values[LedAdjustmentItemCount] = {};
+    bool bSet[LedAdjustmentItemCount] = {};
     LedAdjustmentFault fault;
+    auto refuse = [&](int nLine) {
+        fault.nLine = nLine;
+        if (pFault)
+            *pFault = fault;
+        return -1;
+    };
     size_t pos = 0;
     int nLine = 0;
     std::string key, value;
@@ -152,30 +158,41 @@ int ApplyLedAdjustmentText(tagSETTING& setting, const std::string& text, LedAdju
         const LedItem* item = FindItem(key);
         if (!item)
             continue;
+        const size_t index = (size_t)(item - kItems);
         const long nMax = item->word ? LedLevelMax : RegisterMax;
         long v = 0;
+        if (bSet[index]) {
+            fault.strReason.Format("\"%s\" is given a second time", item->key);
+            return refuse(bHasValue ? nLine - 1 : nLine);
+        }
         if (!bHasValue) {
-            fault.nLine = nLine + 1;
             fault.strReason.Format("the value line of \"%s\" is missing", item->key);
-        } else if (!ParseValue(value, v)) {
-            fault.nLine = nLine;
+            return refuse(nLine + 1);
+        }
+        if (!ParseValue(value, v)) {
             fault.strReason.Format("\"%s\" is no decimal number (\"%s\")", value.c_str(), item->key);
-        } else if (v > nMax) {
-            fault.nLine = nLine;
+            return refuse(nLine);
+        }
+        if (v > nMax) {
             fault.strReason.Format("%s is outside 0 to %ld (\"%s\")", value.c_str(), nMax, item->key);
+            return refuse(nLine);
         }
-        if (fault.nLine) {
-            if (pFault)
-                *pFault = fault;
-            return -1;
-        }
-        pending.push_back({item, v});
+        bSet[index] = true;
+        values[index] = v;
     }
-    for (const Pending& p : pending)
-        StoreItem(setting, *p.item, p.value);
+    int nSet = 0;
+    for (size_t i = 0; i < LedAdjustmentItemCount; ++i)
+        nSet += bSet[i] ? 1 : 0;
+    if (nSet == 0) {
+        fault.strReason = "it sets no value";
+        return refuse(0);
+    }
+    for (size_t i = 0; i < LedAdjustmentItemCount; ++i)
+        if (bSet[i])
+            StoreItem(setting, kItems[i], values[i]);
     if (pFault)
         *pFault = LedAdjustmentFault();
-    return (int)pending.size();
+    return nSet;
 }
 
 CString LedAdjustmentPath()

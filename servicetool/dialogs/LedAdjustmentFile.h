@@ -1,8 +1,9 @@
 #pragma once
 // ledAdjustment.txt in the temporary folder: the gains, offsets and LED
 // levels of the scan-setting block as text, a key line followed by a value
-// line in decimal for each of 18 members. A reader takes the keys it knows
-// in any order and number; the rest of the block stays.
+// line in decimal for each of 18 members. A reader takes the keys in any
+// order; other keys are passed over. A text must set at least one member,
+// each key at most once, each with a value its member can hold.
 #include "CString.h"
 #include "Setting.h"
 
@@ -14,10 +15,11 @@ enum { LedAdjustmentItemCount = 18 };
 // drive levels 13 bits.
 enum { RegisterMax = 255, LedLevelMax = 8191 };
 
-// The first line of a text that may not be applied.
+// Why a text may not be applied.
 struct LedAdjustmentFault {
-    int nLine = 0;      // 1-based; 0 while nothing is wrong
-    CString strReason;  // what is wrong with it
+    int nLine = 0;      // 1-based line at fault; 0 for the text as a whole
+    CString strReason;  // what is wrong; empty while nothing is
+    bool IsRefused() const { return !strReason.IsEmpty(); }
 };
 const char* LedAdjustmentKey(int nIndex);
 
@@ -26,9 +28,11 @@ std::string FormatLedAdjustmentText(const tagSETTING& setting);
 // Each key line and the line after it: the value goes into the key's
 // member; unknown keys are skipped with their value line. A known key's
 // value line is a decimal number (blanks around it allowed) within the
-// member's range. The whole text is checked first: any bad or missing value
-// line refuses it, with that line in pFault, and answers -1 with no member
-// changed. Otherwise answers the number of members stored.
+// member's range. The whole text is checked first: a bad or missing value
+// line, a key given twice, or a text without any known key refuses it
+// (pFault tells why, with the line when there is one) and answers -1 with
+// no member changed. Otherwise stores the values given, leaves the other
+// members as they were, and answers the number of members stored.
 int ApplyLedAdjustmentText(tagSETTING& setting, const std::string& text, LedAdjustmentFault* pFault = nullptr);
 
 // %TEMP%\ledAdjustment.txt

@@ -498,10 +498,14 @@ void CMoniSnsDlg::OnReadLed()
         AttachScrollBars();
         pScanner->CmdWriteAdjustData();
     });
-    if (fault.nLine) {
-        // Nothing reached the scanner: say which line keeps the file out.
+    if (fault.IsRefused()) {
+        // Nothing reached the scanner: say what keeps the file out, and on
+        // which line when it is one.
+        CString where("ledAdjustment.txt");
+        if (fault.nLine)
+            where.Format("ledAdjustment.txt, line %d", fault.nLine);
         CString text;
-        text.Format("ledAdjustment.txt, line %d: %s.\nNothing was written to the scanner.", fault.nLine,
+        text.Format("%s: %s.\nNothing was written to the scanner.", (const char*)where,
                     (const char*)fault.strReason);
         AfxShowMessageBox(m_hWnd, text, " Qemdar.exe", MB_OK | MB_ICONWARNING);
     }

@@ -5,8 +5,14 @@ CString MakeToolIniPath(const CString& strModulePath)
 {
     CString path(strModulePath);
     path.MakeUpper();
-    path.Replace(".EXE", ".INI");
-    return path;
+    // Only the file name's own extension: a folder such as "TOOLS.EXE.OLD"
+    // is part of where the program lies and stays as it is.
+    const int slash = path.ReverseFind('\\');
+    const int nameStart = (slash > path.ReverseFind('/') ? slash : path.ReverseFind('/')) + 1;
+    const int dot = path.ReverseFind('.');
+    if (dot >= nameStart)
+        path = path.Left(dot);
+    return path + ".INI";
 }
 
 CString GetToolIniPath()

@@ -3,7 +3,9 @@
 // written.
 #include "CString.h"
 
-// The path in upper case with every ".EXE" turned into ".INI".
+// The path in upper case with the file name's extension (".EXE") turned
+// into ".INI"; a name without one gets ".INI" appended, so the program
+// itself is never read as its ini file.
 CString MakeToolIniPath(const CString& strModulePath);
 CString GetToolIniPath();
 

@@ -9,6 +9,7 @@
 #include "CmdErrorBox.h"
 #include "DCONCheckDlg.h"
 #include "DebugLog.h"
+#include "DevicePages.h"
 #include "FactoryApplication.h"
 #include "FactoryIndicators.h"
 #include "FactoryKeys.h"
@@ -528,12 +529,8 @@ void CFactoryVSToolDlg::RunSerialSequence()
 
     CScannerParvane* pScanner = AfxGetScanner();
     try {
-        // The read fills as much of the page as it is given.
-        CByteArray page;
-        page.SetSize(kCounterPageSize);
-        pScanner->CmdReadServiceData(page);
-        std::memcpy(page.GetData() + kSerialOffset, field, sizeof field);
-        pScanner->CmdWriteServiceData(page);
+        pScanner->PatchServiceData(CounterPage::Qualifier,
+                                   [&](BYTE* p) { std::memcpy(p + kSerialOffset, field, sizeof field); });
         ShowItem(IDC_FACTORY_OK_SERIAL, TRUE);
     } catch (CCmdError* e) {
         ShowCmdErrorBox(e);
@@ -643,7 +640,13 @@ void CFactoryVSToolDlg::RunAllAdjustment()
         CWaitDeviceArrival arrival(this);
         arrival.m_nMode = CWaitDeviceArrival::ModeReselect;
         arrival.m_strText = "Wait!\nA little more.";
-        arrival.DoModal();
+        if (arrival.DoModal() != IDOK) {
+            // No polling of a scanner that is away; the presence check takes
+            // it back once it returns.
+            m_nConnection = ConnectionNone;
+            WatchForReturn();
+            FailStep("Scanner Reconnect : Error");
+        }
     }
     CScannerParvane* pScanner = AfxGetScanner();
     pScanner->CmdReserveUnit();
@@ -787,12 +790,17 @@ void CFactoryVSToolDlg::StartPendingApplication()
         return;
     }
     WriteProfileString(m_SelectedApp);
+    WatchForReturn();
+    CloseDialog();
+}
+
+void CFactoryVSToolDlg::WatchForReturn()
+{
     m_bRemoved = TRUE;
     if (!m_bPresenceTimer) {
         SetTimer(TimerPresence, PresencePeriod);
         m_bPresenceTimer = TRUE;
     }
-    CloseDialog();
 }
 
 BOOL CFactoryVSToolDlg::TakeScannerBack()

@@ -115,6 +115,8 @@ private:
     void ClearCountersOnLeaving();
     void PresenceCheck();
     BOOL TakeScannerBack();
+    // The presence check runs until the scanner is found again.
+    void WatchForReturn();
     void ShowItem(int nID, BOOL bShow);
     HBITMAP Picture(int nBitmapId);
 

@@ -50,6 +50,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "SetAccessCode: the code is empty\n");
         return Usage();
     }
+    if (strlen(argv[2]) > kAccessCodeMaxLength) {
+        fprintf(stderr, "SetAccessCode: the code is longer than %u characters\n", (unsigned)kAccessCodeMaxLength);
+        return Usage();
+    }
     LONG r = WriteAccessCode(role, argv[2], HKEY_LOCAL_MACHINE);
     if (r != ERROR_SUCCESS)
         return Failed("writing the entry", r);

@@ -4,6 +4,7 @@
 #include "DebugLog.h"
 #include "Localization.h"
 #include "OsVersion.h"
+#include "ProfileSettings.h"
 #include "ScannerParvane.h"
 #include "TranslateDialog.h"
 
@@ -86,13 +87,21 @@ BOOL CWaitDeviceArrival::OnInitDialog()
         return TRUE;
 
     SetDlgItemText(IDC_WAIT_TEXT, m_strText.IsEmpty() ? GetAttentionText() : m_strText);
+    if (CWnd* pCancel = GetDlgItem(IDCANCEL)) {
+        pCancel->ShowWindow(SW_HIDE);
+        pCancel->EnableWindow(FALSE);
+    }
     try {
         CScannerParvane* pScanner = AfxGetScanner();
         if (!pScanner)
             throw new CCmdError("No scanner");
-        pScanner->CmdReselect();
-        pScanner->UnloadDevice();
-        SetTimer(TimerProbe, FirstProbeDelay);
+        if (pScanner->IsDeviceLoaded()) {
+            pScanner->CmdReselect();
+            pScanner->UnloadDevice();
+            SetTimer(TimerProbe, FirstProbeDelay);
+        } else {
+            PostMessage(WM_RECONNECT);
+        }
     } catch (CCmdError* e) {
         CCmdErrorPtr error(e);
         DebugLog("CWaitDeviceArrival: reselect failed: %s\n", (LPCSTR)error->GetErrorMessage());
@@ -100,7 +109,35 @@ BOOL CWaitDeviceArrival::OnInitDialog()
         return TRUE;
     }
     RegisterArrival();
+    StartOverdueTimers();
     return TRUE;
+}
+
+void CWaitDeviceArrival::StartOverdueTimers()
+{
+    COvnArchiveLong cancelAfter, limit;
+    const int nCancelAfter = ReadProfileLong(cancelAfter, "General", "DeviceWaitCancelAfter", DefaultCancelAfterSeconds);
+    const int nLimit = ReadProfileLong(limit, "General", "DeviceWaitLimit", DefaultLimitSeconds);
+    SetTimer(TimerOfferCancel, (UINT)(nCancelAfter > 0 ? nCancelAfter : 0) * 1000u);
+    if (nLimit > 0)
+        SetTimer(TimerGiveUp, (UINT)nLimit * 1000u);
+}
+
+void CWaitDeviceArrival::OnCancel()
+{
+    if (m_bCancelOffered)
+        GiveUp("cancelled");
+}
+
+void CWaitDeviceArrival::GiveUp(const char* pszWhy)
+{
+    KillTimer(TimerProbe);
+    KillTimer(TimerOfferCancel);
+    KillTimer(TimerGiveUp);
+    // The transport stays unloaded: the next box looks for the scanner
+    // without a reselect.
+    DebugLog("CWaitDeviceArrival: the scanner did not come back (%s)\n", pszWhy);
+    EndDialog(IDCANCEL);
 }
 
 void CWaitDeviceArrival::RegisterArrival()
@@ -148,6 +185,19 @@ BOOL CWaitDeviceArrival::OnDeviceChange(UINT nEventType, DWORD_PTR /*dwData*/)
 
 void CWaitDeviceArrival::OnTimer(UINT_PTR nIDEvent)
 {
+    if (nIDEvent == TimerOfferCancel) {
+        KillTimer(TimerOfferCancel);
+        m_bCancelOffered = TRUE;
+        if (CWnd* pCancel = GetDlgItem(IDCANCEL)) {
+            pCancel->EnableWindow(TRUE);
+            pCancel->ShowWindow(SW_SHOW);
+        }
+        return;
+    }
+    if (nIDEvent == TimerGiveUp) {
+        GiveUp("time-out");
+        return;
+    }
     if (nIDEvent != TimerProbe) {
         CDialog::OnTimer(nIDEvent);
         return;

@@ -2,13 +2,21 @@
 // The box shown after a step that makes the scanner re-enumerate: it tells
 // the scanner to reselect, unloads the transport and waits until the
 // scanner can be probed again. It probes 12 s after opening, 4 s after a
-// still-image device arrives, and every 4 s after a failed probe, without a
-// time limit. The user cannot close it.
+// still-image device arrives, and every 4 s after a failed probe. A scanner
+// whose transport an earlier wait left unloaded is not told to reselect
+// (nothing would carry the command): it is looked for at once.
+//
+// No restart of a good unit comes near the settings "DeviceWaitCancelAfter"
+// (seconds, section "General", default 60): from then on the box offers
+// Cancel. After "DeviceWaitLimit" (seconds, default 300; 0 or less: none)
+// it gives up by itself. Before that the user cannot close it.
 //
 //   CWaitDeviceArrival dlg(this);
 //   dlg.m_nMode = 2;
 //   dlg.m_strText = "Wait!\nA little more.";
-//   if (dlg.DoModal() == IDOK) ...   // IDCANCEL: the reselect step failed
+//   if (dlg.DoModal() == IDOK) ...   // IDCANCEL: the reselect step failed,
+//                                    // or the scanner stayed away
+// After IDCANCEL the next box finds the scanner when it is back.
 #include "CDialog.h"
 #include "CString.h"
 #include "TulmoToolIIResource.h"
@@ -21,7 +29,8 @@ class CWaitDeviceArrival : public CDialog {
 public:
     enum { IDD = IDD_WAIT_DEVICE_ARRIVAL };
     enum { ModeReselect = 2 };
-    enum { TimerProbe = 100 };
+    enum { TimerProbe = 100, TimerOfferCancel = 101, TimerGiveUp = 102 };
+    enum { DefaultCancelAfterSeconds = 60, DefaultLimitSeconds = 300 };
     enum { WM_RECONNECT = 0x404 };  // probe again
     enum { FirstProbeDelay = 12000, ProbeRetryDelay = 4000 };
 
@@ -42,9 +51,10 @@ public:
     BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData) override;
     void OnReconnect();
     void RegisterArrival();
-    // Enter, Esc and the close box do nothing.
+    // Enter does nothing; Esc, the close box and Cancel end the box once
+    // Cancel is offered.
     void OnOK() override {}
-    void OnCancel() override {}
+    void OnCancel() override;
 
     // The translated attention text, lines joined with "\n".
     static CString GetAttentionText();
@@ -58,6 +68,13 @@ protected:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     void OnTimer(UINT_PTR nIDEvent) override;
     void OnDestroy() override;
+
+private:
+    void StartOverdueTimers();
+    // The scanner stayed away: the caller's operation fails.
+    void GiveUp(const char* pszWhy);
+
+    BOOL m_bCancelOffered = FALSE;
 };
 
 // Registers hWnd for arrivals of still-image device interfaces, on Windows

@@ -15,7 +15,7 @@ TEST(CrossProcessAspi, TheBusSetThereIsTheOneThisLibraryAnswersBy)
 
     // There: two adapters, the first gone, the scanner at 1:3, completion
     // in the call.
-    ASSERT_EQ(0u, RunOwnTest(L"CrossProcessAspi.DISABLED_MovesTheScanner"));
+    ASSERT_TRUE(RunOwnTest(L"CrossProcessAspi.DISABLED_MovesTheScanner"));
     EXPECT_EQ(0u, emu.GetLogCount()) << "the other process's requests are in its own log";
 
     CTestScsi scsi;
@@ -31,15 +31,16 @@ TEST(CrossProcessAspi, TheBusSetThereIsTheOneThisLibraryAnswersBy)
         ASSERT_TRUE(emu.GetLogEntry(i, &e));
         SCOPED_TRACE(testing::Message() << "request " << i << " adapter " << e.adapter << " target " << e.target);
         EXPECT_LT(e.adapter, 2u) << "only the two adapters the support answer counts";
-        if (e.adapter == 0)
+        if (e.adapter == 0) {
             EXPECT_EQ((DWORD)SS_INVALID_HA, e.status) << "the adapter gone";
+        }
         EXPECT_NE((DWORD)SS_PENDING, e.returned) << "completed in the call";
     }
     scsi.UnloadDevice();
 
     // A reset here is the other process's default bus again.
     emu.Reset();
-    EXPECT_EQ(0u, RunOwnTest(L"CrossProcessAspi.DISABLED_SeesTheDefaultBus"));
+    EXPECT_TRUE(RunOwnTest(L"CrossProcessAspi.DISABLED_SeesTheDefaultBus"));
 }
 
 TEST(CrossProcessAspi, DISABLED_MovesTheScanner)

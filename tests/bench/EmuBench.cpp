@@ -1,8 +1,9 @@
 // Figures of the emulated scanner, taken side by side in one process: each
-// pair is measured in turns, every figure repeated and reported as its
-// median with the spread (lowest to highest), then one line per goal with
-// the ratio of the medians and whether it holds. scripts/bench.sh runs it;
-// the test run never does, so no noisy figure fails a build.
+// figure in pairs with its anchor, the two halves of a pair back to back,
+// every figure reported as its median with the spread (lowest to highest),
+// then one line per goal with the median of the pairs' ratios and whether
+// it holds. scripts/bench.sh runs it; the test run never does, so no noisy
+// figure fails a build.
 //
 //   emubench [rounds]
 //   emubench persist write|read   the state across a restart of every wine
@@ -135,6 +136,23 @@ public:
         scanner->CmdReadImage(data);
     }
 
+    // An image READ of n bytes as the stand-in's escape, on this thread,
+    // into reused request and reply areas.
+    void DirectImageRead(DWORD n, std::vector<BYTE>& request, std::vector<BYTE>& reply)
+    {
+        BYTE cdb[10];
+        std::copy(TxCdb::Read10, TxCdb::Read10 + 10, cdb);
+        cdb[TxCdb::Read10Length] = (BYTE)(n >> 16);
+        cdb[TxCdb::Read10Length + 1] = (BYTE)(n >> 8);
+        cdb[TxCdb::Read10Length + 2] = (BYTE)n;
+        request.resize(PassThroughRequestSize(PassThroughDataIn, n));
+        reply.resize(PassThroughReplySize(PassThroughDataIn, n));
+        BuildPassThroughRequest(request.data(), request.size(), PassThroughDataIn, cdb, sizeof cdb, nullptr, n);
+        DWORD got = 0;
+        device->Escape(EscapePassThrough, request.data(), (DWORD)request.size(), reply.data(), (DWORD)reply.size(),
+                       &got);
+    }
+
     CEmuControl emu;
     std::unique_ptr<CScannerParvane> scanner;
     IStillImageW* sti = nullptr;
@@ -233,7 +251,7 @@ int main(int argc, char** argv)
     Bench b;
     if (!b.Start())
         return 2;
-    std::printf("emulated scanner figures: median (lowest-highest) of the runs; %d rounds; pairs in turns in one process\n",
+    std::printf("emulated scanner figures: median (lowest-highest) of the runs; %d rounds; goals as medians of pair ratios\n",
                 rounds);
     try {
         // ---- the firmware writer against as many TEST UNIT READY ----
@@ -286,23 +304,28 @@ int main(int argc, char** argv)
             const DWORD sent = b.emu.GetLogCount() - before;
             tursAlike.samples.push_back(Seconds([&] { b.TestUnitReadys(sent); }));
         };
-        // The two ways round by round, so that both see the same load.
+        // The two ways round by round, so that both see the same load. The
+        // goal's way (the log file written) three times a round: a pair is
+        // seconds long, and load that changes within seconds needs many
+        // pairs before their median stops moving.
         for (int i = 0; i < rounds; ++i) {
             SetDebugLogFile("");
             writerRound(image, turs);
             SetDebugLogFile(logPath);
-            writerRound(imageLogged, tursLogged);
+            for (int k = 0; k < 3; ++k)
+                writerRound(imageLogged, tursLogged);
         }
         SetDebugLogFile("");
         DeleteFileA(logPath);
         AfxSetScanner(nullptr);
 
-        // Each round fills the flash from empty: its first region and its
-        // last are one pair, and the last of one round and the first of the
-        // next are taken back to back. A region is two samples in a round of
-        // 32, so a burst of load lands in few of them: three times the
-        // rounds of the other figures, for a median that one burst cannot
-        // move.
+        // Each round fills the flash from empty. The goal's pairs are the
+        // last region of one round and the first of the next, taken back
+        // to back (only the device's reset between them); the first and
+        // the last of one round lie a whole round apart. A region is two
+        // samples in a round of 32, so a burst of load lands in few of
+        // them: three times the rounds of the other figures, for a median
+        // that one burst cannot move.
         const int regionRounds = 3 * rounds;
         for (int i = 0; i < regionRounds; ++i) {
             b.emu.Reset();
@@ -343,6 +366,8 @@ int main(int argc, char** argv)
         // ---- 1 MiB image READ: scanner object against the command table ----
         Figure readScanner = Ms("1 MiB image READ through the scanner object");
         Figure readTable = Ms("1 MiB image READ given to the model's command table");
+        Figure readDirect = Ms("1 MiB image READ as the stand-in's escape, called directly");
+        std::vector<BYTE> directRequest, directReply;
         MemoryStateStore memory;
         ScannerModel model(memory);
         b.emu.Reset();
@@ -382,12 +407,22 @@ int main(int argc, char** argv)
             // area as the scanner object reads into a reused block.
             std::vector<BYTE> area(CScanner::ImageBlockSize);
             read.readArea = area.data();
-            for (int k = 0; k < 8; ++k) {
-                readScanner.samples.push_back(Seconds([&] { b.ImageRead(data); }));
+            // Many pairs of single READs, which of the two first in turn;
+            // then as many READs as the stand-in's escape, called directly,
+            // to show what the door adds (printed, not a goal): 80 of the
+            // page's 99 MiB.
+            auto scannerRead = [&] { return Seconds([&] { b.ImageRead(data); }); };
+            auto tableRead = [&] {
+                double t = 0;
                 memory.Transact([&](ScannerState& s) {
-                    readTable.samples.push_back(Seconds([&] { model.Commands().Dispatch(s.device, read); }));
+                    t = Seconds([&] { model.Commands().Dispatch(s.device, read); });
                 });
-            }
+                return t;
+            };
+            bench::InPairs(readScanner, readTable, 40, scannerRead, tableRead);
+            for (int k = 0; k < 40; ++k)
+                readDirect.samples.push_back(
+                    Seconds([&] { b.DirectImageRead(CScanner::ImageBlockSize, directRequest, directReply); }));
         }
 
         // ---- the store: TEST UNIT READY on devices side by side ----
@@ -435,7 +470,7 @@ int main(int argc, char** argv)
 
         std::printf("\n");
         for (const Figure* f : {&image, &turs, &imageLogged, &tursLogged, &firstRegion, &lastRegion, &turEmpty, &turFlash, &turLogEmpty,
-                                &turLogFull, &turScanner, &turEscape, &readScanner, &readTable})
+                                &turLogFull, &turScanner, &turEscape, &readScanner, &readDirect, &readTable})
             f->Print();
         std::printf("  %-64s %10.3f ms  (fixed; not in the writer's figure)\n",
                     "the load's fixed waits: the restart delay", (double)CFirmLoadDialog::RestartDelayMs);
@@ -449,7 +484,14 @@ int main(int argc, char** argv)
         std::printf("\n");
         Goal("2 MiB through the firmware writer, log file written, <= 2x as many TEST UNIT READY", imageLogged,
              tursLogged, 2.0);
-        Goal("last 64 KiB region <= 1.5x the first", lastRegion, firstRegion, 1.5);
+        {
+            Figure lastThen = Ms("last region"), firstNext = Ms("first region of the next round");
+            for (size_t i = 0; i + 1 < lastRegion.samples.size() && i + 1 < firstRegion.samples.size(); ++i) {
+                lastThen.samples.push_back(lastRegion.samples[i]);
+                firstNext.samples.push_back(firstRegion.samples[i + 1]);
+            }
+            Goal("last 64 KiB region <= 1.5x the first", lastThen, firstNext, 1.5);
+        }
         Goal("TEST UNIT READY with 2 MiB in flash <= 1.5x an empty device", turFlash, turEmpty, 1.5);
         Goal("TEST UNIT READY with a full log <= 1.5x an empty log", turLogFull, turLogEmpty, 1.5);
         Goal("TEST UNIT READY via the scanner object <= 1.5x the escape called directly", turScanner, turEscape, 1.5);

@@ -119,10 +119,29 @@ TEST(StatusManager, PostStatusLinesPostsTheTextSoFarAfterEveryEntry)
     EXPECT_EQ(0, none.PostStatus("x"));
 }
 
-TEST(ToolIni, EveryExeBecomesIniInTheUpperCasePath)
+// The upper-case path with only the program's own extension turned into
+// ".INI": folders whose names hold ".exe" are where the program lies.
+TEST(ToolIni, OnlyTheProgramsOwnExtensionBecomesIniInTheUpperCasePath)
 {
-    EXPECT_EQ(CString("C:\\TOOLS\\K480.INI.D\\TULMOTOOLII.INI"), MakeToolIniPath("c:\\tools\\k480.exe.d\\TulmoToolII.exe"));
-    EXPECT_EQ(CString("C:\\A.INI"), MakeToolIniPath("C:\\a.Exe"));
+    const struct {
+        const char* program;
+        const char* ini;
+    } cases[] = {
+        {"C:\\Tools\\TulmoToolII.exe", "C:\\TOOLS\\TULMOTOOLII.INI"},
+        {"C:\\a.Exe", "C:\\A.INI"},
+        {"C:\\Tools.exe.old\\TulmoToolII.exe", "C:\\TOOLS.EXE.OLD\\TULMOTOOLII.INI"},
+        {"c:\\tools\\k480.exe.d\\TulmoToolII.exe", "C:\\TOOLS\\K480.EXE.D\\TULMOTOOLII.INI"},
+        {"C:\\x.exe\\y.EXE\\TulmoToolII.exe", "C:\\X.EXE\\Y.EXE\\TULMOTOOLII.INI"},
+        {"C:\\Tools\\TulmoToolII.exe.exe", "C:\\TOOLS\\TULMOTOOLII.EXE.INI"},
+        {"C:\\Tools\\Tool.exeold.exe", "C:\\TOOLS\\TOOL.EXEOLD.INI"},
+        // Another extension, or none: never the program itself.
+        {"C:\\Tools\\TulmoToolII.bin", "C:\\TOOLS\\TULMOTOOLII.INI"},
+        {"C:\\Tools.exe\\TulmoToolII", "C:\\TOOLS.EXE\\TULMOTOOLII.INI"},
+        {"\\\\server\\share.exe\\tool.exe", "\\\\SERVER\\SHARE.EXE\\TOOL.INI"},
+        {"C:/Tools.exe/tool.exe", "C:/TOOLS.EXE/TOOL.INI"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.ini, (const char*)MakeToolIniPath(c.program)) << c.program;
 }
 
 TEST(ToolIni, MissingFileOrSectionGivesTheDefaults)

@@ -32,6 +32,57 @@ TEST_F(LayoutDialog, CommonControlsTakeTheirRangesAndPositions)
     EXPECT_EQ(8191, nMax);
 }
 
+// Ranges read back from the windows themselves: the firmware dialog's byte
+// counts pass 65,535 (a 2 MiB image), which a 16-bit range would cut; the
+// ultrasonic check's level bars take the 16-bit form.
+TEST_F(LayoutDialog, ProgressControlKeepsItsRangeAndPosition)
+{
+    CProgressCtrl progress;
+    ASSERT_TRUE(progress.SubclassDlgItem(IDC_L_PROGRESS, &m_dlg));
+    const struct {
+        bool wide;
+        int low, high, pos;
+    } cases[] = {
+        {true, 0, 2 * 1024 * 1024, 1500000},
+        {true, 10, 70000, 69999},
+        {true, 0, 65536, 65536},
+        {false, 0, 255, 200},
+        {false, 3, 30000, 4},
+    };
+    for (const auto& c : cases) {
+        if (c.wide)
+            progress.SetRange32(c.low, c.high);
+        else
+            progress.SetRange((short)c.low, (short)c.high);
+        progress.SetPos(c.pos);
+        PBRANGE range = {-1, -1};
+        SendMessageA(progress.m_hWnd, PBM_GETRANGE, TRUE, (LPARAM)&range);
+        EXPECT_EQ(c.low, range.iLow) << c.high;
+        EXPECT_EQ(c.high, range.iHigh) << c.high;
+        EXPECT_EQ(c.pos, (int)SendMessageA(progress.m_hWnd, PBM_GETPOS, 0, 0)) << c.high;
+    }
+}
+
+// The counter dialog's spins reach 2^31 - 1, the A/D monitor's count starts
+// at 1: each range as the window holds it.
+TEST_F(LayoutDialog, SpinControlKeepsItsRange)
+{
+    CSpinButtonCtrl spin;
+    ASSERT_TRUE(spin.SubclassDlgItem(IDC_L_SPIN, &m_dlg));
+    const struct {
+        int low, high;
+    } cases[] = {{0, 0x7FFFFFFF}, {1, 30}, {0, 255}, {0, 100000}};
+    for (const auto& c : cases) {
+        spin.SetRange32(c.low, c.high);
+        int low = -1, high = -1;
+        SendMessageA(spin.m_hWnd, UDM_GETRANGE32, (WPARAM)&low, (LPARAM)&high);
+        EXPECT_EQ(c.low, low) << c.high;
+        EXPECT_EQ(c.high, high) << c.high;
+        spin.SetPos32(c.high);
+        EXPECT_EQ(c.high, spin.GetPos32()) << c.high;
+    }
+}
+
 TEST_F(LayoutDialog, ListAndComboBoxesHoldTheirItems)
 {
     CListBox list;

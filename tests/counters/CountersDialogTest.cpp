@@ -7,6 +7,7 @@
 #include "SenseCodes.h"
 #include "DevicePages.h"
 #include "DeviceDialogFixture.h"
+#include "RunOwnTest.h"
 
 #include <commctrl.h>
 #include <string>
@@ -86,16 +87,65 @@ std::string RunPageReader()
 }
 
 // One disabled test of another test program of the build, run on this
-// program's device: passed when it ran and passed.
+// program's device: passed when that test alone ran and passed.
 ::testing::AssertionResult RunOtherTest(const std::string& program, const std::string& test)
 {
     std::string out;
     const DWORD code =
         RunBuiltProgram(program, "--gtest_also_run_disabled_tests --gtest_filter=" + test, out);
-    if (code == 0 && out.find("[  PASSED  ] 1 test") != std::string::npos)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << program << " " << test << ": exit " << code << "\n" << out;
+    return RanAndPassedOnly(test, code, out) << "(" << program << ")";
 }
+
+// A thread of the tool's own that keeps feeding a sheet and sending it out
+// again, as the sensor monitor's Feed and Paper Out do while its reader
+// runs: every feed moves the device's counts on.
+class SheetFeeder {
+public:
+    explicit SheetFeeder(CScanner& scanner)
+        : m_scanner(scanner), m_hStop(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        m_hThread.Reset(CreateThread(nullptr, 0, Run, this, 0, nullptr));
+    }
+    ~SheetFeeder() { Stop(); }
+    SheetFeeder(const SheetFeeder&) = delete;
+    SheetFeeder& operator=(const SheetFeeder&) = delete;
+
+    bool Started() const { return m_hThread.IsValid(); }
+    void Stop()
+    {
+        SetEvent(m_hStop);
+        if (m_hThread.IsValid()) {
+            WaitForSingleObject(m_hThread, INFINITE);
+            m_hThread.Close();
+        }
+        m_hStop.Close();
+    }
+    // Sheets fed; read once stopped.
+    DWORD Feeds() const { return m_feeds; }
+
+private:
+    static DWORD WINAPI Run(void* p)
+    {
+        SheetFeeder& self = *static_cast<SheetFeeder*>(p);
+        // Bounded, so that the device's log keeps every command of the run.
+        for (int i = 0; i < MaxFeeds && WaitForSingleObject(self.m_hStop, 0) == WAIT_TIMEOUT; ++i) {
+            if (self.m_scanner.FeedSheet())
+                ++self.m_feeds;
+            try {
+                self.m_scanner.CmdPaperOut();
+            } catch (CCmdError* e) {
+                CCmdErrorPtr dropped(e);
+            }
+        }
+        return 0;
+    }
+
+    static const int MaxFeeds = 2000;
+    CScanner& m_scanner;
+    CHandle m_hStop;
+    CHandle m_hThread;
+    DWORD m_feeds = 0;
+};
 
 } // namespace
 
@@ -264,6 +314,61 @@ TEST_F(CountersDialogTest, AFailedResetWriteLeavesTheShownCount)
     EXPECT_EQ(300u, Field(CounterPage::RollerBase));
 }
 
+TEST_F(CountersDialogTest, ResetsWhileAnotherThreadFeedsSheetsKeepEveryCountItMade)
+{
+    SetCounts({1000, 0, 0, 0, 300, 400, 0, 10});
+    emu.SetFeederSheets(100000);
+    DWORD feeds = 0;
+    Run([&](UiDriver& ui, HWND h) {
+        emu.ClearLog();  // from here on, the resets and the feeds
+        SheetFeeder feeder(*scanner);
+        ASSERT_TRUE(feeder.Started());
+        for (int i = 0; i < 40; ++i)
+            ui.Click(h, (i % 2) ? IDC_COUNTERS_RESET_PAD : IDC_COUNTERS_RESET_ROLLER);
+        feeder.Stop();
+        feeds = feeder.Feeds();
+    });
+    EXPECT_GT(feeds, 0u);
+    EXPECT_EQ(1000u + feeds, Field(CounterPage::TotalCount)) << "no feed undone by a reset";
+    EXPECT_EQ(1000u + feeds, Field(CounterPage::TotalCount2));
+    // Every counter-page write follows its read with no command of the
+    // feeding thread between them, and carries the total of every sheet fed
+    // before it. The feeding thread's commands did fall between the resets,
+    // so a write of a stale page would have shown.
+    size_t writes = 0, others = 0, othersBeforeLastWrite = 0;
+    DWORD fed = 0;
+    bool inPath = false, open = false;
+    for (const ScannerCommand& c : Commands()) {
+        const BYTE* cdb = c.entry.cdb;
+        const bool counterPage = c.entry.cdbLength == 10 && cdb[2] == 0x8C && cdb[5] == 0;
+        if (cdb[0] == 0x28 && counterPage) {
+            open = true;
+        } else if (cdb[0] == 0x2A && counterPage) {
+            EXPECT_TRUE(open) << "a counter-page write without its read just before it, block " << c.index;
+            open = false;
+            if (writes++ > 0)
+                othersBeforeLastWrite = others;
+            const std::vector<BYTE> page = DataOut(c);
+            ASSERT_EQ(128u, page.size());
+            EXPECT_EQ(1000u + fed, DevicePage::GetDword(page.data(), CounterPage::TotalCount)) << c.index;
+        } else if (cdb[0] != 0x03) {
+            EXPECT_FALSE(open) << "block " << c.index << " (" << (int)cdb[0]
+                               << ") between a counter-page read and its write";
+            if (writes > 0)
+                ++others;
+            if (cdb[0] == 0x31 && (cdb[1] & 7) == 5 && c.entry.good && !inPath) {
+                ++fed;
+                inPath = true;
+            } else if (cdb[0] == 0xE9 && c.entry.good) {
+                inPath = false;
+            }
+        }
+    }
+    EXPECT_EQ(feeds, fed);
+    EXPECT_EQ(40u, writes);
+    EXPECT_GE(othersBeforeLastWrite, 20u) << "the feeding thread's commands fell between the resets";
+}
+
 TEST_F(CountersDialogTest, AFailedOpeningReadShowsZerosAndNoSetButtonWrites)
 {
     SetCounts({1000, 5, 6, 7, 100, 200, 0, 10});
@@ -303,7 +408,7 @@ TEST_F(CountersDialogTest, ThePropertyPagesChannelInAnotherProcessReadsThePage)
         ui.Click(h, IDC_COUNTERS_RESET_ROLLER);
     });
     // total, roller base (5000 - 10), pad base, last reset base, card
-    EXPECT_EQ("5000 4990 400 200 10", RunPageReader());
+    WhileUnloaded([&] { EXPECT_EQ("5000 4990 400 200 10", RunPageReader()); });
 }
 
 TEST_F(CountersDialogTest, ARollerResetAfterThePropertyPagesOneReadsZeroEverywhere)
@@ -311,7 +416,9 @@ TEST_F(CountersDialogTest, ARollerResetAfterThePropertyPagesOneReadsZeroEverywhe
     SetCounts({150000, 0, 0, 0, 0, 0, 0, 0});
     // ZdkCPL resets the roller at 150000 pages: it keeps 150000 as the last
     // reset base.
-    ASSERT_TRUE(RunOtherTest("..\\zdkcpl\\zdkcpl_tests.exe", "CrossProcess.DISABLED_ResetsTheRollerAsFound"));
+    WhileUnloaded([&] {
+        EXPECT_TRUE(RunOtherTest("..\\zdkcpl\\zdkcpl_tests.exe", "CrossProcess.DISABLED_ResetsTheRollerAsFound"));
+    });
     ASSERT_EQ(150000u, Field(CounterPage::LastResetBase));
     // The tool resets it again 700 pages later.
     std::vector<BYTE> p = Page(0x8C, 0);
@@ -325,7 +432,9 @@ TEST_F(CountersDialogTest, ARollerResetAfterThePropertyPagesOneReadsZeroEverywhe
     });
     EXPECT_EQ(150000u, Field(CounterPage::LastResetBase)) << "the property page's record stays";
     Run([&](UiDriver& ui, HWND h) { EXPECT_EQ("0", ui.Text(h, IDC_COUNTERS_ROLLER_COUNT)); });
-    EXPECT_TRUE(RunOtherTest("..\\zdkcpl\\zdkcpl_tests.exe", "CrossProcess.DISABLED_ShowsARollerCountOfZero"));
-    EXPECT_TRUE(RunOtherTest("..\\plugin\\plugin_tx_tests.exe",
-                             "PluginCommandsOnTheDeviceAsFound.DISABLED_PublishesARollerCountOfZero"));
+    WhileUnloaded([&] {
+        EXPECT_TRUE(RunOtherTest("..\\zdkcpl\\zdkcpl_tests.exe", "CrossProcess.DISABLED_ShowsARollerCountOfZero"));
+        EXPECT_TRUE(RunOtherTest("..\\plugin\\plugin_tx_tests.exe",
+                                 "PluginCommandsOnTheDeviceAsFound.DISABLED_PublishesARollerCountOfZero"));
+    });
 }

@@ -3,7 +3,12 @@
 
 EmuCtlRun RunEmuCtl(const std::string& arguments, DWORD timeoutMs)
 {
-    const CapturedRun captured = RunCaptured(std::string(TX_EMUCTL), "emuctl.exe " + arguments, timeoutMs);
+    return RunConsoleProgram(TX_EMUCTL, arguments, timeoutMs);
+}
+
+EmuCtlRun RunConsoleProgram(const char* program, const std::string& arguments, DWORD timeoutMs)
+{
+    const CapturedRun captured = RunCaptured(std::string(program), "program.exe " + arguments, timeoutMs);
     EmuCtlRun run;
     run.exitCode = captured.exitCode;
     // Back to LF line ends.

@@ -13,3 +13,5 @@ struct EmuCtlRun {
 
 // Runs "emuctl.exe <arguments>" (arguments as a command line would hold them).
 EmuCtlRun RunEmuCtl(const std::string& arguments, DWORD timeoutMs = 30000);
+// The same for another console program of the emulator.
+EmuCtlRun RunConsoleProgram(const char* program, const std::string& arguments, DWORD timeoutMs = 30000);

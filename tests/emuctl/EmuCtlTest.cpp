@@ -1,8 +1,10 @@
 // emuctl.exe from a second process: the README's examples run as written,
-// each scenario set there is seen here (the shared device state), the
-// device list scripted in either process is the one the other lists, usage
-// errors change nothing, and a fault aimed at one page of READ(10) fails
-// that page's read and not the counter-page read before it.
+// each scenario set there is seen here (the shared device state), each
+// change is told in one line, the device list scripted in either process is
+// the one the other lists, usage errors change nothing and show the
+// command's own usage line, unplugging and plugging back is a power cycle,
+// and a fault aimed at one page of READ(10) fails that page's read and not
+// the counter-page read before it.
 #include "EmuAspiControl.h"
 #include "EmuCtlProcess.h"
 #include "ScannerFixture.h"
@@ -120,6 +122,7 @@ TEST_F(EmuCtlTest, TheReadmeExamplesRunAsWritten)
     emu.GetPaperPath(&sheets, &inPath);
     EXPECT_EQ(3u, sheets);
     EXPECT_TRUE(Shows(shown, "present: yes")) << shown;
+    EXPECT_TRUE(Shows(shown, "model: TX-K480")) << shown;
     EXPECT_TRUE(Shows(shown, "feeder: 3")) << shown;
     EXPECT_TRUE(Shows(shown, "sheets: pattern/14031")) << shown;
     EXPECT_TRUE(Shows(shown, "fault: read:8C:01 02/04/00 count 1 after 0")) << shown;
@@ -170,6 +173,114 @@ TEST_F(EmuCtlTest, EachScenarioSetThereIsSeenHere)
     Run("reset");
     EXPECT_TRUE(Shows(Show(), "feeder: 10"));
     EXPECT_TRUE(Shows(Show(), "usb-ids: 1A2B 3C4D"));
+}
+
+TEST_F(EmuCtlTest, EachChangeIsToldInOneLine)
+{
+    const struct {
+        const char* args;
+        const char* told;
+    } cases[] = {
+        {"unplug", "unplugged"},
+        {"plug", "plugged in"},
+        {"fault read:8C:01 02/04/00", "fault planned: read:8C:01 02/04/00"},
+        {"fault vendor:55 2/4/1 count 3 after 2", "fault planned: vendor:55 02/04/01 count 3 after 2"},
+        {"model TX-K480", "model TX-K480: USB ids 1A2B 3C4A, listed as \"TARVO TX-K480 USB\""},
+        {"feeder 1", "feeder: 1 sheet"},
+        {"sheets regist-chart document", "first sheets in the feeder: regist-chart document"},
+        {"lock-fails on", "lock-fails on"},
+        {"clear-faults", "every planned fault and leaving dropped"},
+        {"reset", "reset: a scanner fresh from the factory, plugged in"},
+    };
+    for (const auto& c : cases) {
+        EmuCtlRun run = RunEmuCtl(c.args);
+        EXPECT_EQ(0u, run.exitCode) << c.args;
+        EXPECT_EQ(std::string(c.told) + "\n", run.out) << c.args;
+    }
+    // Every other change as well.
+    for (const char* args :
+         {"clear-log", "usb-ids 1a2c 3c4b", "local-name -", "identity TARVO TX-K480 2.10", "devices none",
+          "add-device A B create-fails", "devices scanner", "interface-type-fails off", "aspi-bus 0104 2:5 0 async",
+          "silent off", "feed 2 card", "ad 0102030405060708090A0B0C0D0E0F10", "sequence sensorStatus 00200000 00000000",
+          "hold off", "restart-time 1500", "key 01", "key-held off"}) {
+        EmuCtlRun run = RunEmuCtl(args);
+        EXPECT_EQ(0u, run.exitCode) << args << "\n" << run.out;
+        EXPECT_EQ(1, std::count(run.out.begin(), run.out.end(), '\n')) << args << "\n" << run.out;
+    }
+}
+
+TEST_F(EmuCtlTest, AUsageErrorShowsTheCommandsOwnUsageLine)
+{
+    const char kGeneral[] = "usage: emuctl <command> [arguments] (emuctl help lists every command)";
+    const struct {
+        const char* args;
+        const char* usage;
+    } cases[] = {
+        {"fault 28 2/4", "usage: emuctl fault <target> <key>/<asc>/<ascq> [count <n>] [after <n>]"},
+        {"feeder many", "usage: emuctl feeder <sheets>"},
+        {"plug now", "usage: emuctl unplug | plug"},
+        {"model TX-K999", "usage: emuctl model <TX-K480II|TX-K480|K-480>"},
+        {"add-device A B create-ok", "usage: emuctl add-device <internal-name> <local-name> [create-fails]"},
+        {"unknown", kGeneral},
+        {"", kGeneral},
+    };
+    const std::string help = RunEmuCtl("help").out;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        EmuCtlRun run = RunEmuCtl(c.args);
+        EXPECT_EQ(2u, run.exitCode);
+        // What was wrong, then the one usage line.
+        const size_t newline = run.out.find('\n');
+        ASSERT_NE(std::string::npos, newline) << run.out;
+        EXPECT_EQ(0u, run.out.find("emuctl: ")) << run.out;
+        EXPECT_EQ(std::string(c.usage) + "\n", run.out.substr(newline + 1));
+        // The help lists the same line.
+        const std::string synopsis = std::string(c.usage).substr(std::string("usage: emuctl ").size());
+        if (std::string(c.usage) != kGeneral) {
+            EXPECT_NE(std::string::npos, help.find("\n  " + synopsis)) << help;
+        }
+    }
+}
+
+// A real scanner switched off and on starts the main firmware its flash
+// holds, whatever it ran before; unplugged, it does not come back by itself.
+TEST_F(EmuCtlTest, UnplugAndPlugIsAPowerCycleIntoTheMainFirmware)
+{
+    // In the boot program, as after a firmware load without Auto Reset.
+    emu.SetRestartTime(0);
+    scanner->CmdRestartInBootMode();
+    EXPECT_TRUE(Shows(Show(), "identity: TARVO TX-K480II 1.0B"));
+    Run("unplug");
+    Run("plug");
+    EXPECT_TRUE(Shows(Show(), "identity: TARVO TX-K480II 1.00"));
+
+    // Unplugged in the middle of a restart: the restart is over with it.
+    emu.HoldAway(TRUE);
+    scanner->CmdRestartInBootMode();
+    EXPECT_TRUE(Shows(Show(), "restarting: yes"));
+    Run("unplug");
+    emu.HoldAway(FALSE);
+    std::string shown = Show();
+    EXPECT_TRUE(Shows(shown, "present: no")) << shown;
+    EXPECT_TRUE(Shows(shown, "restarting: no")) << shown;
+    Run("plug");
+    shown = Show();
+    EXPECT_TRUE(Shows(shown, "present: yes")) << shown;
+    EXPECT_TRUE(Shows(shown, "identity: TARVO TX-K480II 1.00")) << shown;
+    EXPECT_EQ(nullptr, CatchCmdError([&] { scanner->CmdTestUnitReady(); }));
+}
+
+TEST_F(EmuCtlTest, ShowNamesTheModel)
+{
+    EXPECT_TRUE(Shows(Show(), "model: TX-K480II"));
+    for (const char* model : {"TX-K480", "K-480", "TX-K480II"}) {
+        Run(std::string("model ") + model);
+        EXPECT_TRUE(Shows(Show(), std::string("model: ") + model)) << model;
+    }
+    Run("usb-ids 1A2C 3C4E");
+    EXPECT_TRUE(Shows(Show(), "model: K-480II"));
+    Run("usb-ids 0001 0002");
+    EXPECT_TRUE(Shows(Show(), "model: unknown"));
 }
 
 TEST_F(EmuCtlTest, TheDeviceListScriptedThereIsListedHereAndTheOtherWayRound)
@@ -243,6 +354,18 @@ TEST_F(EmuCtlTest, DriverFaultsSetThereAreMetHereAndListingsHereAreCountedThere)
     EXPECT_EQ(0u, emu.GetListingCount());
 }
 
+TEST_F(EmuCtlTest, ShowNamesTheProcessThatHoldsTheDriversLock)
+{
+    // This process's scanner object holds the scanner from its load to its
+    // unload, as the tool does.
+    const std::string holder = "lock-holder: " + std::to_string((unsigned long)GetCurrentProcessId()) + " emuctl_tests.exe";
+    EXPECT_TRUE(Shows(Show(), holder)) << Show();
+    Run("reset");
+    EXPECT_TRUE(Shows(Show(), holder)) << "a reset of the device leaves the driver's lock";
+    scanner->UnloadDevice();
+    EXPECT_TRUE(Shows(Show(), "lock-holder: none"));
+}
+
 TEST_F(EmuCtlTest, TheAspiBusAndSilenceSetThereAreTheDevicesHere)
 {
     Run("aspi-bus 0102 1:3 1 sync");
@@ -306,4 +429,41 @@ TEST_F(EmuCtlTest, AFaultForOnePageFailsThatPageAndNotTheOneBefore)
         EXPECT_EQ(c.settingsFails, settings != nullptr);
     }
     emu.ClearFaults();
+}
+
+// "leave": the scanner answers the n-th command of the target and is then
+// off the bus, as when unplugged there, until it is plugged back; a leaving
+// shows until it happens, and usage errors plan nothing.
+TEST_F(EmuCtlTest, LeaveTakesTheScannerOffTheBusRightAfterTheNthCommand)
+{
+    for (const char* args : {"leave 00", "leave 00 after 0", "leave 00 count 1", "leave paper after 1",
+                             "leave 00 after 1 2"}) {
+        EmuCtlRun run = RunEmuCtl(args);
+        EXPECT_EQ(2u, run.exitCode) << "\"" << args << "\"\n" << run.out;
+    }
+    EXPECT_EQ(std::string::npos, Show().find("leave:"));
+
+    Run("leave 00 after 2");
+    EXPECT_TRUE(Shows(Show(), "leave: 00 after 2"));
+    std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->CmdTestUnitReady(); });
+    EXPECT_EQ(nullptr, e.get());
+    EXPECT_TRUE(Shows(Show(), "leave: 00 after 1"));
+    // Other commands do not count.
+    CByteArray page;
+    e = CatchCmdError([&] { scanner->CmdReadServiceData(page); });
+    EXPECT_EQ(nullptr, e.get());
+    e = CatchCmdError([&] { scanner->CmdTestUnitReady(); });
+    EXPECT_EQ(nullptr, e.get()) << "the second one is answered";
+    std::string shown = Show();
+    EXPECT_TRUE(Shows(shown, "present: no")) << shown;
+    EXPECT_EQ(std::string::npos, shown.find("leave:"));
+    e = CatchCmdError([&] { scanner->CmdTestUnitReady(); });
+    EXPECT_NE(nullptr, e.get());
+
+    Run("plug");
+    e = CatchCmdError([&] { scanner->CmdTestUnitReady(); });
+    EXPECT_EQ(nullptr, e.get()) << "back for good";
+    Run("leave vendor:48 after 3");
+    Run("clear-faults");
+    EXPECT_EQ(std::string::npos, Show().find("leave:"));
 }

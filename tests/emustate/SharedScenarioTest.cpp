@@ -152,6 +152,24 @@ TEST_F(SharedScenario, DriverFaultsListingsTheScsiBusAndSilenceAreSharedAndARese
     }
 }
 
+TEST_F(SharedScenario, TheLocksHolderIsSharedShownAndKeptByAReset)
+{
+    FileStateStore a(path), b(path);
+    ScannerModel ma(a), mb(b);
+    ma.Reset();
+    std::string shown;
+    mb.WithState([&](ScannerState& s) { shown = DescribeScenario(s); });
+    EXPECT_NE(std::string::npos, shown.find("\nlock-holder: none\n")) << shown;
+    ma.WithState([](ScannerState& s) {
+        s.device.bus.lockHolderPid = 1234;
+        s.device.bus.lockHolderProgram = "TulmoToolII.exe";
+    });
+    // The driver's lock is not the device's: a reset leaves its holder.
+    mb.Reset();
+    ma.WithState([&](ScannerState& s) { shown = DescribeScenario(s); });
+    EXPECT_NE(std::string::npos, shown.find("\nlock-holder: 1234 TulmoToolII.exe\n")) << shown;
+}
+
 TEST(StateLayout, ACoreOfTheLayoutBeforeTheDriverFaultsIsNotReadAsThisOne)
 {
     // The previous layout: everything up to the scripted device list, under
@@ -160,16 +178,17 @@ TEST(StateLayout, ACoreOfTheLayoutBeforeTheDriverFaultsIsNotReadAsThisOne)
     ScannerState st;
     st.device.bus.lockFails = true;
     std::vector<uint8_t> bytes = SerializeCore(st);
-    const size_t added = 4 + 1 + 1 + 4 + 4 + 4 + 4 + 1 + 1;  // listings .. silent
+    const size_t added = 4 + 1 + 1 + 4 + 4 + 4 + 4 + 1 + 1  // listings .. silent
+                         + 4 + 4;                         // the lock's holder: pid, empty program
     ASSERT_GT(bytes.size(), added);
     bytes.resize(bytes.size() - added);
-    ASSERT_EQ(13u, bytes[4] | bytes[5] << 8 | bytes[6] << 16 | (uint32_t)bytes[7] << 24);
-    bytes[4] = 12;
+    ASSERT_EQ(15u, bytes[4] | bytes[5] << 8 | bytes[6] << 16 | (uint32_t)bytes[7] << 24);
+    bytes[4] = 14;
     ScannerState kept;
     kept.device.scan.feederSheets = 3;
     EXPECT_FALSE(DeserializeCore(bytes, &kept));
     EXPECT_EQ(3u, kept.device.scan.feederSheets) << "left untouched";
-    bytes[4] = 13;
+    bytes[4] = 15;
     EXPECT_FALSE(DeserializeCore(bytes, &kept)) << "too short for this layout";
 }
 

@@ -12,6 +12,7 @@
 #include "Localization.h"
 #include "SRecordLines.h"
 #include "ScannerFixture.h"
+#include "ScannerTexts.h"
 #include "TranslateDialog.h"
 #include "UiDriver.h"
 #include "UserRole.h"
@@ -449,6 +450,65 @@ TEST_F(FirmLoadDialogTest, AdministratorsAutoResetBringsTheNewFirmwareBack)
     EXPECT_TRUE(reserved);
     EXPECT_EQ(1u, m_app->GetProfileInt("Firm Load", "AutoReset", 0));
     ExpectReachable();
+}
+
+// The restart into the new firmware fails: the reselect is refused (the
+// scanner stays in its boot program), or the scanner stays away until the
+// user cancels the overdue wait. Either is told as All Adjustment tells it,
+// nothing claims success, RESERVE UNIT is not sent, and no identity text
+// shows the old main firmware's version while the boot program runs.
+TEST_F(FirmLoadDialogTest, AFailedAutoResetIsToldAndTheOldVersionNotShown)
+{
+    const std::string mainRevision = std::string((const char*)scanner->m_strFirmwareRevision);
+    ASSERT_FALSE(mainRevision.empty());
+    ASSERT_NE(std::string::npos, std::string((const char*)scanner->m_strProduct).find(mainRevision));
+    const CString withoutRevision = InquiryTextWithoutRevision(scanner->m_strProduct);
+    const struct {
+        const char* what;
+        bool staysAway;  // else the reselect is refused
+    } cases[] = {{"reselect refused", false}, {"scanner stays away", true}};
+    AfxSetUserRole(RoleAdmin);
+    m_app->WriteProfileInt("Firm Load", "AutoReset", 1);
+    m_app->WriteProfileInt("General", "DeviceWaitCancelAfter", 1);
+    ASSERT_NE(nullptr, emu.RegisterArrivalWindow);
+    CWaitDeviceArrival::SetDeviceNotificationFunctions(
+        reinterpret_cast<PFN_REGISTERDEVICENOTIFICATIONA>(emu.RegisterArrivalWindow),
+        reinterpret_cast<PFN_UNREGISTERDEVICENOTIFICATION>(emu.UnregisterArrivalWindow));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each run starts from the main firmware.
+        ASSERT_TRUE(emu.SetIdentity("TARVO", "TX-K480II", mainRevision.c_str()));
+        ASSERT_TRUE(scanner->SelectInterface(0));
+        ASSERT_EQ(0, scanner->m_bBootMode);
+        emu.ClearLog();
+        if (!c.staysAway)
+            emu.InjectSense(EMU_VENDOR_COMMAND(0xC7), 5, 0x20, 0, 1);
+        CFirmLoadDialog dlg;
+        std::pair<std::string, std::string> box;
+        const INT_PTR r = RunLoad(dlg, [&](UiDriver& ui) {
+            if (c.staysAway) {
+                ASSERT_TRUE(ui.WaitFor([&] { return !WithOpcode(0x2D).empty(); }, 60000));
+                emu.HoldAway(TRUE);
+                HWND hWait = ui.WaitForWindow([&](HWND w) { return ::GetDlgItem(w, IDC_WAIT_TEXT) != nullptr; },
+                                              "the wait for the new firmware");
+                ASSERT_TRUE(ui.WaitFor([&] { return ui.IsVisible(ui.Control(hWait, IDCANCEL)); }, 30000));
+                ui.Click(hWait, IDCANCEL);
+            }
+            box = AnswerBox(ui);
+        });
+        emu.HoldAway(FALSE);
+        EXPECT_EQ(IDOK, r) << "the image itself was written";
+        ExpectImageInFlash();
+        EXPECT_EQ("Scanner Reconnect : Error", box.second);
+        EXPECT_TRUE(dlg.ScannerReturnFailed());
+        EXPECT_EQ(1u, CountVendor(0xC7));
+        EXPECT_EQ(0u, WithOpcode(0x16).size()) << "no RESERVE UNIT";
+        EXPECT_EQ(1, scanner->m_bBootMode);
+        EXPECT_EQ(std::string::npos, std::string((const char*)scanner->m_strProduct).find(mainRevision))
+            << (const char*)scanner->m_strProduct;
+        EXPECT_STREQ((const char*)withoutRevision, (const char*)scanner->m_strProduct);
+        EXPECT_TRUE(scanner->m_strFirmwareRevision.IsEmpty());
+    }
 }
 
 TEST_F(FirmLoadDialogTest, OtherRolesNeitherSeeNorGetTheAutoReset)

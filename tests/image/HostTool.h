@@ -31,10 +31,12 @@ inline std::string HostUniqueTag()
     return tag;
 }
 
-// commandLine: the program's absolute Linux path and its arguments (no
-// double quotes). Wine starts a Linux program without a process to wait on
-// or pipes to read, so a shell runs it with its output and exit code going
-// to files under /tmp, and the test waits for the exit code's file.
+// commandLine: the program's name and its arguments (no double quotes); the
+// shell finds the program through PATH, wherever this machine installed it.
+// Wine starts a Linux program without a process to wait on or pipes to
+// read, so a shell (the one path every POSIX system has) runs it with its
+// output and exit code going to files under /tmp, and the test waits for
+// the exit code's file.
 inline HostToolResult RunHostTool(const std::string& commandLine, DWORD timeoutMs = 60000)
 {
     static LONG serial = 0;

@@ -38,7 +38,7 @@ protected:
     // from the same raw bytes ("compare -metric AE" prints the count).
     std::string DifferingPixels(const std::string& file, const std::string& reference)
     {
-        HostToolResult r = RunHostTool("/usr/bin/compare -metric AE " + dir.Unix(file) + " " + dir.Unix(reference) +
+        HostToolResult r = RunHostTool("compare -metric AE " + dir.Unix(file) + " " + dir.Unix(reference) +
                                        " null:");
         EXPECT_TRUE(r.started);
         return r.output;
@@ -75,7 +75,7 @@ TEST_F(ImageFilesTest, BitmapFileOfEightBitGrey)
     EXPECT_EQ(std::string({6, 7, 8, 9, 10, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0}), f.substr(1078))
         << "the second line first, each padded to 8 bytes";
 
-    std::string id = Tool("/usr/bin/identify -format %w,%h,%z,%x " + dir.Unix("g8.bmp"));
+    std::string id = Tool("identify -format %w,%h,%z,%x " + dir.Unix("g8.bmp"));
     EXPECT_EQ(0u, id.find("5,2,8,118.1")) << "pixels per centimetre: " << id;
 }
 
@@ -117,9 +117,9 @@ TEST_F(ImageFilesTest, BitmapFileOfTwentyFourBits)
     }
     ASSERT_EQ(0, SaveBitmapFile(dir.Win("c.bmp").c_str(), bgr.data(), w, h, 300, 24, w * 3));
     WriteRaw("c.rgb", rgb.data(), rgb.size());
-    Tool("/usr/bin/convert -size 7x5 -depth 8 rgb:" + dir.Unix("c.rgb") + " " + dir.Unix("c-ref.png"));
+    Tool("convert -size 7x5 -depth 8 rgb:" + dir.Unix("c.rgb") + " " + dir.Unix("c-ref.png"));
     EXPECT_EQ("0", DifferingPixels("c.bmp", "c-ref.png"));
-    std::string id = Tool("/usr/bin/identify -format %w,%h,%z " + dir.Unix("c.bmp"));
+    std::string id = Tool("identify -format %w,%h,%z " + dir.Unix("c.bmp"));
     EXPECT_EQ("7,5,8", id);
 }
 
@@ -135,7 +135,7 @@ TEST_F(ImageFilesTest, BitmapFileOfOneBitInvertsTheBits)
     EXPECT_EQ(2u, U32(f, 46));
     EXPECT_EQ(std::string({0, 0, 0, 0, (char)255, (char)255, (char)255, 0}), f.substr(54, 8));
     EXPECT_EQ(std::string({(char)0xF0, (char)0xBF, 0, 0, 0x0F, 0x7F, 0, 0}), f.substr(62));
-    std::string id = Tool("/usr/bin/identify -format %w,%h " + dir.Unix("b1.bmp"));
+    std::string id = Tool("identify -format %w,%h " + dir.Unix("b1.bmp"));
     EXPECT_EQ("10,2", id);
 }
 
@@ -238,13 +238,13 @@ TEST_F(ImageFilesTest, TiffFilesAsTiffinfoReadsThem)
                     want = (BYTE)(((WORD)raw[y * stride + 2 * i] | raw[y * stride + 2 * i + 1] << 8) >> 4);
                 ASSERT_EQ(want, (BYTE)f[256 + y * c.lineBytes + i]) << "type " << c.type << " line " << y;
             }
-        std::string info = Tool("/usr/bin/tiffinfo " + dir.Unix(name));
+        std::string info = Tool("tiffinfo " + dir.Unix(name));
         EXPECT_NE(std::string::npos, info.find("Image Width: 100 Image Length: 10")) << info;
         EXPECT_NE(std::string::npos, info.find("Resolution: 300, 300 pixels/inch")) << info;
         EXPECT_NE(std::string::npos, info.find("Bits/Sample: " + std::to_string(c.bits))) << info;
         EXPECT_NE(std::string::npos, info.find("Samples/Pixel: " + std::to_string(c.samples))) << info;
         EXPECT_NE(std::string::npos, info.find(c.samples == 3 ? "RGB color" : "min-is-black")) << info;
-        std::string dump = Tool("/usr/bin/tiffdump " + dir.Unix(name));
+        std::string dump = Tool("tiffdump " + dir.Unix(name));
         EXPECT_NE(std::string::npos, dump.find("StripOffsets (273) LONG (4) 1<256>")) << dump;
         EXPECT_NE(std::string::npos,
                   dump.find("StripByteCounts (279) LONG (4) 1<" + std::to_string(c.lineBytes * h) + ">"))
@@ -256,7 +256,7 @@ TEST_F(ImageFilesTest, TiffFilesAsTiffinfoReadsThem)
         for (int x = 0; x < w; ++x)
             grey[y * w + x] = (BYTE)(samples[y * stride / 2 + x] >> 4);
     WriteRaw("t8.gray", grey.data(), grey.size());
-    Tool("/usr/bin/convert -size 100x10 -depth 8 gray:" + dir.Unix("t8.gray") + " " + dir.Unix("t8-ref.png"));
+    Tool("convert -size 100x10 -depth 8 gray:" + dir.Unix("t8.gray") + " " + dir.Unix("t8-ref.png"));
     EXPECT_EQ("0", DifferingPixels("t8.tif", "t8-ref.png"));
 }
 
@@ -327,7 +327,7 @@ TEST_F(ImageFilesTest, ImageBitmapOfEightBitGrey)
         for (int x = 0; x < 5; ++x)
             raw.push_back(image.pBits[y * 6 + x]);
     WriteRaw("img8.gray", raw.data(), raw.size());
-    Tool("/usr/bin/convert -size 5x3 -depth 8 gray:" + dir.Unix("img8.gray") + " " + dir.Unix("img8-ref.png"));
+    Tool("convert -size 5x3 -depth 8 gray:" + dir.Unix("img8.gray") + " " + dir.Unix("img8-ref.png"));
     EXPECT_EQ("0", DifferingPixels("img8.bmp", "img8-ref.png"));
 }
 
@@ -364,7 +364,7 @@ TEST_F(ImageFilesTest, ImageBitmapOfColour)
     for (size_t i = 0; i < rgb.size(); ++i)
         rgb[i] = (BYTE)(i * 19 + 3);
     WriteRaw("col.rgb", rgb.data(), rgb.size());
-    Tool("/usr/bin/convert -size 4x3 -depth 8 rgb:" + dir.Unix("col.rgb") + " " + dir.Unix("col-ref.png"));
+    Tool("convert -size 4x3 -depth 8 rgb:" + dir.Unix("col.rgb") + " " + dir.Unix("col-ref.png"));
 
     CImage planes;
     ASSERT_TRUE(planes.Create(w, w, h, 8, 3, 1));

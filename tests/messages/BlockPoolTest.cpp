@@ -1,11 +1,11 @@
 // The reader's pool of image-data blocks: reused without clearing, bounded,
 // and counting blocks deleted anywhere as returned.
 #include "BlockPool.h"
+#include "HandleOwner.h"
 #include "MessageQueue.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
 
 TEST(BlockPool, ABlockGivenBackIsTakenAgainAsItWasLeft)
@@ -40,20 +40,26 @@ TEST(BlockPool, TakeWaitsWhileEveryBlockIsOut)
     CMsgBuffer* a = pool.Take(16);
     CMsgBuffer* b = pool.Take(16);
     ASSERT_TRUE(a && b);
-    std::atomic<int> taken{0};
+    // The taker says when it is about to take and when it has a block.
+    CHandle taking(CreateEventW(NULL, TRUE, FALSE, NULL)), took(CreateEventW(NULL, TRUE, FALSE, NULL));
+    ASSERT_TRUE(taking.IsValid() && took.IsValid());
     CMsgBuffer* c = nullptr;
     std::thread taker([&] {
+        SetEvent(taking);
         c = pool.Take(16);
-        taken = 1;
+        SetEvent(took);
     });
-    // The taker cannot have a third block; a queue emptied with the block
-    // in it lets it go on.
-    EXPECT_EQ(0, taken.load());
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(taking, 30000));
+    // Every block is out: the taker is still waiting seconds later.
+    EXPECT_EQ((DWORD)WAIT_TIMEOUT, WaitForSingleObject(took, 2000));
+    // A queue emptied with a block in it gives that block back, and the
+    // taker goes on with a block.
     CMessageQueue queue(TRUE);
     queue.Post(b);
     queue.RemoveAllMessages();
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(took, 30000));
     taker.join();
-    EXPECT_EQ(1, taken.load());
+    ASSERT_TRUE(c);
     EXPECT_EQ(2, pool.GetOutCount());
     CBlockPool::GiveBack(a);
     CBlockPool::GiveBack(c);
@@ -63,8 +69,32 @@ TEST(BlockPool, TakeWaitsWhileEveryBlockIsOut)
     EXPECT_EQ(0, pool.GetOutCount());
 }
 
+namespace {
+
+// A record that says when it is deleted.
+class CountedRecord : public CMsgBuffer {
+public:
+    explicit CountedRecord(int* pDeleted) : CMsgBuffer(8), m_pDeleted(pDeleted) {}
+    ~CountedRecord() override { ++*m_pDeleted; }
+
+private:
+    int* m_pDeleted;
+};
+
+}  // namespace
+
 TEST(BlockPool, OtherRecordsGivenBackAreDeleted)
 {
-    CBlockPool::GiveBack(new CMsgBuffer(8));  // no pool: deleted, nothing leaks or crashes
-    CBlockPool::GiveBack(nullptr);
+    int deleted = 0;
+    CBlockPool::GiveBack(new CountedRecord(&deleted));
+    EXPECT_EQ(1, deleted);
+    // A record of no pool leaves a pool's counts alone.
+    CBlockPool pool(1);
+    CMsgBuffer* a = pool.Take(8);
+    ASSERT_TRUE(a);
+    CBlockPool::GiveBack(new CountedRecord(&deleted));
+    EXPECT_EQ(2, deleted);
+    EXPECT_EQ(1, pool.GetOutCount());
+    EXPECT_EQ(0, pool.GetFreeCount());
+    CBlockPool::GiveBack(a);
 }

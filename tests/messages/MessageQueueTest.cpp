@@ -1,11 +1,13 @@
 #include "MessageQueue.h"
 #include "MsgBuffer.h"
+#include "NoMemoryHeap.h"
 #include "TrackedRecords.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstring>
 #include <chrono>
 #include <future>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -157,6 +159,50 @@ TEST(CMessageQueue, ConcatDataToCopiesAtMostCountButTakesAllData)
     EXPECT_EQ((std::vector<BYTE>{1, 2, 3, 4, 0xAA, 0xAA, 0xAA, 0xAA}), std::vector<BYTE>(dest, dest + 8));
     EXPECT_EQ(2, dead.n);
     EXPECT_TRUE(q.IsEmpty());
+}
+
+// With the heap exhausted, a post that needs memory fails and the owning
+// queue deletes its record; the room set aside beforehand still takes the
+// records that must arrive (a scan thread's error and end).
+TEST(CMessageQueue, ReservedRoomTakesRecordsWhenNoMemoryIsLeft)
+{
+    DeathCounter dead;
+    CMessageQueue q(TRUE);
+    ASSERT_TRUE(q.Reserve(2));
+    // Every node not set aside is taken, so the next post needs memory.
+    int posted = 0;
+    for (;; ++posted) {
+        TrackedRecord* r = new TrackedRecord(MSGTYPE_LONG, dead);
+        bool failed = false;
+        {
+            CNoMemory none;
+            try {
+                q.Post(r);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        if (failed)
+            break;
+        ASSERT_LT(posted, 1000) << "posts never needed memory";
+    }
+    EXPECT_EQ(1, dead.n) << "the record that found no room was deleted";
+    EXPECT_EQ(posted, q.GetCount());
+    TrackedRecord* error = new TrackedRecord(MSGTYPE_CMDERROR, dead);
+    TrackedRecord* end = new TrackedRecord(MSGTYPE_END, dead);
+    {
+        CNoMemory none;
+        q.PostReserved(error);
+        q.PostReserved(end);
+    }
+    ASSERT_EQ(posted + 2, q.GetCount());
+    EXPECT_EQ(MSGTYPE_CMDERROR, q.GetAt(posted)->GetType());
+    EXPECT_EQ(MSGTYPE_END, q.GetAt(posted + 1)->GetType());
+    EXPECT_EQ(1, dead.n);
+    {
+        CNoMemory none;
+        EXPECT_FALSE(q.Reserve(3)) << "no room can be set aside without memory";
+    }
 }
 
 TEST(CMessageQueue, WaitingTakeReturnsWhenAnotherThreadPosts)

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,23 @@ const char kNumberedText[] =
     "LED Back Red\n10\nLED Back Green\n11\nLED Back Blue\n8191\n"
     "LED Front Opposite Red\n13\nLED Front Opposite Green\n14\nLED Front Opposite Blue\n15\n"
     "LED Back Opposite Red\n16\nLED Back Opposite Green\n17\nLED Back Opposite Blue\n8190\n";
+
+// base with the 18 members the file holds taken from from.
+tagSETTING WithTheFileMembersOf(tagSETTING base, const tagSETTING& from)
+{
+    base.setGain.FrontAndFBRed = from.setGain.FrontAndFBRed;
+    base.setOffset.FrontAndFBRed = from.setOffset.FrontAndFBRed;
+    base.setGain.BackAndFBBlueGrayEven = from.setGain.BackAndFBBlueGrayEven;
+    base.setOffset.BackAndFBBlueGrayEven = from.setOffset.BackAndFBBlueGrayEven;
+    base.setGain.FBGreenGrayOdd = from.setGain.FBGreenGrayOdd;
+    base.setOffset.FBGreenGrayOdd = from.setOffset.FBGreenGrayOdd;
+    const WORD frontYG = base.setLEDFront.YGWord, backYG = base.setLEDBack.YGWord;
+    base.setLEDFront = from.setLEDFront;
+    base.setLEDBack = from.setLEDBack;
+    base.setLEDFront.YGWord = frontYG;
+    base.setLEDBack.YGWord = backYG;
+    return base;
+}
 
 bool SameBlock(const tagSETTING& a, const tagSETTING& b)
 {
@@ -65,50 +84,134 @@ TEST(LedAdjustmentFile, AWrittenTextReadsBackIntoTheSameMembers)
     EXPECT_TRUE(SameBlock(source, target));
 }
 
-TEST(LedAdjustmentFile, OnlyTheKeysOfTheTextChange)
+// Every key once, in any order and form: all 18 members change, nothing
+// else does.
+TEST(LedAdjustmentFile, AWholeTextInAnyFormSetsEveryMember)
 {
+    // The numbered text's pairs with the value of "Gain Green" and
+    // "LED Back Red" given, joined by the line end.
+    auto Pairs = [](const char* gainGreen, const char* ledBackRed) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        const std::string text = kNumberedText;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            const size_t keyEnd = text.find('\n', pos);
+            const size_t valueEnd = text.find('\n', keyEnd + 1);
+            pairs.push_back({text.substr(pos, keyEnd - pos), text.substr(keyEnd + 1, valueEnd - keyEnd - 1)});
+            pos = valueEnd + 1;
+        }
+        for (auto& p : pairs) {
+            if (p.first == "Gain Green")
+                p.second = gainGreen;
+            if (p.first == "LED Back Red")
+                p.second = ledBackRed;
+        }
+        return pairs;
+    };
+    auto Join = [](const std::vector<std::pair<std::string, std::string>>& pairs, const char* eol) {
+        std::string text;
+        for (const auto& p : pairs)
+            text += p.first + eol + p.second + eol;
+        return text;
+    };
+    auto reversed = Pairs("255", "10");
+    std::reverse(reversed.begin(), reversed.end());
+    auto withUnknown = Pairs("255", "10");
+    withUnknown.insert(withUnknown.begin() + 3, {"Gain Purple", "-300abc"});
+    withUnknown.push_back({"gain green", "1"});
+    std::string noLastLineEnd = Join(Pairs("255", "10"), "\n");
+    noLastLineEnd.pop_back();
     const struct {
-        const char* text;
-        int stored;
-        std::function<void(tagSETTING&)> expect;
+        const char* name;
+        std::string text;
+        int gainGreen, ledBackRed;
     } cases[] = {
-        // The limits of each member.
-        {"Gain Green\n255\n", 1, [](tagSETTING& s) { s.setGain.FBGreenGrayOdd = 255; }},
-        {"Offset Back and Blue\n0\n", 1, [](tagSETTING& s) { s.setOffset.BackAndFBBlueGrayEven = 0; }},
-        {"LED Back Blue\n8191\n", 1, [](tagSETTING& s) { s.setLEDBack.Blue = 8191; }},
-        {"LED Front Opposite Red\n0\n", 1, [](tagSETTING& s) { s.setLEDFront.OppositeRed = 0; }},
-        // The last line needs no line end.
-        {"LED Front Red\n5\nOffset Green\n0", 2,
-         [](tagSETTING& s) {
-             s.setLEDFront.Red = 5;
-             s.setOffset.FBGreenGrayOdd = 0;
-         }},
-        // Unknown keys are skipped with their value line, which is no key.
-        {"Gain\nLED Front Red\nLED Front Green\n12\n", 1, [](tagSETTING& s) { s.setLEDFront.Green = 12; }},
-        // CR LF as a text file from elsewhere has it; any order; repeats.
-        {"LED Back Red\r\n21\r\nGain Front and Red\r\n22\r\nLED Back Red\r\n23\r\n", 3,
-         [](tagSETTING& s) {
-             s.setLEDBack.Red = 23;
-             s.setGain.FrontAndFBRed = 22;
-         }},
-        // Blanks around the number; leading zeros.
-        {"Offset Front and Red\n  17\t\nLED Front Blue\n0008191\n", 2,
-         [](tagSETTING& s) {
-             s.setOffset.FrontAndFBRed = 17;
-             s.setLEDFront.Blue = 8191;
-         }},
-        // An unknown key's value line is not looked at.
-        {"Gain Purple\n-300abc\nGain Green\n7\n", 1, [](tagSETTING& s) { s.setGain.FBGreenGrayOdd = 7; }},
-        {"", 0, [](tagSETTING&) {}},
-        {"gain green\n1\n", 0, [](tagSETTING&) {}},
+        {"as written", kNumberedText, 255, 10},
+        {"limits", Join(Pairs("0", "8191"), "\n"), 0, 8191},
+        {"CR LF as a text file from elsewhere has it", Join(Pairs("7", "21"), "\r\n"), 7, 21},
+        {"any order", Join(reversed, "\n"), 255, 10},
+        {"unknown keys are skipped with their value line", Join(withUnknown, "\n"), 255, 10},
+        {"blanks around the number; leading zeros", Join(Pairs("  17\t", "0008191"), "\n"), 17, 8191},
+        {"the last line needs no line end", noLastLineEnd, 255, 10},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        tagSETTING actual = NumberedSetting();
-        tagSETTING expected = NumberedSetting();
-        c.expect(expected);
-        EXPECT_EQ(c.stored, ApplyLedAdjustmentText(actual, c.text));
+        SCOPED_TRACE(c.name);
+        tagSETTING actual;
+        memset(&actual, 0xCD, sizeof actual);
+        tagSETTING expected = WithTheFileMembersOf(actual, NumberedSetting());
+        expected.setGain.FBGreenGrayOdd = (BYTE)c.gainGreen;
+        expected.setLEDBack.Red = (WORD)c.ledBackRed;
+        EXPECT_EQ(LedAdjustmentItemCount, ApplyLedAdjustmentText(actual, c.text));
         EXPECT_TRUE(SameBlock(expected, actual));
+    }
+}
+
+// A text that sets some members leaves the others as they were: the block
+// holds what the scanner holds.
+TEST(LedAdjustmentFile, ATextThatSetsSomeMembersLeavesTheOthers)
+{
+    std::string withoutLast = kNumberedText;
+    withoutLast.erase(withoutLast.find("LED Back Opposite Blue"));
+    std::string withoutFirstTwo = kNumberedText;
+    withoutFirstTwo.erase(0, withoutFirstTwo.find("Gain Back and Blue"));
+    tagSETTING before;
+    memset(&before, 0xCD, sizeof before);
+    tagSETTING onlyGreen = before;
+    onlyGreen.setGain.FBGreenGrayOdd = 200;
+    tagSETTING allButLast = WithTheFileMembersOf(before, NumberedSetting());
+    tagSETTING allButFirstTwo = allButLast;
+    allButLast.setLEDBack.OppositeBlue = before.setLEDBack.OppositeBlue;
+    allButFirstTwo.setGain.FrontAndFBRed = before.setGain.FrontAndFBRed;
+    allButFirstTwo.setOffset.FrontAndFBRed = before.setOffset.FrontAndFBRed;
+    const struct {
+        std::string text;
+        int stored;
+        tagSETTING expected;
+    } cases[] = {
+        {"Gain Green\n200\n", 1, onlyGreen},
+        {"Gain Purple\n7\nGain Green\r\n200", 1, onlyGreen},
+        {withoutLast, 17, allButLast},
+        {withoutFirstTwo, 16, allButFirstTwo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        tagSETTING actual = before;
+        LedAdjustmentFault fault;
+        EXPECT_EQ(c.stored, ApplyLedAdjustmentText(actual, c.text, &fault));
+        EXPECT_FALSE(fault.IsRefused());
+        EXPECT_TRUE(SameBlock(c.expected, actual));
+    }
+}
+
+// A text that sets nothing would send the block unchanged as if it had been
+// applied, and a key given twice leaves in doubt which value was meant: both
+// are refused and nothing changes.
+TEST(LedAdjustmentFile, ATextThatSetsNothingOrAKeyTwiceIsRefused)
+{
+    const struct {
+        std::string text;
+        int line;
+        const char* why;
+    } cases[] = {
+        {"", 0, "it sets no value"},
+        {"\r\n\r\n", 0, "it sets no value"},
+        {"Gain Purple\n7\n", 0, "it sets no value"},
+        {"gain green\n1\n", 0, "it sets no value"},
+        {std::string(kNumberedText) + "Offset Green\n6\n", 37, "\"Offset Green\" is given a second time"},
+        {"LED Back Red\r\n21\r\nGain Front and Red\r\n22\r\nLED Back Red\r\n23\r\n", 5,
+         "\"LED Back Red\" is given a second time"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        tagSETTING actual = NumberedSetting();
+        actual.setGain.FBGreenGrayOdd = 9;
+        const tagSETTING before = actual;
+        LedAdjustmentFault fault;
+        EXPECT_EQ(-1, ApplyLedAdjustmentText(actual, c.text, &fault));
+        EXPECT_TRUE(fault.IsRefused());
+        EXPECT_EQ(c.line, fault.nLine);
+        EXPECT_STREQ(c.why, (const char*)fault.strReason);
+        EXPECT_TRUE(SameBlock(before, actual));
     }
 }
 
@@ -140,7 +243,7 @@ TEST(LedAdjustmentFile, ABadValueLineRefusesTheWholeText)
         {"Gain Green\n", 2, "missing"},
         {"LED Front Red\n5\nOffset Green", 4, "missing"},
         // Good lines before the bad one are not applied either.
-        {"LED Back Red\r\n21\r\nGain Front and Red\r\n22\r\nLED Back Red\r\n8192\r\n", 6, "outside"},
+        {"LED Back Red\r\n21\r\nGain Front and Red\r\n22\r\nLED Back Blue\r\n8192\r\n", 6, "outside"},
         {"Gain\nLED Front Red\nLED Front Green\nabc\n", 4, "LED Front Green"},
     };
     for (const auto& c : cases) {
@@ -156,8 +259,10 @@ TEST(LedAdjustmentFile, ABadValueLineRefusesTheWholeText)
     tagSETTING s = NumberedSetting();
     LedAdjustmentFault fault;
     fault.nLine = 9;
-    EXPECT_EQ(1, ApplyLedAdjustmentText(s, "Gain Green\n3\n", &fault));
+    fault.strReason = "earlier";
+    EXPECT_EQ(LedAdjustmentItemCount, ApplyLedAdjustmentText(s, kNumberedText, &fault));
     EXPECT_EQ(0, fault.nLine);
+    EXPECT_FALSE(fault.IsRefused());
 }
 
 TEST(LedAdjustmentFile, TheFileHasCrLfLineEndsAndReadsBack)

@@ -469,62 +469,74 @@ TEST_F(MoniSnsDialogTest, SaveLedWritesTheFileAndSendsNothing)
     EXPECT_TRUE(Commands().empty());
 }
 
-TEST_F(MoniSnsDialogTest, ReadLedChangesOnlyTheKeysOfTheFileThenWritesTheAnalogPage)
+TEST_F(MoniSnsDialogTest, ReadLedTakesAWholeFileThenWritesTheAnalogPage)
 {
     const std::string path = m_temp.Path() + "\\ledAdjustment.txt";
     tagSETTING& s = Setting();
-    const struct {
-        const char* file;
-        std::function<void(tagSETTING&)> change;
-    } cases[] = {
-        {"Gain Green\r\n255\r\n", [](tagSETTING& t) { t.setGain.FBGreenGrayOdd = 255; }},
-        {"LED Front Red\r\n8191\r\nOffset Green\r\n0", [](tagSETTING& t) {
-             t.setLEDFront.Red = 8191;
-             t.setOffset.FBGreenGrayOdd = 0;
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        s.setGain.FBGreenGrayOdd = 9;
-        s.setOffset.FBGreenGrayOdd = 8;
-        CMoniSnsDlg dlg;
-        tagSETTING expected = s;
-        c.change(expected);
-        ASSERT_TRUE(WriteWholeFile(path, c.file));
-        emu.ClearLog();
-        Run(dlg, [&](UiDriver& ui, HWND h) {
-            ui.Click(h, IDC_MONI_READ_LED);
-            EXPECT_EQ(s.setLEDFront.Red, BarPos(h, IDC_MONI_LED_FRONT_RED));
-        });
-        EXPECT_EQ(0, memcmp(&expected, &s, sizeof s));
-        const auto cdbs = Cdbs();
-        ASSERT_EQ(1u, cdbs.size());
-        EXPECT_EQ(0xE1, cdbs[0][0]);
-    }
+    CMoniSnsDlg dlg;  // takes the stored LED levels
+    tagSETTING fromFile = s;
+    fromFile.setGain.FrontAndFBRed = 201;
+    fromFile.setOffset.FrontAndFBRed = 0;
+    fromFile.setGain.BackAndFBBlueGrayEven = 255;
+    fromFile.setOffset.BackAndFBBlueGrayEven = 17;
+    fromFile.setGain.FBGreenGrayOdd = 3;
+    fromFile.setOffset.FBGreenGrayOdd = 4;
+    fromFile.setLEDFront = {8191, 1, 2, 3, 4, 5, s.setLEDFront.YGWord};
+    fromFile.setLEDBack = {6, 7, 4000, 9, 10, 11, s.setLEDBack.YGWord};
+    s.setGain.FrontPara1 = 77;  // not in the file
+    // Any order, CR LF, and a key of another tool between.
+    std::string text = "Gain Purple\r\n9\r\n" + WithCrLf(FormatLedAdjustmentText(fromFile));
+    ASSERT_TRUE(WriteWholeFile(path, text));
+    emu.ClearLog();
+    Run(dlg, [&](UiDriver& ui, HWND h) {
+        ui.Click(h, IDC_MONI_READ_LED);
+        EXPECT_EQ(8191, BarPos(h, IDC_MONI_LED_FRONT_RED));
+        EXPECT_EQ(4000, BarPos(h, IDC_MONI_LED_BACK_BLUE));
+    });
+    fromFile.setGain.FrontPara1 = 77;
+    EXPECT_EQ(0, memcmp(&fromFile, &s, sizeof s));
+    const auto cdbs = Cdbs();
+    ASSERT_EQ(1u, cdbs.size());
+    EXPECT_EQ(0xE1, cdbs[0][0]);
+    // What the scanner holds now.
+    tagSETTING held;
+    memset(&held, 0, sizeof held);
+    scanner->CmdReadAdjustData(&held);
+    EXPECT_EQ(77, held.setGain.FrontPara1);
+    EXPECT_EQ(8191, held.setLEDFront.Red);
+    EXPECT_EQ(1, held.setLEDFront.Green);
+    EXPECT_EQ(2, held.setLEDFront.Blue);
+    EXPECT_EQ(6, held.setLEDBack.Red);
+    EXPECT_EQ(4000, held.setLEDBack.Blue);
 }
 
-// The values the scanner would have taken cut or wrapped: the file is
-// refused as a whole with its line named, and nothing goes to the scanner.
-TEST_F(MoniSnsDialogTest, ReadLedRefusesABadFileNamingItsLineAndWritesNothing)
+// A file that would send values the scanner cannot take, that sets nothing
+// (an empty file, one of unknown keys) or gives a key twice, is refused as a
+// whole with what is wrong, and nothing goes to the scanner.
+TEST_F(MoniSnsDialogTest, ReadLedRefusesABadFileSayingWhyAndWritesNothing)
 {
     const std::string path = m_temp.Path() + "\\ledAdjustment.txt";
     tagSETTING& s = Setting();
+    std::string whole = WithCrLf(FormatLedAdjustmentText(s));
     const struct {
-        const char* file;
-        int line;
+        std::string file;
+        std::string message;  // its start
     } cases[] = {
-        {"LED Front Red\r\n70000\r\n", 2},
-        {"LED Front Red\r\n8192\r\n", 2},
-        {"LED Front Red\r\n9000\r\n", 2},
-        {"LED Front Red\r\n-5\r\n", 2},
-        {"Gain Green\r\n300\r\n", 2},
-        {"Gain Green\r\n256\r\n", 2},
-        {"Gain Green\r\n12abc\r\n", 2},
-        {"Gain Green\r\n7\r\nOffset Green\r\n\r\n", 4},
-        {"Gain Green\r\n7\r\nOffset Green", 4},
+        {"LED Front Red\r\n70000\r\n", "ledAdjustment.txt, line 2: "},
+        {"LED Front Red\r\n8192\r\n", "ledAdjustment.txt, line 2: "},
+        {"LED Front Red\r\n9000\r\n", "ledAdjustment.txt, line 2: "},
+        {"LED Front Red\r\n-5\r\n", "ledAdjustment.txt, line 2: "},
+        {"Gain Green\r\n300\r\n", "ledAdjustment.txt, line 2: "},
+        {"Gain Green\r\n256\r\n", "ledAdjustment.txt, line 2: "},
+        {"Gain Green\r\n12abc\r\n", "ledAdjustment.txt, line 2: "},
+        {"Gain Green\r\n7\r\nOffset Green\r\n\r\n", "ledAdjustment.txt, line 4: "},
+        {"Gain Green\r\n7\r\nOffset Green", "ledAdjustment.txt, line 4: "},
+        {"", "ledAdjustment.txt: it sets no value.\n"},
+        {"Gain Purple\r\n7\r\n", "ledAdjustment.txt: it sets no value.\n"},
+        {whole + "Gain Green\r\n7\r\n", "ledAdjustment.txt, line 37: \"Gain Green\" is given a second time.\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.file.substr(0, 40));
         s.setGain.FBGreenGrayOdd = 9;
         s.setOffset.FBGreenGrayOdd = 8;
         ASSERT_TRUE(WriteWholeFile(path, c.file));
@@ -538,11 +550,35 @@ TEST_F(MoniSnsDialogTest, ReadLedRefusesABadFileNamingItsLineAndWritesNothing)
             message = ui.AnswerNextMessageBox(IDOK);
             EXPECT_EQ(before.setLEDFront.Red, BarPos(h, IDC_MONI_LED_FRONT_RED));
         });
-        EXPECT_EQ(0u, message.find("ledAdjustment.txt, line " + std::to_string(c.line) + ": ")) << message;
-        EXPECT_NE(std::string::npos, message.find("Nothing was written")) << message;
+        EXPECT_EQ(0u, message.find(c.message)) << message;
+        EXPECT_NE(std::string::npos, message.find("Nothing was written to the scanner.")) << message;
         EXPECT_EQ(0, memcmp(&before, &s, sizeof s));
         EXPECT_TRUE(Commands().empty()) << "nothing sent after a refused file";
     }
+}
+
+// A file of one key changes that member; the scanner gets the others as it
+// held them.
+TEST_F(MoniSnsDialogTest, ReadLedOfOneKeyWritesItWithTheOthersAsTheyWere)
+{
+    tagSETTING& s = Setting();
+    CMoniSnsDlg dlg;  // takes the stored LED levels
+    s.setGain.FBGreenGrayOdd = 9;
+    tagSETTING expected = s;
+    expected.setGain.FBGreenGrayOdd = 44;
+    ASSERT_TRUE(WriteWholeFile(m_temp.Path() + "\\ledAdjustment.txt", "Gain Green\r\n44\r\n"));
+    emu.ClearLog();
+    Run(dlg, [&](UiDriver& ui, HWND h) { ui.Click(h, IDC_MONI_READ_LED); });
+    EXPECT_EQ(0, memcmp(&expected, &s, sizeof s));
+    const auto cdbs = Cdbs();
+    ASSERT_EQ(1u, cdbs.size());
+    EXPECT_EQ(0xE1, cdbs[0][0]);
+    tagSETTING held;
+    memset(&held, 0, sizeof held);
+    scanner->CmdReadAdjustData(&held);
+    EXPECT_EQ(44, held.setGain.FBGreenGrayOdd);
+    EXPECT_EQ(expected.setLEDFront.Red, held.setLEDFront.Red);
+    EXPECT_EQ(expected.setOffset.FBGreenGrayOdd, held.setOffset.FBGreenGrayOdd);
 }
 
 TEST_F(MoniSnsDialogTest, ReadLedWithoutAFileDoesNothingAndAFailedWriteIsShown)
@@ -555,8 +591,9 @@ TEST_F(MoniSnsDialogTest, ReadLedWithoutAFileDoesNothingAndAFailedWriteIsShown)
         EXPECT_TRUE(Commands().empty());
         EXPECT_EQ(0, memcmp(&before, &s, sizeof s));
 
-        const std::string path = m_temp.Path() + "\\ledAdjustment.txt";
-        ASSERT_TRUE(WriteWholeFile(path, "Gain Green\r\n7\r\n"));
+        tagSETTING fromFile = s;
+        fromFile.setGain.FBGreenGrayOdd = 7;
+        ASSERT_TRUE(WriteWholeFile(m_temp.Path() + "\\ledAdjustment.txt", WithCrLf(FormatLedAdjustmentText(fromFile))));
         emu.InjectSense(0xE1, SENSE_INTERNAL_FAILURE, 1);
         ui.Click(h, IDC_MONI_READ_LED);
         EXPECT_EQ(SenseMessage(SENSE_INTERNAL_FAILURE), ui.AnswerNextMessageBox(IDOK));

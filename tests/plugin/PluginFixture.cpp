@@ -47,7 +47,7 @@ std::wstring WindowsPath(const char* unixPath)
 
 int RunUnix(const std::wstring& commandLine)
 {
-    return (int)RunToEnd(commandLine, 10000);
+    return (int)RunToEnd(L"/bin/sh -c \"" + commandLine + L"\"", 10000);
 }
 
 std::wstring UnixPath(const std::wstring& windowsPath)
@@ -99,7 +99,7 @@ bool MakeSymlink(const std::wstring& target, const std::wstring& link)
     const std::wstring from = UnixPath(target), to = UnixPath(link);
     if (from.empty() || to.empty())
         return false;
-    RunUnix(L"/bin/ln -s " + from + L" " + to);
+    RunUnix(L"ln -s '" + from + L"' '" + to + L"'");
     return WaitFor(true, link);
 }
 
@@ -111,7 +111,7 @@ void RemoveLink(const std::wstring& link)
         return;
     const std::wstring path = UnixPath(link);
     if (!path.empty()) {
-        RunUnix(L"/bin/rm -f " + path);
+        RunUnix(L"rm -f '" + path + L"'");
         WaitFor(false, link);
     }
 }
@@ -152,7 +152,7 @@ void PluginTest::SetUp()
     RemoveTree(std::wstring(L"C:\\tx_svc"));
     if (!CreateDirectoryW(L"C:\\tx_svc", NULL)) {
         // A link whose target is gone, left by an interrupted run.
-        RunUnix(L"/bin/rm -f " + UnixPath(L"C:\\tx_svc"));
+        RunUnix(L"rm -f '" + UnixPath(L"C:\\tx_svc") + L"'");
         const DWORD start = GetTickCount();
         while (!CreateDirectoryW(L"C:\\tx_svc", NULL) && GetTickCount() - start < 10000)
             Sleep(20);

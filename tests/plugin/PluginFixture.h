@@ -34,7 +34,10 @@ tstring TextOf(const std::wstring& text);
 
 // A Unix build path as the Windows path wine gives it.
 std::wstring WindowsPath(const char* unixPath);
-// Runs a Unix program (wine starts ELF binaries); its exit code or -1.
+// Runs a Unix command line through the shell (wine starts ELF binaries),
+// which finds programs by name through PATH; no double quotes in it, and
+// paths in single quotes (the shell would take a Windows path's
+// backslashes). The shell's exit code, or -1.
 int RunUnix(const std::wstring& commandLine);
 // The Unix path of a Windows path.
 std::wstring UnixPath(const std::wstring& windowsPath);

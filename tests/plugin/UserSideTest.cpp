@@ -551,8 +551,8 @@ TEST_F(ZdkUserSide, LanguagesFollowTheUser)
         Publish(100000, 1000);
         // Wine takes a process's locale from its Unix environment: start
         // this one from there.
-        RunUnix(std::wstring(L"/usr/bin/env LC_ALL=") + c.lang + L" /usr/bin/wine " + system +
-                L"\\rundll32.exe " + m_plugin + L",EntryPointUserMessage");
+        RunUnix(std::wstring(L"env LC_ALL=") + c.lang + L" wine '" + system + L"\\rundll32.exe' '" + m_plugin +
+                L",EntryPointUserMessage'");
         HWND dlg = WaitForCaption(0, c.caption);
         EXPECT_NE(nullptr, dlg) << testing::PrintToString(std::wstring(c.lang));
         if (dlg)

@@ -18,6 +18,8 @@
 
 namespace {
 
+const char kTemporaryValuesKept[] =
+    "The scanner still holds the temporary values of the Regist Adjustment.\nRun the Regist Adjustment again.";
 const BYTE kGetResist = 0x47;
 const BYTE kSetResist = 0x48;
 const int kR = 100;  // 300 dpi x "Resist Max" 200 / 600
@@ -44,6 +46,26 @@ std::string ReadAll(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Loads a translation table from its text (the .LOC file's UTF-16 form).
+void LoadTranslations(const wchar_t* table)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const wchar_t* p = table; *p; ++p) {
+        bytes += (char)(*p & 0xFF);
+        bytes += (char)((*p >> 8) & 0xFF);
+    }
+    GetLocText().Clear();
+    ASSERT_TRUE(GetLocText().LoadFromMemory(bytes.data(), bytes.size()));
+}
+
+// The text in code page 932, converted by the system itself.
+std::string Cp932(const wchar_t* text)
+{
+    char out[64] = {};
+    WideCharToMultiByte(932, 0, text, -1, out, sizeof out, nullptr, nullptr);
+    return std::string(out);
 }
 
 class RegistAdjustmentTest : public DeviceDialogTest {
@@ -294,15 +316,25 @@ TEST_F(RegistAdjustmentTest, DeviceErrorsAfterTheReadRestoreTheOldData)
     EXPECT_EQ(1u, SheetScans());
     EXPECT_FALSE(scanner->IsReaderRunning()) << "the scan threads are stopped";
 
-    // The restoring write fails as well: its error is dropped.
+    // The restoring write fails as well: the user learns that the scanner
+    // may still hold the temporary values, and the pair stays owed until
+    // the scanner takes it.
     ASSERT_TRUE(emu.SetSheets(&chart, 1));
     emu.ClearLog();
     emu.InjectSense(EMU_VENDOR_COMMAND(kSetResist), 0x05, 0x26, 0x00, 2);
     error = Run();
     ASSERT_NE(nullptr, error.get());
-    EXPECT_EQ(0x05, error->GetSenseKey());
+    EXPECT_NE(std::string::npos, std::string(error->GetErrorMessage()).find(kTemporaryValuesKept))
+        << (const char*)error->GetErrorMessage();
     EXPECT_EQ(2u, ResistWrites().size());
     EXPECT_EQ(Pair(20, -10), emu.VendorItem("resist"));
+    EXPECT_TRUE(scanner->OwesResistData());
+    emu.ClearLog();
+    EXPECT_TRUE(scanner->RestoreOwedResistData());
+    EXPECT_EQ(std::vector<std::vector<BYTE>>{Pair(20, -10)}, ResistWrites());
+    EXPECT_FALSE(scanner->OwesResistData());
+    EXPECT_TRUE(scanner->RestoreOwedResistData()) << "nothing owed: nothing sent";
+    EXPECT_EQ(1u, ResistWrites().size());
 
     // Before the stored pair was read nothing is written back.
     ASSERT_TRUE(emu.SetSheets(&chart, 1));
@@ -335,11 +367,11 @@ TEST_F(RegistAdjustmentTest, DebugFilesWithDebugRegistAdjust)
     }
     SharedFolder shared("txregist");
     ASSERT_TRUE(CopyFileA(TempPath("DebugAdjust.bmp").c_str(), shared.Win("DebugAdjust.bmp").c_str(), FALSE));
-    HostToolResult r = RunHostTool("/usr/bin/identify -format '%w %h %z' " + shared.Unix("DebugAdjust.bmp"));
+    HostToolResult r = RunHostTool("identify -format '%w %h %z' " + shared.Unix("DebugAdjust.bmp"));
     ASSERT_TRUE(r.started);
     EXPECT_EQ(std::to_string(scanner->GetMaxWidth()) + " " + std::to_string(lines) + " 8", r.output);
     // The sheet is dark and the path light, as in the columns.
-    r = RunHostTool("/usr/bin/identify -format '%[pixel:p{10," + std::to_string(lines / 2) + "}] %[pixel:p{10,1}]' " +
+    r = RunHostTool("identify -format '%[pixel:p{10," + std::to_string(lines / 2) + "}] %[pixel:p{10,1}]' " +
                     shared.Unix("DebugAdjust.bmp"));
     EXPECT_TRUE(r.output == "gray(20) gray(230)" || r.output == "srgb(20,20,20) srgb(230,230,230)") << r.output;
     DeleteFileA(shared.Win("DebugAdjust.bmp").c_str());
@@ -357,13 +389,7 @@ TEST_F(RegistAdjustmentTest, ProgressTextsArriveTranslated)
     const wchar_t table[] = L"1033=English\r\n1041=Japanese\r\n\r\n"
                             L"English=Regist Adjustment\r\nJapanese=\x30EC\x30B8\x30B9\x30C8\x8ABF\x6574\r\n\r\n"
                             L"English=Saving Regist Data...\r\nJapanese=\x30EC\x30B8\x30B9\x30C8\x4FDD\x5B58\x4E2D...\r\n";
-    std::string bytes = "\xFF\xFE";
-    for (const wchar_t* p = table; *p; ++p) {
-        bytes += (char)(*p & 0xFF);
-        bytes += (char)((*p >> 8) & 0xFF);
-    }
-    GetLocText().Clear();
-    ASSERT_TRUE(GetLocText().LoadFromMemory(bytes.data(), bytes.size()));
+    LoadTranslations(table);
     const UINT savedLanguage = GetCurrentLanguage();
     SetCurrentLanguage(1041);
     while (CMessage* m = scanner->PeekProgress())
@@ -383,14 +409,8 @@ TEST_F(RegistAdjustmentTest, ProgressTextsArriveTranslated)
     GetLocText().Clear();
     ASSERT_EQ(nullptr, error.get());
 
-    // The expected bytes, converted with code page 932 itself.
-    auto cp932 = [](const wchar_t* w) {
-        char out[64] = {};
-        WideCharToMultiByte(932, 0, w, -1, out, sizeof out, nullptr, nullptr);
-        return std::string(out);
-    };
-    const std::string saving = cp932(L"\x30EC\x30B8\x30B9\x30C8\x4FDD\x5B58\x4E2D...");
-    const std::string regist = cp932(L"\x30EC\x30B8\x30B9\x30C8\x8ABF\x6574");
+    const std::string saving = Cp932(L"\x30EC\x30B8\x30B9\x30C8\x4FDD\x5B58\x4E2D...");
+    const std::string regist = Cp932(L"\x30EC\x30B8\x30B9\x30C8\x8ABF\x6574");
     ASSERT_EQ(14u + 3u, saving.size()) << "seven double-byte characters and the dots";
     // The page's threads empty the queue: the text after the scan is left.
     ASSERT_FALSE(texts.empty());
@@ -431,4 +451,59 @@ TEST_F(RegistAdjustmentTest, AColumnOutsideThePageIsNotEnoughMemoryAndRestores)
     }
     scanner->m_Settings.m_DocRegistSensorXPos = 7000;
     scanner->m_Settings.m_CardRegistSensorXPos = 53700;
+}
+
+// The scanner leaves right after it took the temporary values (as when it
+// is unplugged there): the old pair cannot go back. The user is told, in
+// the interface's language, that the scanner still holds the temporary
+// values; the next run gives the old pair back before it reads the stored
+// one, and measures as usual.
+TEST_F(RegistAdjustmentTest, AScannerGoneAfterTheTemporaryValuesGetsTheOldPairAtTheNextRun)
+{
+    const wchar_t table[] = L"1033=English\r\n1041=Japanese\r\n\r\n"
+                            L"English=The scanner still holds the temporary values of the Regist Adjustment."
+                            L"\\nRun the Regist Adjustment again.\r\n"
+                            L"Japanese=\x4E00\x6642\x5024\\n\x518D\x5B9F\x884C\r\n\r\n";
+    LoadTranslations(table);
+    const UINT savedLanguage = GetCurrentLanguage();
+    SetCurrentLanguage(1041);
+    emu.LeaveAfter(EMU_VENDOR_COMMAND(kSetResist), 1);
+    std::unique_ptr<CCmdError> error = Run();
+    SetCurrentLanguage(savedLanguage);
+    GetLocText().Clear();
+
+    ASSERT_NE(nullptr, error.get());
+    const std::string expected = "\n" + Cp932(L"\x4E00\x6642\x5024\n\x518D\x5B9F\x884C");
+    const std::string shown = (const char*)error->GetErrorMessage();
+    ASSERT_GT(shown.size(), expected.size());
+    EXPECT_EQ(expected, shown.substr(shown.size() - expected.size())) << shown;
+    EXPECT_EQ(Pair(kR, -kR), emu.VendorItem("resist")) << "the temporary values stay on the scanner";
+    EXPECT_TRUE(scanner->OwesResistData());
+    // The temporary values, then the old pair tried in vain.
+    EXPECT_EQ((std::vector<std::vector<BYTE>>{Pair(kR, -kR), Pair(20, -10)}), ResistWrites());
+
+    // Plugged back: the next run gives the old pair back first.
+    emu.SetPresent(TRUE);
+    EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
+    ASSERT_TRUE(emu.SetSheets(&chart, 1));
+    emu.ClearLog();
+    ASSERT_EQ(nullptr, Run().get());
+    const std::vector<std::vector<BYTE>> writes = ResistWrites();
+    ASSERT_EQ(3u, writes.size());
+    EXPECT_EQ(Pair(20, -10), writes[0]) << "the owed pair, before the stored one is read";
+    EXPECT_EQ(Pair(kR, -kR), writes[1]);
+    EXPECT_EQ(Pair(8, 0), writes[2]);
+    EXPECT_EQ(Pair(8, 0), emu.VendorItem("resist"));
+    EXPECT_FALSE(scanner->OwesResistData());
+    // The owed pair went back before the stored pair was read.
+    int firstWrite = -1, firstRead = -1;
+    const std::vector<ScannerCommand> commands = Commands();
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const ScannerCommand& c = commands[i];
+        if (c.Opcode() == 0xFF && c.entry.cdb[2] == kSetResist && firstWrite < 0)
+            firstWrite = (int)i;
+        if (c.Opcode() == 0xFF && c.entry.cdb[2] == kGetResist && firstRead < 0)
+            firstRead = (int)i;
+    }
+    EXPECT_LT(firstWrite, firstRead);
 }

@@ -129,6 +129,17 @@ protected:
         ASSERT_TRUE(emu.SetPage(type, qualifier, page.data(), (DWORD)page.size()));
     }
 
+    // Another of our programs takes its turn on the scanner, as on a real
+    // system: the scanner object holds the driver's lock from its load to
+    // its unload, as the tool does for its whole run, so it lets the
+    // scanner go for the time of turn and takes it again afterwards.
+    void WhileUnloaded(const std::function<void()>& turn)
+    {
+        scanner->UnloadDevice();
+        turn();
+        EXPECT_TRUE(scanner->LoadDevice()) << "the scanner taken again";
+    }
+
     CEmuControl emu;
     std::unique_ptr<CScannerParvane> scanner;
 };

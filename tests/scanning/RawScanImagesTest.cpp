@@ -103,7 +103,7 @@ TEST_F(RawScanImagesTest, GreyAndColourSimplexAndDuplexLayouts)
         const int sides = r.duplex ? 2 : 1, samples = r.imageType, width = sides * kPixels;
         EXPECT_EQ(0, scanner->m_Setting.bShortPage) << "4 lines are not the whole length";
 
-        const std::string info = Tool("/usr/bin/tiffinfo " + folder.Unix("shading.tif"));
+        const std::string info = Tool("tiffinfo " + folder.Unix("shading.tif"));
         EXPECT_NE(std::string::npos, info.find("Image Width: " + std::to_string(width) + " Image Length: 4"))
             << info;
         EXPECT_NE(std::string::npos, info.find("Bits/Sample: 16")) << info;
@@ -120,7 +120,7 @@ TEST_F(RawScanImagesTest, GreyAndColourSimplexAndDuplexLayouts)
                         << "line " << y << " column " << x << " plane " << p;
 
         EXPECT_EQ(std::to_string(width) + " 4 8",
-                  Tool("/usr/bin/identify -format '%w %h %z' " + folder.Unix("shading.bmp")));
+                  Tool("identify -format '%w %h %z' " + folder.Unix("shading.bmp")));
         // The BMP's pixel 5 of line 1 in red, green, blue.
         std::string expected;
         if (samples == 1) {
@@ -131,7 +131,7 @@ TEST_F(RawScanImagesTest, GreyAndColourSimplexAndDuplexLayouts)
                        std::to_string(Pattern(0, 1, 5, 1) >> 4) + "," + std::to_string(Pattern(0, 2, 5, 1) >> 4) +
                        ")";
         }
-        std::string shown = Tool("/usr/bin/identify -format '%[pixel:p{5,1}]' " + folder.Unix("shading.bmp"));
+        std::string shown = Tool("identify -format '%[pixel:p{5,1}]' " + folder.Unix("shading.bmp"));
         if (samples == 1 && shown.rfind("gray(", 0) == 0)
             expected = "gray(" + std::to_string(Pattern(0, 0, 5, 1) >> 4) + ")";
         EXPECT_EQ(expected, shown);
@@ -180,7 +180,7 @@ TEST_F(RawScanImagesTest, AWholeLengthScanLetsThePageEndWithTheSheet)
         EXPECT_EQ(1, scanner->m_Setting.bShortPage);
         // An A4 sheet: 14031 / 1200 inch.
         EXPECT_EQ(std::to_string(kPixels) + " " + std::to_string(14031 * kDpi / 1200),
-                  Tool("/usr/bin/identify -format '%w %h' " + folder.Unix("shading.bmp")));
+                  Tool("identify -format '%w %h' " + folder.Unix("shading.bmp")));
     }
 }
 
@@ -231,7 +231,7 @@ TEST_F(RawScanImagesTest, AFullLengthColourDuplexPageAt600DpiStaysUnderItsMemory
     EXPECT_LT(peak, (SIZE_T)1280 << 20) << "peak " << (peak >> 20) << " MiB";
     const int width = 2 * 5104;
     EXPECT_EQ(std::to_string(width) + " 8400 8",
-              Tool("/usr/bin/identify -format '%w %h %z' " + folder.Unix("shading.bmp")));
+              Tool("identify -format '%w %h %z' " + folder.Unix("shading.bmp")));
     WIN32_FILE_ATTRIBUTE_DATA tif = {};
     ASSERT_TRUE(GetFileAttributesExA(folder.Win("shading.tif").c_str(), GetFileExInfoStandard, &tif));
     EXPECT_EQ(256ull + 8400ull * width * 6, ((ULONGLONG)tif.nFileSizeHigh << 32) | tif.nFileSizeLow);

@@ -165,7 +165,7 @@ TEST_F(ScanSavingTest, DuplexColourBmpShowsBothSidesInTheirColours)
     const BYTE page[] = {200, 0, 0, 255,  0, 0, 200, 255,  0, 200, 0, 255};
     const std::string path = Path("duplex.bmp");
     ASSERT_EQ(nullptr, Thrown([&] { SaveDuplexColor(path.c_str(), page, sizeof page, s); }).get());
-    HostToolResult r = RunHostTool("/usr/bin/identify -format '%w %h %[pixel:p{0,0}] %[pixel:p{1,0}] "
+    HostToolResult r = RunHostTool("identify -format '%w %h %[pixel:p{0,0}] %[pixel:p{1,0}] "
                                    "%[pixel:p{2,0}] %[pixel:p{3,0}]' " + folder.Unix("duplex.bmp"));
     ASSERT_TRUE(r.started);
     EXPECT_EQ("4 1 srgb(200,0,0) srgb(0,200,0) srgb(0,0,200) srgb(255,255,255)", r.output);

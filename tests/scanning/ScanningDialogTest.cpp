@@ -141,10 +141,10 @@ protected:
                 parts += " -size " + std::to_string(width[i]) + "x" + std::to_string(kLines) + " xc:'" +
                          (grey ? greys[i] : colours[i]) + "'";
         const std::string expected = folder.Unix("expected.png");
-        HostToolResult made = RunHostTool("/usr/local/bin/convert" + parts + " +append " + expected);
+        HostToolResult made = RunHostTool("convert" + parts + " +append " + expected);
         if (!made.started || made.exitCode != 0)
             return "convert failed: " + made.output;
-        HostToolResult r = RunHostTool("/usr/bin/compare -metric AE " + folder.Unix("page.bmp") + " " + expected +
+        HostToolResult r = RunHostTool("compare -metric AE " + folder.Unix("page.bmp") + " " + expected +
                                        " null:");
         return r.started ? Trimmed(r.output) : "compare did not run";
     }
@@ -190,7 +190,7 @@ TEST_F(ScanningDialogTest, EveryModeSavesTheChartInItsColours)
         EXPECT_EQ(8, s.wBitsPerSample);
         EXPECT_EQ(r.gray ? 1 : 3, s.wImageType);
 
-        HostToolResult id = RunHostTool("/usr/bin/identify -format '%w %h %z' " + folder.Unix("page.bmp"));
+        HostToolResult id = RunHostTool("identify -format '%w %h %z' " + folder.Unix("page.bmp"));
         ASSERT_TRUE(id.started);
         EXPECT_EQ(std::to_string(r.bmpWidth) + " " + std::to_string(kLines) + " 8", id.output);
         std::string bmp = ReadWholeFile(Bmp());

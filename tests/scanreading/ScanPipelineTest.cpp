@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,6 +269,77 @@ TEST_F(ScanPipelineTest, LinesThatCannotBeHeldEndThePageWithNotEnoughMemory)
         scanner.m_ImageQueue.Post(new CMessagePageEnd);
         scanner.m_ImageQueue.Post(new CMessageEnd);
         ExpectNotEnoughMemory();
+    }
+}
+
+// Whatever leaves the assembler (an exhausted heap while making a line image
+// or keeping an incomplete line's bytes, or any other exception) reaches the
+// collection as an error record followed by an end record; the assembler
+// takes the reader's records up to its end, giving its blocks back, and
+// keeps no more bytes pending.
+TEST_F(ScanPipelineTest, AFailureInTheAssemblerEndsThePageWithAnErrorAndAnEnd)
+{
+    struct Case {
+        const char* name;
+        CScannerEngine::ScanAlloc what;
+        int nth;           // the allocation of that kind that fails
+        bool otherError;   // a std::runtime_error instead of std::bad_alloc
+        int linesBefore;   // lines posted before the failure
+        const char* text;  // of the error record
+    } cases[] = {
+        {"line image", CScannerEngine::ScanAllocLineImage, 2, false, 2, "Not enough memory."},
+        {"first line image", CScannerEngine::ScanAllocLineImage, 1, false, 0, "Not enough memory."},
+        {"pending bytes", CScannerEngine::ScanAllocPending, 1, false, 0, "Not enough memory."},
+        {"pending bytes later", CScannerEngine::ScanAllocPending, 2, false, 5, "Not enough memory."},
+        {"another exception", CScannerEngine::ScanAllocLineImage, 2, true, 2, "Unknown error."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int seen = 0;
+        bool failed = false;
+        int pendingAfterFailure = 0;
+        scanner.m_scanAllocHook = [&](CScannerEngine::ScanAlloc what, INT_PTR) {
+            if (failed && what == CScannerEngine::ScanAllocPending)
+                ++pendingAfterFailure;
+            if (what != c.what || ++seen != c.nth)
+                return;
+            failed = true;
+            if (c.otherError)
+                throw std::runtime_error("injected");
+            throw std::bad_alloc();
+        };
+        // 2 lines and 8 bytes pending; 3 lines; 1 line and 4 bytes pending;
+        // 1 line.
+        PostBlock(40, 0);
+        PostBlock(40, 40);
+        PostBlock(20, 80);
+        PostBlock(12, 100);
+        scanner.m_RawQueue.Post(new CMessagePageEnd);
+        scanner.m_RawQueue.Post(new CMessageEnd);
+        EXPECT_EQ(0u, scanner.AssembleImageThread());
+        scanner.m_scanAllocHook = nullptr;
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(0, scanner.m_RawQueue.GetCount()) << "every record of the reader taken";
+        EXPECT_EQ(0, pendingAfterFailure) << "nothing more is kept pending";
+        std::vector<int> types;
+        int lines = 0;
+        std::string text;
+        while (CMessage* m = scanner.m_ImageQueue.RemoveHead(FALSE)) {
+            types.push_back(m->GetType());
+            if (m->GetType() == MSGTYPE_IMAGE)
+                lines += static_cast<CMessageImage*>(m)->nHeight;
+            if (m->GetType() == MSGTYPE_CMDERROR)
+                text = (const char*)static_cast<CCmdError*>(m)->GetErrorMessage();
+            delete m;
+        }
+        ASSERT_GE(types.size(), 2u);
+        EXPECT_EQ(MSGTYPE_CMDERROR, types[types.size() - 2]);
+        EXPECT_EQ(MSGTYPE_END, types.back());
+        EXPECT_EQ(c.text, text);
+        EXPECT_EQ(c.linesBefore, lines);
+        for (size_t i = 0; i + 2 < types.size(); ++i)
+            EXPECT_NE(MSGTYPE_PAGEEND, types[i]) << "the page does not end as if it were whole";
+        scanner.StopImageThreads();
     }
 }
 

@@ -8,8 +8,14 @@
 #include "TestHook.h"
 #include "UiDriver.h"
 
+#include <stdio.h>
 #include <string.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -161,6 +167,65 @@ TEST_F(ScanReadingTest, DeviceErrorMidPageReachesTheCaller)
     EXPECT_EQ(nullptr, page.pBits);
     ExpectNothingLeft();
     EXPECT_EQ(0, scanner->m_ProgressQueue.GetCount());
+}
+
+// An exhausted heap in either scan thread, or any other exception leaving
+// one, ends the scan with its message: the threads end, the queues and the
+// block pool are left empty, and the next scan reads its page. The scan runs
+// on a thread of its own, so that one that never ends fails here (after a
+// generous bound) rather than holding the program.
+TEST_F(ScanReadingTest, AFailureInAScanThreadEndsTheScanWithItsMessage)
+{
+    const struct {
+        const char* name;
+        CScannerEngine::ScanAlloc what;
+        int nth;
+        bool otherError;  // a std::runtime_error instead of std::bad_alloc
+        const char* message;
+    } cases[] = {
+        {"assembler: line image", CScannerEngine::ScanAllocLineImage, 2, false, "Not enough memory."},
+        {"assembler: pending bytes", CScannerEngine::ScanAllocPending, 1, false, "Not enough memory."},
+        {"reader: page record", CScannerEngine::ScanAllocRecord, 4, false, "Not enough memory."},
+        {"assembler: another exception", CScannerEngine::ScanAllocLineImage, 1, true, "Unknown error."},
+        {"reader: another exception", CScannerEngine::ScanAllocRecord, 1, true, "Unknown error."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadSheets(EMU_SHEET_PATTERN, 3);
+        // 2000 bytes a line: the 1 MiB blocks end inside lines.
+        SetGeometry(300, 2000, 1200, 8, 1, FALSE);
+        std::atomic<int> seen{0};
+        scanner->m_scanAllocHook = [&](CScannerEngine::ScanAlloc what, INT_PTR) {
+            if (what != c.what || ++seen != c.nth)
+                return;
+            if (c.otherError)
+                throw std::runtime_error("injected");
+            throw std::bad_alloc();
+        };
+        CImage page;
+        auto scan = std::async(std::launch::async, [&] {
+            return CatchCmdError([&] { scanner->ReadPageThreaded({}, page); });
+        });
+        if (scan.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the scan never ended";
+            // Its threads can be neither joined nor left behind: the
+            // program ends here with the failure told.
+            fflush(stdout);
+            TerminateProcess(GetCurrentProcess(), 1);
+        }
+        scanner->m_scanAllocHook = nullptr;
+        std::unique_ptr<CCmdError> e = scan.get();
+        EXPECT_GE(seen, c.nth) << "the failure was injected";
+        ASSERT_TRUE(e);
+        EXPECT_STREQ(c.message, (const char*)e->GetErrorMessage());
+        EXPECT_EQ(nullptr, page.pBits);
+        ExpectNothingLeft();
+        EXPECT_EQ(0, scanner->m_BlockPool.GetOutCount()) << "every block back";
+
+        SetGeometry(300, 2000, 600, 8, 1, FALSE);
+        ASSERT_TRUE(scanner->ReadPageThreaded({}, page)) << "the next scan reads its page";
+        EXPECT_TRUE(IsPatternPage(page, 2000, 600));
+    }
 }
 
 TEST_F(ScanReadingTest, EndBeforeAnyLineGivesNoPage)

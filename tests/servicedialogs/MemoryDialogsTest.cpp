@@ -369,11 +369,11 @@ TEST_F(MemoryDialogsTest, SaveWritesTheRangeSwappedIntoTheSuggestedFile)
     EXPECT_EQ(folder.winPath + "\\", Setting("Restore", "InitalDir"));
 
     // Read back by host tools: its size, and every byte against memory.
-    HostToolResult size = RunHostTool("/usr/bin/stat -c %s " + folder.Unix(name));
+    HostToolResult size = RunHostTool("stat -c %s " + folder.Unix(name));
     ASSERT_TRUE(size.started);
     EXPECT_EQ("4096\n", size.output);
     ASSERT_TRUE(WriteWholeFile(folder.Win("expected.bin"), memory.data(), memory.size()));
-    HostToolResult cmp = RunHostTool("/usr/bin/cmp " + folder.Unix(name) + " " + folder.Unix("expected.bin"));
+    HostToolResult cmp = RunHostTool("cmp " + folder.Unix(name) + " " + folder.Unix("expected.bin"));
     ASSERT_TRUE(cmp.started);
     EXPECT_EQ(0u, cmp.exitCode) << cmp.output;
     DeleteFileA(folder.Win(name).c_str());
@@ -395,7 +395,7 @@ TEST_F(MemoryDialogsTest, SaveReadsWholeChunksAndWritesTheRemainder)
     const std::string path = folder.Win("00000000_0000012C.dat");
     const std::string saved = ReadWholeFile(path);
     EXPECT_EQ(std::string(memory.begin(), memory.begin() + 300), saved);
-    HostToolResult od = RunHostTool("/usr/bin/od -An -tx1 -j298 " + folder.Unix("00000000_0000012C.dat"));
+    HostToolResult od = RunHostTool("od -An -tx1 -j298 " + folder.Unix("00000000_0000012C.dat"));
     char tail[16];
     snprintf(tail, sizeof tail, " %02x %02x\n", memory[298], memory[299]);
     EXPECT_EQ(tail, od.output);

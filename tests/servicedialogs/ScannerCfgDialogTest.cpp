@@ -383,8 +383,9 @@ TEST_F(ScannerCfgDialogTest, SetRefusesWhatTheItemCannotHoldAndSendsNothing)
             if (c.written.empty()) {
                 const std::string message = ui.AnswerNextMessageBox(IDOK);
                 EXPECT_NE(std::string::npos, message.find("\"" + std::string(c.text) + "\" is not a ")) << message;
-                if (edit == IDC_CFGPAGE_BYTE0)
+                if (edit == IDC_CFGPAGE_BYTE0) {
                     EXPECT_EQ(0u, message.find("Byte 0: ")) << message;
+                }
                 EXPECT_TRUE(ParameterBlocks().empty()) << "nothing sent after a refused value";
                 EXPECT_EQ(card, emu.VendorItem("cardMovement"));
                 EXPECT_EQ(scan, emu.VendorItem("dummyScan"));

@@ -69,7 +69,7 @@ TEST(CrossProcessBus, ScriptedInOneProcessIsWhatAnotherLoads)
 
     // The other process lists a stranger, a scanner that refuses to open
     // and one that opens: this one skips the first two and opens the third.
-    EXPECT_EQ(0u, RunOwnTest(L"CrossProcessBus.DISABLED_ScriptsThreeDevices"));
+    EXPECT_TRUE(RunOwnTest(L"CrossProcessBus.DISABLED_ScriptsThreeDevices"));
     {
         CEmuControl emu;
         ASSERT_TRUE(emu.Load());
@@ -84,9 +84,9 @@ TEST(CrossProcessBus, ScriptedInOneProcessIsWhatAnotherLoads)
 
         // Emptied here: the other process finds no scanner.
         emu.ClearDevices();
-        EXPECT_EQ(0u, RunOwnTest(L"CrossProcessBus.DISABLED_FindsNoScanner"));
+        EXPECT_TRUE(RunOwnTest(L"CrossProcessBus.DISABLED_FindsNoScanner"));
         // A reset there brings the one scanner back here.
-        EXPECT_EQ(0u, RunOwnTest(L"CrossProcessBus.DISABLED_Resets"));
+        EXPECT_TRUE(RunOwnTest(L"CrossProcessBus.DISABLED_Resets"));
         CTestSTIIF again;
         again.names = AcceptedNames();
         EXPECT_EQ(1, again.IsDevicePresent());
@@ -107,7 +107,7 @@ TEST(CrossProcessBus, DriverFaultsSetThereFailHereAndEveryProcesssListingsCount)
 
     // One listing here, two there: the other process counts all three.
     ListDevices(1);
-    EXPECT_EQ(0u, RunOwnTest(L"CrossProcessBus.DISABLED_ListsTwiceAndPlansDriverFaults"));
+    EXPECT_TRUE(RunOwnTest(L"CrossProcessBus.DISABLED_ListsTwiceAndPlansDriverFaults"));
     EXPECT_EQ(3u, emu.GetListingCount());
     BOOL interfaceTypeFails = FALSE, lockFails = FALSE;
     ASSERT_TRUE(emu.GetBusFaults);
@@ -119,13 +119,13 @@ TEST(CrossProcessBus, DriverFaultsSetThereFailHereAndEveryProcesssListingsCount)
     EXPECT_EQ(E_FAIL, planned.interfaceType);
 
     // Lifted there, gone here; a reset here starts the count again there.
-    EXPECT_EQ(0u, RunOwnTest(L"CrossProcessBus.DISABLED_LiftsDriverFaults"));
+    EXPECT_TRUE(RunOwnTest(L"CrossProcessBus.DISABLED_LiftsDriverFaults"));
     const DriverAnswers lifted = AskTheDriver();
     EXPECT_EQ(S_OK, lifted.lock);
     EXPECT_EQ(S_OK, lifted.interfaceType);
     emu.SetLockFails(TRUE);
     emu.Reset();
-    EXPECT_EQ(0u, RunOwnTest(L"CrossProcessBus.DISABLED_SeesAFreshBus"));
+    EXPECT_TRUE(RunOwnTest(L"CrossProcessBus.DISABLED_SeesAFreshBus"));
 }
 
 TEST(CrossProcessBus, DISABLED_ListsTwiceAndPlansDriverFaults)

@@ -1,8 +1,8 @@
 #pragma once
-// Figures of the benchmarks: samples taken in turns with their anchors in
-// one process, each reported as its median with the spread (lowest to
-// highest), and goals as ratios of medians. Never best-of: a lucky run
-// must not pass for the usual one.
+// Figures of the benchmarks: samples taken in pairs with their anchors in
+// one process, in turns, each figure reported as its median with the spread
+// (lowest to highest), and a goal as the median of the pairs' ratios. Never
+// best-of: a lucky run must not pass for the usual one.
 //
 // TX_BENCH_GOAL_SCALE (a number, default 1) multiplies every goal's limit:
 // 0.1 makes every goal fail, to show that a failing goal fails the script.
@@ -24,19 +24,20 @@ inline double Seconds(const std::function<void()>& fn)
     return BenchSeconds() - t0;
 }
 
+inline double MedianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 struct Figure {
     std::string name;
     double scale = 1e3;  // seconds -> shown unit
     const char* unit = "ms";
     std::vector<double> samples;
 
-    double Median() const
-    {
-        std::vector<double> v = samples;
-        std::sort(v.begin(), v.end());
-        size_t n = v.size();
-        return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
+    double Median() const { return MedianOf(samples); }
     void Print() const
     {
         if (samples.empty()) {
@@ -88,33 +89,76 @@ inline double GoalScale()
     return v > 0 ? v : 1.0;
 }
 
-// A goal on a ratio: printed with the ratio and the spread of the ratio of
-// the pairs' extremes (lowest / highest of a against highest / lowest of b).
-inline void GoalRatio(const char* text, double ratio, double low, double high, double limit)
+// One goal's line: its text, the figure, the limit and "holds" or "does not
+// hold"; a goal that does not hold is counted.
+inline bool GoalLine(const char* text, bool holds, const char* figure)
 {
-    limit *= GoalScale();
-    bool holds = ratio <= limit;
     if (!holds)
         ++FailedGoals();
-    std::printf("goal: %-70s %6.2fx (%.2f-%.2f) limit %.2fx %s\n", text, ratio, low, high, limit,
-                holds ? "holds" : "DOES NOT HOLD");
+    std::printf("goal: %-74s %s %s\n", text, figure, holds ? "holds" : "does not hold");
     std::fflush(stdout);
+    return holds;
 }
 
-inline void Goal(const char* text, const Figure& a, const Figure& b, double limit)
+// A goal on a ratio: printed with the ratio and its spread.
+inline bool GoalRatio(const char* text, double ratio, double low, double high, double limit)
 {
-    if (a.samples.empty() || b.samples.empty()) {
-        ++FailedGoals();
-        std::printf("goal: %-70s no figures DOES NOT HOLD\n", text);
-        return;
+    limit *= GoalScale();
+    char figure[128];
+    std::snprintf(figure, sizeof figure, "%7.2fx (%.2f-%.2f) limit %.2fx", ratio, low, high, limit);
+    return GoalLine(text, ratio <= limit, figure);
+}
+
+// A goal that could not be measured (a writer failed, a device error): it
+// does not hold.
+inline bool GoalNotMeasured(const char* text, const char* why)
+{
+    return GoalLine(text, false, why);
+}
+
+// The ratios of the pairs of two figures taken in turns: a's sample over b's
+// taken beside it.
+inline std::vector<double> PairRatios(const Figure& a, const Figure& b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < a.samples.size() && i < b.samples.size(); ++i)
+        r.push_back(a.samples[i] / std::max(b.samples[i], 1e-9));
+    return r;
+}
+
+// A goal on figures taken in pairs: the median of the pairs' ratios, with
+// their spread, against the limit. Load moves both halves of a pair alike,
+// so a burst that lands in a few pairs moves few ratios and not the median.
+inline bool Goal(const char* text, const Figure& a, const Figure& b, double limit)
+{
+    if (a.samples.empty() || a.samples.size() != b.samples.size())
+        return GoalNotMeasured(text, "no pairs of figures");
+    const std::vector<double> r = PairRatios(a, b);
+    auto mm = std::minmax_element(r.begin(), r.end());
+    return GoalRatio(text, MedianOf(r), *mm.first, *mm.second, limit);
+}
+
+// n pairs: a sample of a and one of b back to back, the first of the two
+// in turn, so that neither always meets what the other left (a warm cache,
+// a file just written). Each function answers its sample in seconds, so it
+// can do work of its own outside its clock.
+inline void InPairs(Figure& a, Figure& b, int n, const std::function<double()>& sampleA,
+                    const std::function<double()>& sampleB)
+{
+    for (int i = 0; i < n; ++i) {
+        if (i % 2 == 0) {
+            a.samples.push_back(sampleA());
+            b.samples.push_back(sampleB());
+        } else {
+            b.samples.push_back(sampleB());
+            a.samples.push_back(sampleA());
+        }
     }
-    auto ma = std::minmax_element(a.samples.begin(), a.samples.end());
-    auto mb = std::minmax_element(b.samples.begin(), b.samples.end());
-    GoalRatio(text, a.Median() / b.Median(), *ma.first / *mb.second, *ma.second / *mb.first, limit);
 }
 
 // a and b run in turns, slice after slice, so that both see the same load;
-// every slice is one sample (seconds / per).
+// every slice is one sample (seconds / per), and each slice of a with the
+// slice of b beside it is a pair, the first of the two in turn.
 inline void InTurns(Figure& a, Figure& b, int rounds, int slices, double per, const std::function<void()>& sliceA,
                     const std::function<void()>& sliceB, const std::function<void()>& eachRound = nullptr)
 {
@@ -122,8 +166,13 @@ inline void InTurns(Figure& a, Figure& b, int rounds, int slices, double per, co
         if (eachRound)
             eachRound();
         for (int k = 0; k < slices; ++k) {
-            a.samples.push_back(Seconds(sliceA) / per);
-            b.samples.push_back(Seconds(sliceB) / per);
+            if (k % 2 == 0) {
+                a.samples.push_back(Seconds(sliceA) / per);
+                b.samples.push_back(Seconds(sliceB) / per);
+            } else {
+                b.samples.push_back(Seconds(sliceB) / per);
+                a.samples.push_back(Seconds(sliceA) / per);
+            }
         }
     }
 }

@@ -34,19 +34,22 @@ inline std::string ReadWholeFile(const std::string& path)
                                              OPEN_EXISTING, 0, nullptr)));
 }
 
-// Creates or replaces the file with the bytes; false when it cannot be
-// written whole.
+// Creates or truncates the file with exactly these bytes; false when it
+// cannot be written whole.
 inline bool WriteWholeFile(const std::string& path, const void* data, size_t size)
 {
-    CHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0,
-                          nullptr));
-    DWORD put = 0;
-    return h.IsValid() && WriteFile(h, data, (DWORD)size, &put, nullptr) && put == size;
+    CHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.IsValid())
+        return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(h, data, (DWORD)size, &written, nullptr) && written == size;
+    return h.Close() && ok;
 }
 
-inline bool WriteWholeFile(const std::string& path, const std::string& data)
+inline bool WriteWholeFile(const std::string& path, const std::string& bytes)
 {
-    return WriteWholeFile(path, data.data(), data.size());
+    return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 // True while somebody has the file open: an open that shares nothing fails

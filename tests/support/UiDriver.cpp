@@ -3,6 +3,7 @@
 #include "CWnd.h"
 #include "HandleOwner.h"
 #include "TestHook.h"
+#include "TextFit.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -33,17 +34,6 @@ std::string ClassOf(HWND hWnd)
 bool IsDialogClass(HWND hWnd)
 {
     return ClassOf(hWnd) == "#32770";
-}
-
-std::string WithoutMnemonics(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '&' && i + 1 < s.size())
-            ++i;
-        out += s[i];
-    }
-    return out;
 }
 
 std::string Describe(HWND hWnd)
@@ -216,7 +206,7 @@ HWND UiDriver::FindControlByText(HWND hDlg, const std::string& text)
 {
     for (HWND h = ::GetWindow(hDlg, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
         std::string t = Text(h);
-        if (t == text || WithoutMnemonics(t) == text)
+        if (t == text || WithoutPrefixMarks(t) == text)
             return h;
     }
     Fail("no control with the text \"" + text + "\" in " + Describe(hDlg));

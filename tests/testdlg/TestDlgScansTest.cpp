@@ -254,8 +254,8 @@ TEST_F(CaptureTest, GoodUnitWritesAnalogValuesBlackAndWhiteLines)
     EXPECT_EQ(std::string::npos, analog.find('-'));
     // Both lines read back by a host tool: one value a line, as many as the
     // sensors have samples (2 sides x 3 colours x pixels).
-    const HostToolResult black = RunHostTool("/usr/bin/wc -l " + UnixPath("Black"));
-    const HostToolResult white = RunHostTool("/usr/bin/wc -l " + UnixPath("White"));
+    const HostToolResult black = RunHostTool("wc -l " + UnixPath("Black"));
+    const HostToolResult white = RunHostTool("wc -l " + UnixPath("White"));
     ASSERT_TRUE(black.started && white.started);
     const long nBlack = atol(black.output.c_str()), nWhite = atol(white.output.c_str());
     EXPECT_GT(nBlack, 6 * 2000);

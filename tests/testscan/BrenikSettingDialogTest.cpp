@@ -329,7 +329,7 @@ TEST_F(BrenikSettingDialogTest, TestScanWritesTheRawTiffIntoTheChosenFile)
         90000);
     emu.SetReadoutPattern(FALSE);
     EXPECT_EQ(path, BrenikFile());
-    HostToolResult info = RunHostTool("/usr/bin/tiffinfo " + folder.Unix("scan.tif"));
+    HostToolResult info = RunHostTool("tiffinfo " + folder.Unix("scan.tif"));
     ASSERT_TRUE(info.started);
     EXPECT_NE(std::string::npos,
               info.output.find("Image Width: " + std::to_string(kPixels) + " Image Length: 4"))
@@ -424,7 +424,7 @@ TEST_F(BrenikSettingDialogTest, TestScan2ScansThePageAsChosenIntoTheBmp)
         120000);
     EXPECT_EQ(1, scanner->m_Setting.bShortPage);
     EXPECT_EQ(path, BrenikFile());
-    HostToolResult id = RunHostTool("/usr/bin/identify -format '%w %[type]' " + folder.Unix("page.bmp"));
+    HostToolResult id = RunHostTool("identify -format '%w %[type]' " + folder.Unix("page.bmp"));
     ASSERT_TRUE(id.started);
     EXPECT_EQ(0u, id.output.find(std::to_string(kPixels) + " Gray")) << id.output;
 }

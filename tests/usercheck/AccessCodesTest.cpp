@@ -252,6 +252,27 @@ TEST_F(AccessCodeTable, RefusesEmptyCodesAndUnknownRoles)
     EXPECT_EQ(nullptr, OpenTable(KEY_READ)) << "nothing written";
 }
 
+// The table holds codes up to kAccessCodeMaxLength characters; a longer text
+// is no code, whatever the table holds: not even an entry made by hand from
+// such a text matches it.
+TEST_F(AccessCodeTable, TextsLongerThanTheLongestCodeAreNoCodes)
+{
+    const std::string longest(kAccessCodeMaxLength, 'Q');
+    const std::string longer = longest + "Q";
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, WriteAccessCode(RoleService, longer.c_str(), Machine()));
+    EXPECT_EQ(nullptr, OpenTable(KEY_READ)) << "nothing written";
+    ASSERT_EQ(ERROR_SUCCESS, WriteAccessCode(RoleChecker, longest.c_str(), Machine()));
+    const auto hashed = Digest(longer.c_str());
+    PutEntry("0002", RoleAdmin, hashed.first.c_str(), hashed.second.c_str());
+
+    EXPECT_EQ(RoleChecker, MatchNow(longest.c_str()));
+    EXPECT_EQ(RoleNone, MatchNow(longer.c_str()));
+    EXPECT_EQ(RoleNone, MatchNow((longest + std::string(1 << 20, 'Q')).c_str()));
+    CAccessCodeTable table;
+    ASSERT_TRUE(table.Load(Machine()));
+    EXPECT_EQ(2u, table.GetEntries().size()) << "both entries were loaded";
+}
+
 TEST_F(AccessCodeTable, ClearRemovesEveryEntry)
 {
     InstallExampleCodes();

@@ -37,6 +37,7 @@ TEST(SetAccessCodeCommand, WritesEntriesTheToolMatches)
     EXPECT_EQ(1u, RunCommand("3 CODE"));
     EXPECT_EQ(1u, RunCommand("service \"\""));
     EXPECT_EQ(1u, RunCommand("service"));
+    EXPECT_EQ(1u, RunCommand("service " + std::string(kAccessCodeMaxLength + 1, 'L')));
     ASSERT_EQ(0u, RunCommand("service \"lower code\""));
     ASSERT_EQ(0u, RunCommand("admin VOSKA"));
 

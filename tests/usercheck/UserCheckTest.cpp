@@ -138,6 +138,53 @@ TEST_F(UserCheck, EmptyOrWrongSourcesGoOnToThePrompt)
     }
 }
 
+TEST_F(UserCheck, KeyFileLineIsReadUpToOneCharacterMoreThanTheLongestCode)
+{
+    const size_t longest = kAccessCodeMaxLength;
+    const std::string code(longest, 'K');
+    const struct {
+        std::string file;
+        std::string line;
+    } cases[] = {
+        {"", ""},
+        {"\r\n", ""},
+        {"abc\r\nxyz\r\n", "abc"},
+        {"abc\nxyz", "abc"},
+        {"abc", "abc"},
+        {code + "\r\nnext", code},
+        {code + "K\r\nnext", code + "K"},
+        {code + std::string(1000, 'K') + "\r\n", code + "K"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(m_keyFile, c.file);
+        EXPECT_EQ(c.line, std::string(ReadKeyFileLine(m_keyFile.c_str()))) << c.file.substr(0, 20);
+    }
+}
+
+// A text longer than any code is refused before its key is derived: a key
+// file whose first line is 10 MiB and a stored "Key" of 16 MiB go on to the
+// prompt as any wrong code does (deriving them would hold the start for
+// minutes: the test's time limit catches that).
+TEST_F(UserCheck, LongTextsAreNoCodesAndGoOnToThePrompt)
+{
+    const std::string longest(kAccessCodeMaxLength, 'L');
+    ASSERT_EQ(ERROR_SUCCESS, WriteAccessCode(RoleAdmin, longest.c_str(), Machine()));
+    ASSERT_TRUE(m_codes.Load(Machine()));
+    {
+        WriteFile(m_keyFile, longest + "\r\n");
+        ScriptedPrompt prompt;
+        EXPECT_EQ(RoleAdmin, Check(prompt)) << "a code of the longest length still opens its role";
+        EXPECT_EQ(0, prompt.nAsked);
+    }
+    const size_t MiB = 1 << 20;
+    WriteFile(m_keyFile, "GLINTO" + std::string(10 * MiB, 'X') + "\r\nGLINTO\r\n");
+    SetKeySetting((longest + std::string(16 * MiB, 'L')).c_str());
+    ScriptedPrompt prompt;
+    prompt.answers = {{IDOK, "VOSKA" + std::string(MiB, 'V')}, {IDOK, "duskwin"}};
+    EXPECT_EQ(RoleChecker, Check(prompt));
+    EXPECT_EQ(2, prompt.nAsked) << "a long password is no code either";
+}
+
 TEST_F(UserCheck, GivingUpAtThePromptEndsWithNoRole)
 {
     for (int result : {IDCANCEL, IDABORT, -1}) {

@@ -1,12 +1,15 @@
 // The device-arrival box on the emulated scanner: the reselect, the arrival
-// announcement, the timed probe, a device that stays away and a reselect
-// that fails.
+// announcement, the timed probe, a device that stays away (Cancel offered
+// once it is overdue, and the box's own time limit) and a reselect that
+// fails.
 #include "ScannerFixture.h"
 #include "SenseCodes.h"
 #include "UiDriver.h"
 #include "WaitDeviceArrival.h"
+#include "WinApp.h"
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -129,7 +132,7 @@ TEST_F(WaitDeviceArrivalTest, WithoutAnArrivalTheScannerIsProbedAfterTwelveSecon
     ::SetEnvironmentVariableA("TX_EMU_QUIET_BUS", nullptr);
 }
 
-TEST_F(WaitDeviceArrivalTest, AScannerThatStaysAwayIsProbedEveryFourSecondsWithoutEnd)
+TEST_F(WaitDeviceArrivalTest, AScannerThatStaysAwayIsProbedEveryFourSecondsUntilItAnswers)
 {
     UseEmulatedArrival();
     emu.SetRestartTime(600000);
@@ -165,4 +168,115 @@ TEST_F(WaitDeviceArrivalTest, AFailingReselectEndsTheBoxWithCancel)
     EXPECT_LT(::GetTickCount() - start, 8000u);
     EXPECT_EQ(0u, emu.GetDeviceNotificationCount());
     EXPECT_EQ(nullptr, dlg.m_hNotify);
+}
+
+namespace {
+
+// The box's two time settings in a profile of the test's own.
+class OverdueScannerTest : public WaitDeviceArrivalTest {
+protected:
+    void SetUp() override
+    {
+        WaitDeviceArrivalTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_key = "TxWaitArrivalTests\\" + std::to_string(GetCurrentProcessId());
+        RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + m_key).c_str());
+        m_app.reset(new CWinApp("K480IITool"));
+        m_app->SetRegistryKey(m_key.c_str());
+        UseEmulatedArrival();
+        // The reselect takes the scanner away, and it stays away.
+        emu.SetRestartTime(0);
+        emu.HoldAway(TRUE);
+    }
+    void TearDown() override
+    {
+        if (emu.Load())
+            emu.HoldAway(FALSE);
+        m_app.reset();
+        RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + m_key).c_str());
+        WaitDeviceArrivalTest::TearDown();
+    }
+
+    std::unique_ptr<CWinApp> m_app;
+    std::string m_key;
+};
+
+} // namespace
+
+// Until "DeviceWaitCancelAfter" the box cannot be closed; then it offers
+// Cancel, which ends it with IDCANCEL. After "DeviceWaitLimit" it ends by
+// itself. Either way the scanner object finds the scanner when it is back:
+// the next box looks for it without a reselect, which nothing could carry.
+TEST_F(OverdueScannerTest, CancelIsOfferedWhenOverdueAndTheLimitEndsTheWait)
+{
+    const struct {
+        const char* what;
+        int cancelAfter, limit;
+        bool clickCancel;
+        bool probeFirst;    // a look that finds nothing comes before the end
+        DWORD least, most;  // ms the box stays
+    } cases[] = {
+        {"the user cancels after a probe found nothing", 2, 0, true, true, 3500, 25000},
+        {"the time runs out", 1, 4, false, false, 3800, 15000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_app->WriteProfileInt("General", "DeviceWaitCancelAfter", c.cancelAfter));
+        ASSERT_TRUE(m_app->WriteProfileInt("General", "DeviceWaitLimit", c.limit));
+        emu.HoldAway(TRUE);
+        emu.ClearLog();
+        CWaitDeviceArrival dlg;
+        dlg.m_strText = "Wait!\nA little more.";
+        bool hiddenFirst = false, offered = false;
+        const DWORD start = ::GetTickCount();
+        const INT_PTR r = RunModalScript([&] { return dlg.DoModal(); },
+                                         [&](UiDriver& ui) {
+                                             HWND h = ui.WaitForAnyDialog();
+                                             HWND hCancel = ui.Control(h, IDCANCEL);
+                                             hiddenFirst = !ui.IsVisible(hCancel) && !ui.IsEnabled(hCancel);
+                                             ui.PressKey(h, VK_ESCAPE);
+                                             ::PostMessageA(h, WM_CLOSE, 0, 0);
+                                             ui.Sync();
+                                             EXPECT_TRUE(::IsWindow(h)) << "closed before it was overdue";
+                                             if (c.probeFirst) {
+                                                 // Announced as gone and back: the box looks 4 s later,
+                                                 // when it is gone again.
+                                                 emu.SetPresent(TRUE);
+                                                 emu.SetPresent(FALSE);
+                                                 EXPECT_TRUE(ui.WaitFor(
+                                                     [&] {
+                                                         return ui.Text(h, IDC_WAIT_TEXT).find(kConnecting) !=
+                                                                std::string::npos;
+                                                     },
+                                                     20000));
+                                             }
+                                             offered = ui.WaitFor(
+                                                 [&] { return ui.IsVisible(hCancel) && ui.IsEnabled(hCancel); },
+                                                 20000);
+                                             if (offered && c.clickCancel)
+                                                 ui.Click(h, IDCANCEL);
+                                         },
+                                         30000);
+        const DWORD elapsed = ::GetTickCount() - start;
+        EXPECT_EQ(IDCANCEL, r);
+        EXPECT_TRUE(hiddenFirst);
+        EXPECT_TRUE(offered);
+        EXPECT_GE(elapsed, c.least);
+        EXPECT_LT(elapsed, c.most);
+        EXPECT_EQ(1u, CountReselects());
+        EXPECT_EQ(0u, emu.GetDeviceNotificationCount()) << "the box did not unregister";
+
+        // The scanner comes back later: the next box finds it at once.
+        emu.HoldAway(FALSE);
+        WaitUntilPresent();
+        emu.ClearLog();
+        CWaitDeviceArrival again;
+        const DWORD againStart = ::GetTickCount();
+        EXPECT_EQ(IDOK, again.DoModal());
+        EXPECT_LT(::GetTickCount() - againStart, 8000u) << "found without the 12-s wait";
+        EXPECT_EQ(0u, CountReselects());
+        std::unique_ptr<CCmdError> e = CatchCmdError([&] { scanner->CmdTestUnitReady(); });
+        EXPECT_EQ(nullptr, e.get()) << (e ? (const char*)e->GetErrorMessage() : "");
+    }
 }

@@ -22,8 +22,8 @@ TEST(CrossProcessCounters, ResetInOneProcessIsReadInAnother)
 {
     CSharedEmuStateFile state(L"TxEmuCross");
     ASSERT_TRUE(state.IsSet());
-    EXPECT_EQ(0u, RunOwnTest(L"CrossProcess.DISABLED_WriterResetsRoller"));
-    EXPECT_EQ(0u, RunOwnTest(L"CrossProcess.DISABLED_ReaderSeesTheReset"));
+    EXPECT_TRUE(RunOwnTest(L"CrossProcess.DISABLED_WriterResetsRoller"));
+    EXPECT_TRUE(RunOwnTest(L"CrossProcess.DISABLED_ReaderSeesTheReset"));
     // Both have ended; the device still holds the reset.
     CEmuControl emu;
     ASSERT_TRUE(emu.Load());
