@@ -267,9 +267,12 @@ TEST_F(OverdueScannerTest, CancelIsOfferedWhenOverdueAndTheLimitEndsTheWait)
         EXPECT_EQ(1u, CountReselects());
         EXPECT_EQ(0u, emu.GetDeviceNotificationCount()) << "the box did not unregister";
 
-        // The scanner comes back later: the next box finds it at once.
+        // The scanner comes back later: the next box finds it at once. One
+        // unplugged while away is switched on again.
         emu.HoldAway(FALSE);
+        emu.SetPresent(TRUE);
         WaitUntilPresent();
+        ASSERT_TRUE(scanner->IsDevicePresent(EmulatedScannerNames())) << "the scanner did not come back";
         emu.ClearLog();
         CWaitDeviceArrival again;
         const DWORD againStart = ::GetTickCount();
