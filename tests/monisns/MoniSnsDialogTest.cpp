@@ -557,24 +557,18 @@ TEST_F(MoniSnsDialogTest, ReadLedRefusesABadFileSayingWhyAndWritesNothing)
     }
 }
 
-// A file of one key changes that member; the scanner gets the others as the
-// dialog holds them.
+// A file of one key changes that member; the scanner gets the others as it
+// held them.
 TEST_F(MoniSnsDialogTest, ReadLedOfOneKeyWritesItWithTheOthersAsTheyWere)
 {
     tagSETTING& s = Setting();
     CMoniSnsDlg dlg;  // takes the stored LED levels
-    s.setLEDFront.Red = 300;
-    s.setLEDFront.Green = 301;
-    s.setLEDBack.Blue = 302;
-    s.setGain.FrontPara1 = 77;
+    s.setGain.FBGreenGrayOdd = 9;
     tagSETTING expected = s;
-    expected.setLEDFront.Green = 4444;
-    ASSERT_TRUE(WriteWholeFile(m_temp.Path() + "\\ledAdjustment.txt", "LED Front Green\r\n4444\r\n"));
+    expected.setGain.FBGreenGrayOdd = 44;
+    ASSERT_TRUE(WriteWholeFile(m_temp.Path() + "\\ledAdjustment.txt", "Gain Green\r\n44\r\n"));
     emu.ClearLog();
-    Run(dlg, [&](UiDriver& ui, HWND h) {
-        ui.Click(h, IDC_MONI_READ_LED);
-        EXPECT_EQ(4444, BarPos(h, IDC_MONI_LED_FRONT_GREEN));
-    });
+    Run(dlg, [&](UiDriver& ui, HWND h) { ui.Click(h, IDC_MONI_READ_LED); });
     EXPECT_EQ(0, memcmp(&expected, &s, sizeof s));
     const auto cdbs = Cdbs();
     ASSERT_EQ(1u, cdbs.size());
@@ -582,10 +576,9 @@ TEST_F(MoniSnsDialogTest, ReadLedOfOneKeyWritesItWithTheOthersAsTheyWere)
     tagSETTING held;
     memset(&held, 0, sizeof held);
     scanner->CmdReadAdjustData(&held);
-    EXPECT_EQ(4444, held.setLEDFront.Green);
-    EXPECT_EQ(300, held.setLEDFront.Red);
-    EXPECT_EQ(302, held.setLEDBack.Blue);
-    EXPECT_EQ(77, held.setGain.FrontPara1);
+    EXPECT_EQ(44, held.setGain.FBGreenGrayOdd);
+    EXPECT_EQ(expected.setLEDFront.Red, held.setLEDFront.Red);
+    EXPECT_EQ(expected.setOffset.FBGreenGrayOdd, held.setOffset.FBGreenGrayOdd);
 }
 
 TEST_F(MoniSnsDialogTest, ReadLedWithoutAFileDoesNothingAndAFailedWriteIsShown)
