@@ -111,8 +111,9 @@ protected:
     {
         const auto cdbs = Cdbs();
         EXPECT_EQ(1u, cdbs.size());
-        if (!cdbs.empty())
+        if (!cdbs.empty()) {
             EXPECT_EQ(0xE1, cdbs[0][0]);
+        }
         tagSETTING held;
         memset(&held, 0, sizeof held);
         scanner->CmdReadAdjustData(&held);
