@@ -1,5 +1,9 @@
 #include "AfxCore.h"
 
+namespace {
+HINSTANCE g_hResource = nullptr;
+}
+
 HINSTANCE AfxGetInstanceHandle()
 {
     return GetModuleHandleA(nullptr);
@@ -7,5 +11,10 @@ HINSTANCE AfxGetInstanceHandle()
 
 HINSTANCE AfxGetResourceHandle()
 {
-    return AfxGetInstanceHandle();
+    return g_hResource ? g_hResource : AfxGetInstanceHandle();
+}
+
+void AfxSetResourceHandle(HINSTANCE hInst)
+{
+    g_hResource = hInst;
 }

@@ -5,6 +5,7 @@
 
 #include "AddressData.h"
 #include "AfxMessageBox.h"
+#include "CDialogTemplate.h"
 #include "FirmLoadImage.h"
 #include "Localization.h"
 #include "ProfileSettings.h"
@@ -256,4 +257,13 @@ void CFirmLoadDialog::ResetIntoNewFirmware()
         CCmdErrorPtr error(e);
         AfxMessageBox(error->GetErrorMessage(), MB_OK);
     }
+}
+
+INT_PTR RunFirmLoadDialog(CWnd* pParentWnd)
+{
+    CFirmLoadDialog dlg(pParentWnd);
+    CDialogTemplate dlgTemplate;
+    if (!InitTranslatedTemplate(dlg, dlgTemplate, CFirmLoadDialog::IDD, pParentWnd))
+        return -1;
+    return dlg.DoModal();
 }

@@ -1,6 +1,5 @@
 #include "DumpDialog.h"
 #include "CByteArray.h"
-#include "CDC.h"
 #include "CmdError.h"
 #include "DumpSaveDlg.h"
 #include "MemoryText.h"
@@ -32,7 +31,9 @@ BOOL CDumpDialog::OnInitDialog()
     GetClientRect(&m_rcClient);
     m_bInitialized = true;
 
-    const int nLogPixelsY = ::GetDeviceCaps(CClientDC(this), LOGPIXELSY);
+    HDC hdc = ::GetDC(m_hWnd);
+    const int nLogPixelsY = ::GetDeviceCaps(hdc, LOGPIXELSY);
+    ::ReleaseDC(m_hWnd, hdc);
     const int nHeight = -(int)std::lround(14.0 * nLogPixelsY / 72.0);
     if (m_Font.CreateFont(nHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_DONTCARE, "FixedSys")) {

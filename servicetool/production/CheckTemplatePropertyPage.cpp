@@ -33,6 +33,10 @@ CCheckTemplatePropertyPage::~CCheckTemplatePropertyPage()
 {
     if (m_hThread)
         StopCheck();
+    if (m_hbmOK)
+        ::DeleteObject(m_hbmOK);
+    if (m_hbmNG)
+        ::DeleteObject(m_hbmNG);
 }
 
 // ---- worker -------------------------------------------------------------
@@ -224,8 +228,9 @@ BOOL CCheckTemplatePropertyPage::OnInitDialog()
 {
     BOOL r = CPropertyPage::OnInitDialog();
     TranslateDialog(this);
-    m_bmOK.LoadBitmap(IDB_CHECK_OK);
-    m_bmNG.LoadBitmap(IDB_CHECK_NG);
+    HINSTANCE hInst = AfxGetResourceHandle();
+    m_hbmOK = ::LoadBitmapA(hInst, MAKEINTRESOURCEA(IDB_CHECK_OK));
+    m_hbmNG = ::LoadBitmapA(hInst, MAKEINTRESOURCEA(IDB_CHECK_NG));
     return r;
 }
 
@@ -303,7 +308,7 @@ void CCheckTemplatePropertyPage::DrawResults()
 {
     CString text = m_pResultSet->Text();
     for (const ResultPicture& pic : kResultPictures)
-        SetPicture(pic.nID, m_pResultSet->Lookup(pic.pszKey) == "OK" ? m_bmOK : m_bmNG);
+        SetPicture(pic.nID, m_pResultSet->Lookup(pic.pszKey) == "OK" ? m_hbmOK : m_hbmNG);
     SetDlgItemText(IDC_CHECK_RESULT_LIST, text);
 }
 

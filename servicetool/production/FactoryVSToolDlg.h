@@ -10,8 +10,6 @@
 // busy counter and the step depth are restored on every way out.
 #include "CDialog.h"
 #include "CDialogTemplate.h"
-#include "GdiObjects.h"
-#include "ImageList.h"
 #include "OvnArchive.h"
 #include "TransparentStatic.h"
 #include "TransparentedBmp.h"
@@ -139,14 +137,14 @@ private:
 
     CTransparentStatic m_Indicator31, m_Indicator30, m_Indicator29, m_Indicator28;
     CTransparentedBmp m_AdjustOk, m_MotorOk;
-    CImageList m_ImageList;
-    CBitmap m_MacOn;
-    CBitmap m_MacOff;
+    HIMAGELIST m_hImageList = nullptr;
+    HBITMAP m_hMacOn = nullptr;
+    HBITMAP m_hMacOff = nullptr;
     struct LoadedPicture {
-        int nId = 0;
-        CBitmap bitmap;
+        int nId;
+        HBITMAP hBitmap;
     };
-    LoadedPicture m_Pictures[20];
+    LoadedPicture m_Pictures[20] = {};
     int m_nPictures = 0;
     int m_ShownBitmaps[10] = {};
 };

@@ -28,7 +28,7 @@ private:
     CCritSect m_csPage;
     CProgressCtrl m_levelBar;
     CProgressCtrl m_noiseBar;
-    CBitmap m_bmDetectOn;
-    CBitmap m_bmDetectOff;
+    HBITMAP m_hbmDetectOn = nullptr;
+    HBITMAP m_hbmDetectOff = nullptr;
     UssFilter m_filter;
 };

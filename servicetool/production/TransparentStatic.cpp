@@ -1,6 +1,5 @@
 #include "TransparentStatic.h"
 #include "CDC.h"
-#include "GdiSelection.h"
 
 void CTransparentStatic::OnPaint()
 {
@@ -12,6 +11,7 @@ void CTransparentStatic::OnPaint()
     CDC dcMem;
     if (!dcMem.CreateCompatibleDC(&dc))
         return;
-    CGdiSelection selected(dcMem, hBitmap);
+    HGDIOBJ hOld = ::SelectObject(dcMem.m_hDC, hBitmap);
     dc.TransparentBlt(0, 0, bm.bmWidth, bm.bmHeight, &dcMem, 0, 0, bm.bmWidth, bm.bmHeight, kTransparentStaticColor);
+    ::SelectObject(dcMem.m_hDC, hOld);
 }

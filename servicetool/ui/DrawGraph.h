@@ -12,7 +12,6 @@
 #include "CDC.h"
 #include "CWnd.h"
 #include "GdiObjects.h"
-#include "GdiSelection.h"
 #include "SumBuf.h"
 #include "WindowDrag.h"
 
@@ -91,7 +90,6 @@ private:
 
     CDC m_dcBack;
     CBitmap m_bmBack;
-    // What m_dcBack held before the back buffer, put back before either goes.
-    CGdiSelection m_backSelected;
+    HGDIOBJ m_hOldBitmap = nullptr;
     CWindowDrag m_drag;
 };

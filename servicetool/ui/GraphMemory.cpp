@@ -7,7 +7,10 @@ CGraphMemory::~CGraphMemory()
 
 void CGraphMemory::Release()
 {
-    m_selected.Restore();
+    if (m_hOldBitmap) {
+        m_dc.SelectObject(m_hOldBitmap);
+        m_hOldBitmap = nullptr;
+    }
     m_bitmap.DeleteObject();
     m_dc.DeleteDC();
     m_size = CSize();
@@ -29,7 +32,7 @@ BOOL CGraphMemory::Fill()
         m_dc.DeleteDC();
         return FALSE;
     }
-    m_selected.Select(m_dc, m_bitmap);
+    m_hOldBitmap = m_dc.SelectObject(&m_bitmap);
     m_dc.FillSolidRect(&rc, ::GetSysColor(COLOR_BTNFACE));
     m_size = rc.Size();
     Invalidate(TRUE);

@@ -4,7 +4,6 @@
 // enlarged plot.
 #include "CDC.h"
 #include "GdiObjects.h"
-#include "GdiSelection.h"
 #include "StdCtrls.h"
 
 class CGraphMemory : public CStatic {
@@ -23,6 +22,6 @@ private:
 
     CDC m_dc;
     CBitmap m_bitmap;
-    CGdiSelection m_selected;  // m_bitmap in m_dc
+    HGDIOBJ m_hOldBitmap = nullptr;
     CSize m_size;
 };

@@ -20,7 +20,10 @@ BOOL Windows2000(OSVERSIONINFOA* pInfo)
 
 bool MutexExists()
 {
-    return CHandle(OpenMutexW(SYNCHRONIZE, FALSE, kMutexName)).IsValid();
+    HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, kMutexName);
+    if (h)
+        CloseHandle(h);
+    return h != nullptr;
 }
 
 class OneTouch : public StaticPage {

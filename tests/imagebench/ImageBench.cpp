@@ -14,7 +14,6 @@
 #include "CmdError.h"
 #include "DevicePages.h"
 #include "EmuControl.h"
-#include "HandleOwner.h"
 #include "Image.h"
 #include "ImageWriters.h"
 #include "LightGuideData.h"
@@ -43,8 +42,8 @@ volatile BYTE g_sink;
 // false when it could not.
 bool NativeWrite(const std::string& path, const std::vector<BYTE>& bytes)
 {
-    CHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.IsValid())
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
         return false;
     size_t done = 0;
     while (done < bytes.size()) {
@@ -54,14 +53,14 @@ bool NativeWrite(const std::string& path, const std::vector<BYTE>& bytes)
             break;
         done += wrote;
     }
-    return h.Close() && done == bytes.size();
+    return CloseHandle(h) && done == bytes.size();
 }
 
 std::vector<BYTE> ReadWhole(const std::string& path)
 {
     std::vector<BYTE> bytes;
-    CHandle h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!h.IsValid())
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
         return bytes;
     LARGE_INTEGER size;
     GetFileSizeEx(h, &size);
@@ -74,6 +73,7 @@ std::vector<BYTE> ReadWhole(const std::string& path)
             break;
         done += got;
     }
+    CloseHandle(h);
     bytes.resize(done);
     return bytes;
 }
@@ -279,10 +279,12 @@ bool ThreadedScan(Device& d, int pairs)
         d.StartPage();
         SIZE_T bytes = (SIZE_T)d.scanner->m_Setting.nBytesPerLine * (SIZE_T)d.scanner->m_Setting.nLines;
         const double t = Seconds([&] {
-            CHandle lander(land ? CreateThread(NULL, 0, LandPage, &bytes, 0, NULL) : NULL);
+            HANDLE lander = land ? CreateThread(NULL, 0, LandPage, &bytes, 0, NULL) : NULL;
             readBytes = d.ReadsAlone(block);
-            if (lander.IsValid())
+            if (lander) {
                 WaitForSingleObject(lander, INFINITE);
+                CloseHandle(lander);
+            }
         });
         d.EndPage();
         g_sink = block.GetSize() ? block[0] : 0;
@@ -338,15 +340,17 @@ public:
     CommitWatch() : m_stop(CreateEventW(NULL, TRUE, FALSE, NULL))
     {
         m_highest = HeldNow().commit;
-        m_thread.Reset(CreateThread(NULL, 0, Watch, this, 0, NULL));
+        m_thread = CreateThread(NULL, 0, Watch, this, 0, NULL);
     }
     ~CommitWatch() { Stop(); }
     SIZE_T Stop()
     {
-        if (m_thread.IsValid()) {
+        if (m_thread) {
             SetEvent(m_stop);
             WaitForSingleObject(m_thread, INFINITE);
-            m_thread.Close();
+            CloseHandle(m_thread);
+            m_thread = NULL;
+            CloseHandle(m_stop);
         }
         return m_highest;
     }
@@ -360,8 +364,8 @@ private:
         } while (WaitForSingleObject(w->m_stop, 1) == WAIT_TIMEOUT);
         return 0;
     }
-    CHandle m_stop;
-    CHandle m_thread;
+    HANDLE m_stop;
+    HANDLE m_thread = NULL;
     SIZE_T m_highest = 0;
 };
 

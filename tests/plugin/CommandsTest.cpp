@@ -206,7 +206,16 @@ TEST_F(PluginCommands, ProductIdLosesItsTrailingBlanks)
 // waits until the test lets it go.
 class HeldSenseDevice : public StubStiDevice {
 public:
-    HeldSenseDevice() = default;
+    HeldSenseDevice()
+    {
+        senseEntered = CreateEventW(NULL, TRUE, FALSE, NULL);
+        release = CreateEventW(NULL, TRUE, FALSE, NULL);
+    }
+    ~HeldSenseDevice()
+    {
+        CloseHandle(senseEntered);
+        CloseHandle(release);
+    }
     STDMETHODIMP Escape(STI_RAW_CONTROL_CODE code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                         LPDWORD) override
     {
@@ -226,8 +235,8 @@ public:
         return S_OK;
     }
 
-    CHandle senseEntered{CreateEventW(NULL, TRUE, FALSE, NULL)};
-    CHandle release{CreateEventW(NULL, TRUE, FALSE, NULL)};
+    HANDLE senseEntered;
+    HANDLE release;
     volatile LONG senses = 0;
     std::mutex m;
     std::vector<std::pair<DWORD, BYTE>> blocks;

@@ -1,6 +1,5 @@
 // A plug-in in the event service's own process: svchost-sim loads it by
 // full path and calls its exports, here from several threads at once.
-#include "ChildProcess.h"
 #include "EmuControl.h"
 #include "FileHelpers.h"
 #include "JobPipeServer.h"
@@ -32,8 +31,8 @@ protected:
     std::vector<std::string> Host(const std::wstring& args)
     {
         SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-        CHandle out(CreateFileW(m_out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL));
-        EXPECT_TRUE(out.IsValid());
+        HANDLE out = CreateFileW(m_out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
+        EXPECT_NE(INVALID_HANDLE_VALUE, out);
         const std::wstring program = WindowsPath(TX_SVCHOSTSIM);
         std::wstring cmd = L"\"" + program + L"\" " + args;
         STARTUPINFOW si = {sizeof si};
@@ -42,13 +41,14 @@ protected:
         si.hStdError = out;
         PROCESS_INFORMATION pi = {};
         const BOOL started = CreateProcessW(program.c_str(), &cmd[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
-        out.Close();
+        CloseHandle(out);
         EXPECT_TRUE(started);
         std::vector<std::string> lines;
         if (!started)
             return lines;
-        CChildProcess host(pi);
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(host.hProcess, 60000));
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 60000));
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
         const std::string text = ReadWholeFile(m_out);
         size_t pos = 0;
         while (pos < text.size()) {

@@ -44,11 +44,9 @@ const int kControlPairs = 5;
 bool Visit(const wchar_t* pipe)
 {
     const DWORD start = GetTickCount();
-    CHandle h;
-    for (;;) {
-        h.Reset(CreateFileW(pipe, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL));
-        if (h.IsValid())
-            break;
+    HANDLE h;
+    while ((h = CreateFileW(pipe, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL)) ==
+           INVALID_HANDLE_VALUE) {
         if (GetTickCount() - start > 60000)
             return false;
         if (GetLastError() == ERROR_PIPE_BUSY)
@@ -64,6 +62,7 @@ bool Visit(const wchar_t* pipe)
         ok = ReadFile(h, reply + total, sizeof reply - total, &n, NULL) && n > 0;
         total += n;
     }
+    CloseHandle(h);
     return ok;
 }
 
@@ -182,18 +181,19 @@ double Clients(const wchar_t* pipe, int n)
     volatile LONG failed = 0;
     CHandle gate(CreateEventW(NULL, TRUE, FALSE, NULL));
     Member member = {gate, pipe, &failed};
-    std::vector<CHandle> threads;
+    std::vector<HANDLE> threads;
     for (int i = 0; i < n; ++i) {
-        CHandle t(CreateThread(NULL, 0, CrowdMember, &member, 0, NULL));
-        if (t.IsValid())
-            threads.push_back(std::move(t));
+        HANDLE t = CreateThread(NULL, 0, CrowdMember, &member, 0, NULL);
+        if (t)
+            threads.push_back(t);
     }
     Sleep(50);  // let them all reach the gate
     const double t0 = BenchSeconds();
     SetEvent(gate);
-    const std::vector<HANDLE> waits(threads.begin(), threads.end());
-    WaitForMultipleObjects((DWORD)waits.size(), waits.data(), TRUE, INFINITE);
+    WaitForMultipleObjects((DWORD)threads.size(), threads.data(), TRUE, INFINITE);
     const double t = BenchSeconds() - t0;
+    for (HANDLE thread : threads)
+        CloseHandle(thread);
     return failed || (int)threads.size() != n ? -1 : t;
 }
 

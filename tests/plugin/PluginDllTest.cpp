@@ -9,7 +9,10 @@ class PluginDll : public PluginTest {
 protected:
     bool RecordExists(const wchar_t* name)
     {
-        return CHandle(OpenFileMappingW(FILE_MAP_READ, FALSE, name)).IsValid();
+        HANDLE h = OpenFileMappingW(FILE_MAP_READ, FALSE, name);
+        if (h)
+            CloseHandle(h);
+        return h != NULL;
     }
 };
 

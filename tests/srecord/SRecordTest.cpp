@@ -1,6 +1,5 @@
 #include "AddressData.h"
 #include "AddressDataList.h"
-#include "HandleOwner.h"
 #include "SRecordLines.h"
 #include <gtest/gtest.h>
 #include <cctype>
@@ -227,12 +226,12 @@ TEST(SRecordLoad, FileOpenForWritingElsewhereStillLoads)
 {
     const std::string path = TempPath("srecord_shared.mot");
     WriteFile(path, Record16Line() + "\nS9030000FC\n");
-    CHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                          nullptr));
-    ASSERT_TRUE(h.IsValid());
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
     CAddressDataList list;
     EXPECT_EQ(16u, list.Load(path.c_str()));
-    h.Close();
+    CloseHandle(h);
     DeleteFileA(path.c_str());
 }
 

@@ -165,7 +165,9 @@ TEST_F(StartupTest, OlderModelOnlyForTheAdministrator)
     EXPECT_EQ(0u, WaitForExit());
     EXPECT_FALSE(HasOpcode(Escapes(), kReserveUnit));
     EXPECT_FALSE(HasOpcode(Escapes(), kReleaseUnit));
-    m_tool.Close();
+    CloseHandle(m_pi.hThread);
+    CloseHandle(m_pi.hProcess);
+    m_pi = {};
 
     emu.ClearLog();
     SetProfileString("General", "Key", CodeOf(RoleAdmin));

@@ -114,11 +114,15 @@ void ToolProcessTest::SetUp()
 
 void ToolProcessTest::TearDown()
 {
-    if (!HasExited()) {
-        TerminateProcess(m_tool.hProcess, 99);
-        WaitForSingleObject(m_tool.hProcess, 5000);
+    if (m_pi.hProcess) {
+        if (!HasExited()) {
+            TerminateProcess(m_pi.hProcess, 99);
+            WaitForSingleObject(m_pi.hProcess, 5000);
+        }
+        CloseHandle(m_pi.hThread);
+        CloseHandle(m_pi.hProcess);
+        m_pi = {};
     }
-    m_tool.Close();
     SetEnvironmentVariableA("TMP", m_savedTmp.empty() ? nullptr : m_savedTmp.c_str());
     SetEnvironmentVariableA("TEMP", m_savedTemp.empty() ? nullptr : m_savedTemp.c_str());
     RegDeleteTreeA(HKEY_CURRENT_USER, kProfileKey);
@@ -132,11 +136,8 @@ void ToolProcessTest::Start(const std::vector<std::pair<std::string, std::string
     std::string command = "\"" + m_program + "\"";
     STARTUPINFOA si{};
     si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
     BOOL ok = CreateProcessA(m_program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                             m_folder.c_str(), &si, &pi);
-    if (ok)
-        m_tool.Reset(pi);
+                             m_folder.c_str(), &si, &m_pi);
     for (const auto& v : env)
         SetEnvironmentVariableA(v.first.c_str(), nullptr);
     ASSERT_TRUE(ok) << "cannot start " << m_program << ": " << GetLastError();
@@ -144,23 +145,23 @@ void ToolProcessTest::Start(const std::vector<std::pair<std::string, std::string
 
 bool ToolProcessTest::HasExited() const
 {
-    return !m_tool.hProcess.IsValid() || WaitForSingleObject(m_tool.hProcess, 0) == WAIT_OBJECT_0;
+    return !m_pi.hProcess || WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0;
 }
 
 DWORD ToolProcessTest::WaitForExit(DWORD timeoutMs)
 {
-    if (!m_tool.hProcess.IsValid()) {
+    if (!m_pi.hProcess) {
         ADD_FAILURE() << "the tool was not started";
         return (DWORD)-1;
     }
-    if (WaitForSingleObject(m_tool.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(m_pi.hProcess, timeoutMs) != WAIT_OBJECT_0) {
         ADD_FAILURE() << "the tool did not end within " << timeoutMs << " ms";
-        TerminateProcess(m_tool.hProcess, 99);
-        WaitForSingleObject(m_tool.hProcess, 5000);
+        TerminateProcess(m_pi.hProcess, 99);
+        WaitForSingleObject(m_pi.hProcess, 5000);
         return (DWORD)-1;
     }
     DWORD code = 0;
-    GetExitCodeProcess(m_tool.hProcess, &code);
+    GetExitCodeProcess(m_pi.hProcess, &code);
     return code;
 }
 
@@ -178,7 +179,7 @@ HWND ToolProcessTest::WaitForWindow(const char* pszCaption, const char* pszText,
 {
     const DWORD start = GetTickCount();
     for (;;) {
-        FindDialog f{m_tool.dwProcessId, pszCaption, nullptr, pszText};
+        FindDialog f{m_pi.dwProcessId, pszCaption, nullptr, pszText};
         EnumWindows(FindDialogProc, (LPARAM)&f);
         if (f.found)
             return f.found;
@@ -194,7 +195,7 @@ HWND ToolProcessTest::WaitForToolWindow(const std::function<bool(HWND)>& match, 
         DWORD pid;
         const std::function<bool(HWND)>* match;
         HWND found;
-    } f{m_tool.dwProcessId, &match, nullptr};
+    } f{m_pi.dwProcessId, &match, nullptr};
     const DWORD start = GetTickCount();
     for (;;) {
         EnumWindows(

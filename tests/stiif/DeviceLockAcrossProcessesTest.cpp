@@ -18,8 +18,8 @@ const wchar_t kEventsVariable[] = L"TX_LOCK_TEST_EVENTS";
 // the lock, "release" to make it unlock. Their names reach the child in
 // TX_LOCK_TEST_EVENTS.
 struct HolderEvents {
-    CHandle held;
-    CHandle release;
+    HANDLE held = NULL;
+    HANDLE release = NULL;
 
     // The parent's: creates them and names them for its children.
     static HolderEvents Create()
@@ -36,7 +36,13 @@ struct HolderEvents {
         GetEnvironmentVariableW(kEventsVariable, prefix, 64);
         return Open(prefix, false);
     }
-    HolderEvents(HolderEvents&&) noexcept = default;
+    ~HolderEvents()
+    {
+        for (HANDLE h : {held, release})
+            if (h)
+                CloseHandle(h);
+    }
+    HolderEvents(HolderEvents&& o) noexcept : held(o.held), release(o.release) { o.held = o.release = NULL; }
     HolderEvents(const HolderEvents&) = delete;
     HolderEvents& operator=(const HolderEvents&) = delete;
 
@@ -47,8 +53,8 @@ private:
         HolderEvents e;
         for (auto what : {std::make_pair(&e.held, L"-held"), std::make_pair(&e.release, L"-release")}) {
             const std::wstring name = prefix + what.second;
-            what.first->Reset(create ? CreateEventW(NULL, TRUE, FALSE, name.c_str())
-                                     : OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name.c_str()));
+            *what.first = create ? CreateEventW(NULL, TRUE, FALSE, name.c_str())
+                                 : OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name.c_str());
         }
         return e;
     }
@@ -93,23 +99,25 @@ class LockOnThread {
 public:
     LockOnThread(IStiDevice* device, DWORD timeoutMs) : m_device(device), m_timeout(timeoutMs)
     {
-        m_thread.Reset(CreateThread(NULL, 0, Run, this, 0, NULL));
+        m_thread = CreateThread(NULL, 0, Run, this, 0, NULL);
     }
     ~LockOnThread()
     {
-        if (m_thread.IsValid())
+        if (m_thread) {
             WaitForSingleObject(m_thread, INFINITE);
+            CloseHandle(m_thread);
+        }
     }
     LockOnThread(const LockOnThread&) = delete;
     LockOnThread& operator=(const LockOnThread&) = delete;
 
     // Still waiting after ms (the lock keeps it; no time is saved by it).
-    bool StillWaitingAfter(DWORD ms) const { return m_thread.IsValid() && WaitForSingleObject(m_thread, ms) == WAIT_TIMEOUT; }
+    bool StillWaitingAfter(DWORD ms) const { return m_thread && WaitForSingleObject(m_thread, ms) == WAIT_TIMEOUT; }
     // LockDevice's answer once it has returned; E_UNEXPECTED when it did not
     // within timeoutMs.
     HRESULT Result(DWORD timeoutMs = 30000) const
     {
-        if (!m_thread.IsValid() || WaitForSingleObject(m_thread, timeoutMs) != WAIT_OBJECT_0)
+        if (!m_thread || WaitForSingleObject(m_thread, timeoutMs) != WAIT_OBJECT_0)
             return E_UNEXPECTED;
         return m_result;
     }
@@ -125,7 +133,7 @@ private:
     IStiDevice* m_device;
     DWORD m_timeout;
     HRESULT m_result = E_UNEXPECTED;
-    CHandle m_thread;
+    HANDLE m_thread = NULL;
 };
 
 std::string Scenario(CEmuControl& emu)
@@ -160,7 +168,7 @@ protected:
         ASSERT_TRUE(emu.Load());
         ASSERT_TRUE(emu.DescribeScenario);
         emu.Reset();
-        ASSERT_TRUE(events.held.IsValid() && events.release.IsValid());
+        ASSERT_TRUE(events.held && events.release);
     }
 
     // A child that holds the lock until told to let go (or is killed);
@@ -273,7 +281,7 @@ TEST(DeviceLockHolder, DISABLED_HoldsTheLock)
     CEmuControl emu;
     ASSERT_TRUE(emu.Load());
     HolderEvents events = HolderEvents::Inherited();
-    ASSERT_TRUE(events.held.IsValid() && events.release.IsValid());
+    ASSERT_TRUE(events.held && events.release);
     OpenedScanner scanner;
     ASSERT_TRUE(scanner.Device());
     ASSERT_EQ(S_OK, scanner.Device()->LockDevice(60000));

@@ -10,8 +10,8 @@ struct ProbeArgs {
 DWORD WINAPI Probe(void* p)
 {
     ProbeArgs* args = static_cast<ProbeArgs*>(p);
-    CHandle h(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, args->name.c_str()));
-    if (!h.IsValid()) {
+    HANDLE h = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, args->name.c_str());
+    if (!h) {
         args->seen = MutexSeen::Absent;
         return 0;
     }
@@ -22,6 +22,7 @@ DWORD WINAPI Probe(void* p)
     } else {
         args->seen = MutexSeen::HeldByOther;
     }
+    CloseHandle(h);
     return 0;
 }
 
@@ -30,8 +31,9 @@ DWORD WINAPI Probe(void* p)
 MutexSeen SeenFromAnotherThread(const std::wstring& name)
 {
     ProbeArgs args{name, MutexSeen::Absent};
-    CHandle h(CreateThread(nullptr, 0, Probe, &args, 0, nullptr));
+    HANDLE h = CreateThread(nullptr, 0, Probe, &args, 0, nullptr);
     WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
     return args.seen;
 }
 
@@ -40,7 +42,7 @@ OtherHolder::OtherHolder(const std::wstring& name)
       m_hReady(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       m_name(name)
 {
-    m_hThread.Reset(CreateThread(nullptr, 0, Run, this, 0, nullptr));
+    m_hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
     WaitForSingleObject(m_hReady, 10000);
 }
 
@@ -48,16 +50,21 @@ OtherHolder::~OtherHolder()
 {
     SetEvent(m_hStop);
     WaitForSingleObject(m_hThread, INFINITE);
+    CloseHandle(m_hThread);
+    CloseHandle(m_hReady);
+    CloseHandle(m_hStop);
 }
 
 DWORD WINAPI OtherHolder::Run(void* p)
 {
     OtherHolder* self = static_cast<OtherHolder*>(p);
-    CHandle h(CreateMutexW(nullptr, TRUE, self->m_name.c_str()));
-    self->m_holds = h.IsValid() && GetLastError() != ERROR_ALREADY_EXISTS;
+    HANDLE h = CreateMutexW(nullptr, TRUE, self->m_name.c_str());
+    self->m_holds = h && GetLastError() != ERROR_ALREADY_EXISTS;
     SetEvent(self->m_hReady);
     WaitForSingleObject(self->m_hStop, INFINITE);
-    if (h.IsValid())
+    if (h) {
         ReleaseMutex(h);
+        CloseHandle(h);
+    }
     return 0;
 }

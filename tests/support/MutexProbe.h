@@ -1,7 +1,5 @@
 #pragma once
 // How a named mutex looks from another thread of this process.
-#include "HandleOwner.h"
-
 #include <windows.h>
 #include <string>
 
@@ -17,9 +15,9 @@ public:
     bool Holds() const { return m_holds; }
 
 private:
-    CHandle m_hStop;
-    CHandle m_hReady;
-    CHandle m_hThread;
+    HANDLE m_hStop;
+    HANDLE m_hReady;
+    HANDLE m_hThread;
     std::wstring m_name;
     bool m_holds = false;
     static DWORD WINAPI Run(void* self);

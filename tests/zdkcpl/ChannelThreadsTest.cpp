@@ -2,7 +2,6 @@
 // block raises the sense of its own REQUEST SENSE, and a block that fails
 // while another thread's REQUEST SENSE runs still fails.
 #include "DeviceChannel.h"
-#include "HandleOwner.h"
 
 #include "CommandBlocks.h"
 #include "PassThrough.h"
@@ -27,7 +26,16 @@ struct SenseTriple {
 // until the test lets it go.
 class PerCallerSenseDevice : public StubStiDevice {
 public:
-    explicit PerCallerSenseDevice(bool inquiryFails) : m_inquiryFails(inquiryFails) {}
+    explicit PerCallerSenseDevice(bool inquiryFails) : m_inquiryFails(inquiryFails)
+    {
+        senseEntered = CreateEventW(NULL, TRUE, FALSE, NULL);
+        release = CreateEventW(NULL, TRUE, FALSE, NULL);
+    }
+    ~PerCallerSenseDevice()
+    {
+        CloseHandle(senseEntered);
+        CloseHandle(release);
+    }
     STDMETHODIMP Escape(STI_RAW_CONTROL_CODE code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                         LPDWORD) override
     {
@@ -71,8 +79,8 @@ public:
         return S_OK;
     }
 
-    CHandle senseEntered{CreateEventW(NULL, TRUE, FALSE, NULL)};
-    CHandle release{CreateEventW(NULL, TRUE, FALSE, NULL)};
+    HANDLE senseEntered;
+    HANDLE release;
 
 private:
     const bool m_inquiryFails;
