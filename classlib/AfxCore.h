@@ -2,10 +2,9 @@
 // Process-wide basics of the class library.
 #include <windows.h>
 
-// Module whose resources (dialog templates, strings) are looked up. The
-// program's own module unless a DLL of ours sets its instance.
+// Module whose resources (dialog templates, strings) are looked up: the
+// program's own.
 HINSTANCE AfxGetResourceHandle();
-void AfxSetResourceHandle(HINSTANCE hInst);
 HINSTANCE AfxGetInstanceHandle();
 
 // Position in a CPtrList; opaque to callers.

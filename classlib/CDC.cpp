@@ -53,11 +53,6 @@ HGDIOBJ CDC::SelectObject(CGdiObject* pObject)
     return pObject ? SelectObject(pObject->m_hObject) : nullptr;
 }
 
-HGDIOBJ CDC::SelectStockObject(int nIndex)
-{
-    return SelectObject(::GetStockObject(nIndex));
-}
-
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop)
 {
     return ::BitBlt(m_hDC, x, y, nWidth, nHeight, pSrcDC ? pSrcDC->m_hDC : nullptr, xSrc, ySrc, dwRop);

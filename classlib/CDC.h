@@ -30,7 +30,6 @@ public:
     // Both answer the object that was selected before (null on failure).
     HGDIOBJ SelectObject(HGDIOBJ hObject);
     HGDIOBJ SelectObject(CGdiObject* pObject);
-    HGDIOBJ SelectStockObject(int nIndex);
 
     BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);
     // Copies the source rectangle, leaving the pixels of colour

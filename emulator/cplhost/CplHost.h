@@ -22,9 +22,6 @@ public:
 
     // The first device that sti.dll (from the system folder) lists.
     HRESULT LoadDeviceInfo();
-    // The information handed to the extension; tests may change it (an
-    // unknown internal name, say) before Enumerate.
-    STI_DEVICE_INFORMATIONW& DeviceInfo() { return m_info; }
     void SetInternalName(const WCHAR* pszName);
 
     // Loads the extension by full path and finds its export; FALSE when

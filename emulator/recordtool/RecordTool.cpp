@@ -9,11 +9,12 @@
 // already (the service side or a test holds it). Each field is read or
 // written whole, one mapping of the view per access, as the plug-ins do.
 // Exit code: 0 done, 1 bad command line, 2 no such record, 3 view failed.
-#include "SharedRecord.h"
+#include "UserMessageSharedRecord.h"
 
 #include <windows.h>
 
 #include <errno.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

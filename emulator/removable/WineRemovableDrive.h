@@ -19,7 +19,6 @@ public:
     bool Create(size_t transferSize, size_t indataSize, std::string* error);
     void Remove();
 
-    char Letter() const { return m_letter; }
     // "R:\"
     std::string Root() const;
     // The backing folder as a path of this process, ending in a backslash.

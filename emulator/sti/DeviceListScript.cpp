@@ -131,13 +131,6 @@ void EmuBusSetInterfaceTypeFails(bool fails)
     EmuScanner().WithState([&](txemu::ScannerState& s) { s.device.bus.interfaceTypeFails = fails; });
 }
 
-bool EmuBusInterfaceTypeFails()
-{
-    bool fails = false;
-    EmuScanner().WithState([&](txemu::ScannerState& s) { fails = s.device.bus.interfaceTypeFails; });
-    return fails;
-}
-
 void EmuBusSetLockFails(bool fails)
 {
     EmuScanner().WithState([&](txemu::ScannerState& s) { s.device.bus.lockFails = fails; });

@@ -39,7 +39,6 @@ void EmuBusCountListing();
 unsigned long EmuBusListingCount();
 
 void EmuBusSetInterfaceTypeFails(bool fails);
-bool EmuBusInterfaceTypeFails();
 
 // LockDevice fails at once, as when another program holds the device for
 // longer than the caller waits.

@@ -34,11 +34,6 @@ void PageModuleDetach()
     }
 }
 
-const PROPSHEETPAGEW& PageHeader()
-{
-    return g_PageHeader;
-}
-
 extern "C" BOOL WINAPI EnumStiPropPages(PSTI_DEVICE_INFORMATIONW psdi, LPFNADDPROPSHEETPAGE pfnAddPage, LPARAM lParam)
 {
     InitLog();

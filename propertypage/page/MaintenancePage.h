@@ -14,6 +14,3 @@ INT_PTR CALLBACK MaintenancePageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARA
 // (control 1007 needs it). FALSE when it cannot be loaded.
 BOOL PageModuleAttach(HINSTANCE hModule);
 void PageModuleDetach();
-
-// The page header as the export last filled it.
-const PROPSHEETPAGEW& PageHeader();

@@ -540,7 +540,6 @@
 #define IDC_FACTORY_OK_CHECKSUM 1322
 // Not in the template; calls on them find nothing.
 #define IDC_FACTORY_MAC_INDICATOR 1343
-#define IDC_FACTORY_UNUSED_1376 1376
 #define IDC_FACTORY_BIT31 1250
 #define IDC_FACTORY_BIT30 1251
 #define IDC_FACTORY_BIT29 1192

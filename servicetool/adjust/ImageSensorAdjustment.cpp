@@ -20,7 +20,6 @@ public:
     ~CRestore() { m_member = m_saved; }
     CRestore(const CRestore&) = delete;
     CRestore& operator=(const CRestore&) = delete;
-    const T& Saved() const { return m_saved; }
 
 private:
     T& m_member;

@@ -5,7 +5,6 @@
 
 #include "AddressData.h"
 #include "AfxMessageBox.h"
-#include "CDialogTemplate.h"
 #include "FirmLoadImage.h"
 #include "Localization.h"
 #include "ProfileSettings.h"
@@ -257,13 +256,4 @@ void CFirmLoadDialog::ResetIntoNewFirmware()
         CCmdErrorPtr error(e);
         AfxMessageBox(error->GetErrorMessage(), MB_OK);
     }
-}
-
-INT_PTR RunFirmLoadDialog(CWnd* pParentWnd)
-{
-    CFirmLoadDialog dlg(pParentWnd);
-    CDialogTemplate dlgTemplate;
-    if (!InitTranslatedTemplate(dlg, dlgTemplate, CFirmLoadDialog::IDD, pParentWnd))
-        return -1;
-    return dlg.DoModal();
 }

@@ -129,7 +129,3 @@ private:
     // Copies of the written blocks, for the compare phase.
     std::vector<CAddressData*> m_KeptBlocks;
 };
-
-// Opens the dialog from its template with the translated font and runs it;
-// the DoModal result.
-INT_PTR RunFirmLoadDialog(CWnd* pParentWnd = nullptr);

@@ -4,6 +4,7 @@
 #include "AfxCore.h"
 #include "AfxMessageBox.h"
 #include "BrenikSettingDlg.h"
+#include "CDC.h"
 #include "CheckDeviceDlg.h"
 #include "CmdError.h"
 #include "CountersDlg.h"
@@ -34,46 +35,6 @@ enum : unsigned {
     ForMainRoles = ForService | ForAdmin | ForFirmLoader,
 };
 
-struct MainControl {
-    int nID;
-    unsigned roles;
-    bool bBuilt; // its dialog or function is part of this program
-};
-
-// Buttons whose dialogs are not part of the program yet stay where they
-// are, disabled, until the dialog joins.
-const MainControl kMainControls[] = {
-    {IDC_MAIN_STATUS, ForMainRoles, true},
-    {IDC_MAIN_TOTAL_LABEL, ForMainRoles, true},
-    {IDC_MAIN_TOTAL_COUNT, ForMainRoles, true},
-    {IDC_MAIN_FRAME, ForMainRoles, true},
-    {IDC_MAIN_SENSOR_SELECTOR, ForMainRoles, true},
-    {IDC_MAIN_ALL_ADJUSTMENT, ForService | ForAdmin, true},
-    {IDC_MAIN_REGIST_ADJUSTMENT, ForService | ForAdmin, true},
-    {IDC_MAIN_LIGHT_ADJUSTMENT, ForService | ForAdmin, true},
-    {IDC_MAIN_REGIST_SENSOR, ForService | ForAdmin, true},
-    {IDC_MAIN_DOCUMENT_SENSOR, ForAdmin, true},
-    {IDC_MAIN_LIGHT_BY_PLATE, ForAdmin, true},
-    {IDC_MAIN_MANUAL_REGIST, ForAdmin, true},
-    {IDC_MAIN_DCON_CHECK, ForService | ForAdmin, true},
-    {IDC_MAIN_CHECK_DEVICE, ForService | ForAdmin, true},
-    {IDC_MAIN_COUNTER, ForService | ForAdmin, true},
-    {IDC_MAIN_BOARD_CHECK, ForAdmin, true},
-    {IDC_MAIN_SCALE_CONTROL, ForAdmin, true},
-    {IDC_MAIN_CMOS_MONITOR, ForAdmin, true},
-    {IDC_MAIN_ADCON, ForAdmin, true},
-    {IDC_MAIN_FIRM_LOAD, ForMainRoles, true},
-    {IDC_MAIN_TEST, ForAdmin, true},
-    {IDC_MAIN_TEST_SCAN, ForAdmin, true},
-    {IDC_MAIN_HARDWARE, ForAdmin, true},
-    {IDC_MAIN_SCANNER_CFG, ForAdmin, true},
-    // Kept off the screen for every role; the administrator may still send
-    // the command.
-    {IDC_MAIN_INITIALIZE, 0, true},
-    {IDC_MAIN_ABOUT, ForMainRoles, true},
-    {IDC_MAIN_CLOSE, ForMainRoles, true},
-};
-
 // Commands that are not buttons of the table but belong to a role.
 struct HiddenCommand {
     int nID;
@@ -97,14 +58,6 @@ unsigned RoleBit(int nRole)
     }
 }
 
-const MainControl* FindMainControl(int nID)
-{
-    for (const MainControl& c : kMainControls)
-        if (c.nID == nID)
-            return &c;
-    return nullptr;
-}
-
 void RefuseCommand(int nID, int nRole)
 {
     DebugLog("CParvaneToolDlg : command %d refused for role %d\r\n", nID, nRole);
@@ -117,18 +70,52 @@ void ShowCmdError(CCmdErrorPtr error)
 
 } // namespace
 
+const CParvaneToolDlg::MainControl CParvaneToolDlg::kMainControls[] = {
+    {IDC_MAIN_STATUS, ForMainRoles, nullptr},
+    {IDC_MAIN_TOTAL_LABEL, ForMainRoles, nullptr},
+    {IDC_MAIN_TOTAL_COUNT, ForMainRoles, nullptr},
+    {IDC_MAIN_FRAME, ForMainRoles, nullptr},
+    {IDC_MAIN_SENSOR_SELECTOR, ForMainRoles, &CParvaneToolDlg::OnSelchangeImageSensor},
+    {IDC_MAIN_ALL_ADJUSTMENT, ForService | ForAdmin, &CParvaneToolDlg::OnAllAdjustment},
+    {IDC_MAIN_REGIST_ADJUSTMENT, ForService | ForAdmin, &CParvaneToolDlg::OnRegistAdjustment},
+    {IDC_MAIN_LIGHT_ADJUSTMENT, ForService | ForAdmin, &CParvaneToolDlg::OnLightAdjustment},
+    {IDC_MAIN_REGIST_SENSOR, ForService | ForAdmin, &CParvaneToolDlg::OnRegistSensorAdjustment},
+    {IDC_MAIN_DOCUMENT_SENSOR, ForAdmin, &CParvaneToolDlg::OnDocumentSensorAdjustment},
+    {IDC_MAIN_LIGHT_BY_PLATE, ForAdmin, &CParvaneToolDlg::OnLightAdjustmentByPlate},
+    {IDC_MAIN_MANUAL_REGIST, ForAdmin, &CParvaneToolDlg::OnManualRegist},
+    {IDC_MAIN_DCON_CHECK, ForService | ForAdmin, &CParvaneToolDlg::OnDconCheck},
+    {IDC_MAIN_CHECK_DEVICE, ForService | ForAdmin, &CParvaneToolDlg::OnCheckDevice},
+    {IDC_MAIN_COUNTER, ForService | ForAdmin, &CParvaneToolDlg::OnCounter},
+    {IDC_MAIN_BOARD_CHECK, ForAdmin, &CParvaneToolDlg::OnBoardCheck},
+    {IDC_MAIN_SCALE_CONTROL, ForAdmin, &CParvaneToolDlg::OnRunTranslated<CScallingControlDlg>},
+    {IDC_MAIN_CMOS_MONITOR, ForAdmin, &CParvaneToolDlg::OnRunTranslated<CMoniSnsDlg>},
+    {IDC_MAIN_ADCON, ForAdmin, &CParvaneToolDlg::OnADCon},
+    {IDC_MAIN_FIRM_LOAD, ForMainRoles, &CParvaneToolDlg::OnFirmLoad},
+    {IDC_MAIN_TEST, ForAdmin, &CParvaneToolDlg::OnRunTranslated<CTestDlg>},
+    {IDC_MAIN_TEST_SCAN, ForAdmin, &CParvaneToolDlg::OnTestScan},
+    {IDC_MAIN_HARDWARE, ForAdmin, &CParvaneToolDlg::OnRunTranslated<CHardwareDlg>},
+    {IDC_MAIN_SCANNER_CFG, ForAdmin, &CParvaneToolDlg::OnRunTranslated<CScannerCfgDlg>},
+    // Kept off the screen for every role; the administrator may still send
+    // the command.
+    {IDC_MAIN_INITIALIZE, 0, &CParvaneToolDlg::OnInitialize},
+    {IDC_MAIN_ABOUT, ForMainRoles, &CParvaneToolDlg::OnAbout},
+    {IDC_MAIN_CLOSE, ForMainRoles, &CParvaneToolDlg::OnCloseButton},
+};
+
+const CParvaneToolDlg::MainControl* CParvaneToolDlg::FindMainControl(int nID)
+{
+    for (const MainControl& c : kMainControls)
+        if (c.nID == nID)
+            return &c;
+    return nullptr;
+}
+
 // ---- What each role may do ------------------------------------------------
 
 BOOL IsMainControlShown(int nID, int nRole)
 {
-    const MainControl* c = FindMainControl(nID);
+    const CParvaneToolDlg::MainControl* c = CParvaneToolDlg::FindMainControl(nID);
     return c && (c->roles & RoleBit(nRole)) != 0;
-}
-
-BOOL IsMainCommandBuilt(int nID)
-{
-    const MainControl* c = FindMainControl(nID);
-    return c && c->bBuilt;
 }
 
 BOOL IsMainCommandAllowed(int nID, int nRole)
@@ -138,16 +125,17 @@ BOOL IsMainCommandAllowed(int nID, int nRole)
         return FALSE;
     for (const HiddenCommand& h : kHiddenCommands)
         if (h.nID == nID)
-            return (h.roles & bit) != 0 && IsMainCommandBuilt(nID);
-    return IsMainControlShown(nID, nRole) && IsMainCommandBuilt(nID);
+            return (h.roles & bit) != 0;
+    return IsMainControlShown(nID, nRole);
 }
 
 const int* GetMainControlIds(int* pnCount)
 {
-    static int ids[sizeof kMainControls / sizeof kMainControls[0]];
-    static const bool filled = [] {
-        for (size_t i = 0; i < sizeof kMainControls / sizeof kMainControls[0]; ++i)
-            ids[i] = kMainControls[i].nID;
+    const auto& controls = CParvaneToolDlg::kMainControls;
+    static int ids[sizeof controls / sizeof controls[0]];
+    static const bool filled = [&] {
+        for (size_t i = 0; i < sizeof controls / sizeof controls[0]; ++i)
+            ids[i] = controls[i].nID;
         return true;
     }();
     (void)filled;
@@ -191,14 +179,6 @@ CParvaneToolDlg::CParvaneToolDlg(CWnd* pParentWnd) : CDialog(IDD, pParentWnd)
     InitCommonControlsEx(&icc);
 }
 
-CParvaneToolDlg::~CParvaneToolDlg()
-{
-    if (m_hImageList)
-        ImageList_Destroy(m_hImageList);
-    if (m_hSmallIcon)
-        DestroyIcon(m_hSmallIcon);
-}
-
 INT_PTR CParvaneToolDlg::DoModal()
 {
     if (!m_hDialogTemplate && !m_lpDialogTemplate && !InitTranslatedTemplate(*this, m_Template, IDD))
@@ -216,10 +196,11 @@ BOOL CParvaneToolDlg::OnInitDialog()
 
     const HINSTANCE hRes = AfxGetResourceHandle();
     m_hIcon = LoadIconA(hRes, MAKEINTRESOURCEA(IDR_MAINFRAME));
-    m_hSmallIcon = (HICON)LoadImageA(hRes, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON,
-                                     GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0);
+    // Shared, as the large one: the system keeps it, and nothing destroys it.
+    const HICON hSmallIcon = (HICON)LoadImageA(hRes, MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED);
     SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hSmallIcon ? m_hSmallIcon : m_hIcon, FALSE);
+    SetIcon(hSmallIcon ? hSmallIcon : m_hIcon, FALSE);
     m_hAccel = LoadAcceleratorsA(hRes, MAKEINTRESOURCEA(IDD));
 
     UpdateStatus();
@@ -289,9 +270,9 @@ void CParvaneToolDlg::InitImageSensorSelector()
     HWND hSelector = ::GetDlgItem(m_hWnd, IDC_MAIN_SENSOR_SELECTOR);
     if (!hSelector)
         return;
-    if (!m_hImageList)
-        m_hImageList = CreateImageSensorImageList(0);
-    FillImageSensorSelector(hSelector, m_hImageList);
+    if (!m_ImageList.GetSafeHandle())
+        CreateImageSensorImageList(m_ImageList, 0);
+    FillImageSensorSelector(hSelector, m_ImageList);
 }
 
 int CParvaneToolDlg::GetSelectorItemCount() const
@@ -377,22 +358,20 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int nID = LOWORD(wParam);
     const int nCode = HIWORD(wParam);
-    if (nID == IDC_MAIN_SENSOR_SELECTOR) {
-        if (nCode == CBN_SELCHANGE && m_bDeviceSettling)
-            m_HeldCommands.emplace_back(wParam, lParam);
-        else if (nCode == CBN_SELCHANGE)
-            OnSelchangeImageSensor();
-        return TRUE;
-    }
-    // Buttons, and accelerators (code 1, no control).
-    if (nCode != BN_CLICKED && !(nCode == 1 && lParam == 0))
+    const MainControl* pControl = FindMainControl(nID);
+    if (!pControl || !pControl->pfnCommand)
         return CDialog::OnCommand(wParam, lParam);
+    // The selector commands by its choice; buttons by a click, and by an
+    // accelerator (code 1, no control).
+    const bool bCommand = nID == IDC_MAIN_SENSOR_SELECTOR ? nCode == CBN_SELCHANGE
+                                                          : nCode == BN_CLICKED || (nCode == 1 && lParam == 0);
+    if (!bCommand)
+        return nID == IDC_MAIN_SENSOR_SELECTOR ? TRUE : CDialog::OnCommand(wParam, lParam);
+    // Close is never held nor refused.
     if (nID == IDC_MAIN_CLOSE) {
-        EndDialog(IDCANCEL);
+        (this->*pControl->pfnCommand)();
         return TRUE;
     }
-    if (!FindMainControl(nID))
-        return CDialog::OnCommand(wParam, lParam);
     if (m_bDeviceSettling) {
         m_HeldCommands.emplace_back(wParam, lParam);
         return TRUE;
@@ -406,77 +385,26 @@ BOOL CParvaneToolDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         RefuseCommand(nID, nRole);
         return TRUE;
     }
-    switch (nID) {
-    case IDC_MAIN_ABOUT:
-        OnAbout();
-        break;
-    case IDC_MAIN_FIRM_LOAD:
-        OnFirmLoad();
-        break;
-    case IDC_MAIN_INITIALIZE:
-        OnInitialize();
-        break;
-    case IDC_MAIN_COUNTER:
-        OnCounter();
-        break;
-    case IDC_MAIN_ADCON:
-        OnADCon();
-        break;
-    case IDC_MAIN_DCON_CHECK:
-        OnDconCheck();
-        break;
-    case IDC_MAIN_CHECK_DEVICE:
-        OnCheckDevice();
-        break;
-    case IDC_MAIN_HARDWARE:
-        RunDialogTranslated<CHardwareDlg>(this);
-        break;
-    case IDC_MAIN_SCANNER_CFG:
-        RunDialogTranslated<CScannerCfgDlg>(this);
-        break;
-    case IDC_MAIN_MANUAL_REGIST: {
-        // From its template with its own font.
-        CManualRegistAdjustDialog dlg(this);
-        dlg.DoModal();
-        break;
-    }
-    case IDC_MAIN_SCALE_CONTROL:
-        RunDialogTranslated<CScallingControlDlg>(this);
-        break;
-    case IDC_MAIN_TEST:
-        RunDialogTranslated<CTestDlg>(this);
-        break;
-    case IDC_MAIN_TEST_SCAN:
-        OnTestScan();
-        break;
-    case IDC_MAIN_CMOS_MONITOR:
-        RunDialogTranslated<CMoniSnsDlg>(this);
-        break;
-    case IDC_MAIN_ALL_ADJUSTMENT:
-        OnAllAdjustment();
-        break;
-    case IDC_MAIN_REGIST_ADJUSTMENT:
-        OnRegistAdjustment();
-        break;
-    case IDC_MAIN_LIGHT_ADJUSTMENT:
-        OnLightAdjustment();
-        break;
-    case IDC_MAIN_REGIST_SENSOR:
-        OnRegistSensorAdjustment();
-        break;
-    case IDC_MAIN_LIGHT_BY_PLATE:
-        OnLightAdjustmentByPlate();
-        break;
-    case IDC_MAIN_DOCUMENT_SENSOR:
-        OnDocumentSensorAdjustment();
-        break;
-    case IDC_MAIN_BOARD_CHECK:
-        OnBoardCheck();
-        break;
-    default:
-        break;
-    }
+    (this->*pControl->pfnCommand)();
     return TRUE;
+}
+
+void CParvaneToolDlg::OnCloseButton()
+{
+    EndDialog(IDCANCEL);
+}
+
+template <class TDialog>
+void CParvaneToolDlg::OnRunTranslated()
+{
+    RunDialogTranslated<TDialog>(this);
+}
+
+void CParvaneToolDlg::OnManualRegist()
+{
+    // From its template with its own font.
+    CManualRegistAdjustDialog dlg(this);
+    dlg.DoModal();
 }
 
 void CParvaneToolDlg::OnSysCommand(UINT nID, LPARAM lParam)
@@ -598,15 +526,13 @@ void CParvaneToolDlg::OnPaint()
         CDialog::OnPaint();
         return;
     }
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(m_hWnd, &ps);
-    SendMessage(WM_ICONERASEBKGND, (WPARAM)hdc, 0);
+    CPaintDC dc(this);
+    SendMessage(WM_ICONERASEBKGND, (WPARAM)dc.m_hDC, 0);
     RECT rect;
     GetClientRect(&rect);
     const int cxIcon = GetSystemMetrics(SM_CXICON);
     const int cyIcon = GetSystemMetrics(SM_CYICON);
-    DrawIcon(hdc, (rect.right - rect.left - cxIcon + 1) / 2, (rect.bottom - rect.top - cyIcon + 1) / 2, m_hIcon);
-    EndPaint(m_hWnd, &ps);
+    DrawIcon(dc, (rect.right - rect.left - cxIcon + 1) / 2, (rect.bottom - rect.top - cyIcon + 1) / 2, m_hIcon);
 }
 
 BOOL CParvaneToolDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)

@@ -2,7 +2,7 @@
 // The main dialog of the service, administrator and firmware-loader roles:
 // the device's identity, serial number and page count, the image-sensor
 // generation, and one button per service function. The role decides which
-// buttons a user sees; every handler asks the role again when it runs, so a
+// buttons a user sees; every command asks the role again when it runs, so a
 // command sent to a hidden button does nothing.
 #include "ImageSensorSelector.h"
 #include "CDialog.h"
@@ -18,7 +18,6 @@ public:
     enum { IDD = IDD_PARVANETOOL_DIALOG };
     enum { TimerDeviceSettle = 1, DeviceSettleMs = 1500 };
     explicit CParvaneToolDlg(CWnd* pParentWnd = nullptr);
-    ~CParvaneToolDlg() override;
 
     // Without a template given through InitModalIndirect, runs from
     // template 102 with the translated dialog font.
@@ -57,7 +56,21 @@ protected:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 private:
-    // Each handler checks the role itself.
+    // One row per control of the template, in template order: the roles
+    // that see it and, for a control that commands, what it runs.
+    struct MainControl {
+        int nID;
+        unsigned roles;
+        void (CParvaneToolDlg::*pfnCommand)();  // null: a text or frame
+    };
+    static const MainControl kMainControls[];
+    static const MainControl* FindMainControl(int nID);
+    friend BOOL IsMainControlShown(int nID, int nRole);
+    friend const int* GetMainControlIds(int* pnCount);
+
+    // The commands of the table's rows. OnCommand has checked the role
+    // before any runs.
+    void OnCloseButton();
     void OnAbout();
     void OnFirmLoad();
     void OnCounter();
@@ -66,6 +79,11 @@ private:
     void OnCheckDevice();
     void OnTestScan();
     void OnInitialize();
+    void OnManualRegist();
+    // A dialog that runs from its template with the translated font.
+    template <class TDialog>
+    void OnRunTranslated();
+    // Checks the role itself: only the administrator may choose.
     void OnSelchangeImageSensor();
     // Adjustment and check commands (ParvaneToolAdjust.cpp). A failed step
     // has told the user and ends its command with a silent exception, which
@@ -102,8 +120,7 @@ private:
     CDialogTemplate m_Template;
     HACCEL m_hAccel = nullptr;
     HICON m_hIcon = nullptr;
-    HICON m_hSmallIcon = nullptr;
-    HIMAGELIST m_hImageList = nullptr;
+    CImageList m_ImageList;
     // The firmware can store the image-sensor types (version 1.07.001 on).
     BOOL m_bSensorTypeFirmware = FALSE;
     BOOL m_bDeviceSettling = FALSE;
@@ -115,9 +132,8 @@ private:
 // Shown for the role (the table of the main dialog); RoleNone and the roles
 // with their own top dialog see nothing.
 BOOL IsMainControlShown(int nID, int nRole);
-// The command is built in this program (its dialog or function exists).
-BOOL IsMainCommandBuilt(int nID);
-// Shown, built, and so enabled and runnable for the role.
+// Shown, and so enabled and runnable, for the role; a hidden command may be
+// runnable for a role nonetheless.
 BOOL IsMainCommandAllowed(int nID, int nRole);
 // Every control of the table, in template order; *pnCount gets the count.
 const int* GetMainControlIds(int* pnCount);

@@ -94,7 +94,6 @@ CDCONCheckDlg::~CDCONCheckDlg()
     // A window that never opened, or closed without its destruction
     // handler, still leaves no thread behind.
     StopMonitor();
-    FreeBitmaps();
 }
 
 BOOL CDCONCheckDlg::OnInitDialog()
@@ -190,14 +189,17 @@ void CDCONCheckDlg::InitValueGroups(BOOL bAdmin)
 
 void CDCONCheckDlg::LoadBitmaps()
 {
-    FreeBitmaps();
+    m_nBitmaps = 0;
     HINSTANCE hInst = GetModuleHandleA(nullptr);
     auto load = [&](int nID) {
         if (m_nBitmaps >= MaxBitmaps)
             return;
-        HBITMAP h = (HBITMAP)LoadImageA(hInst, MAKEINTRESOURCEA(nID), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR);
-        if (h)
-            m_Bitmaps[m_nBitmaps++] = {nID, h};
+        LoadedBitmap& slot = m_Bitmaps[m_nBitmaps];
+        slot.bitmap.DeleteObject();
+        if (slot.bitmap.Attach(LoadImageA(hInst, MAKEINTRESOURCEA(nID), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR))) {
+            slot.nId = nID;
+            ++m_nBitmaps;
+        }
     };
     for (const Indicator& ind : kIndicators) {
         load(ind.nSetBitmap);
@@ -207,18 +209,11 @@ void CDCONCheckDlg::LoadBitmaps()
         load(nID);
 }
 
-void CDCONCheckDlg::FreeBitmaps()
-{
-    for (int i = 0; i < m_nBitmaps; ++i)
-        DeleteObject(m_Bitmaps[i].hBitmap);
-    m_nBitmaps = 0;
-}
-
 HBITMAP CDCONCheckDlg::GetPanelBitmap(int nBitmapId) const
 {
     for (int i = 0; i < m_nBitmaps; ++i)
         if (m_Bitmaps[i].nId == nBitmapId)
-            return m_Bitmaps[i].hBitmap;
+            return m_Bitmaps[i].bitmap;
     return nullptr;
 }
 

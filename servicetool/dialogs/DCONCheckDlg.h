@@ -11,6 +11,7 @@
 // one read), drains the button page, stops the motors and switches the
 // LEDs off.
 #include "CDialog.h"
+#include "GdiObjects.h"
 #include "LED.h"
 #include "Motor.h"
 #include "TulmoToolIIResource.h"
@@ -50,7 +51,6 @@ private:
     void StartMonitor();
     void StopMonitor();
     void LoadBitmaps();
-    void FreeBitmaps();
     void ShowIndicators();
     void ShowConnection(int nBitmapId);
     void FillMotorLists(int nSpeedId, int nColorId, int nDirectionId);
@@ -72,10 +72,10 @@ private:
     CWorker m_Monitor;
     enum { MaxBitmaps = 19 };
     struct LoadedBitmap {
-        int nId;
-        HBITMAP hBitmap;
+        int nId = 0;
+        CBitmap bitmap;
     };
-    LoadedBitmap m_Bitmaps[MaxBitmaps] = {};
+    LoadedBitmap m_Bitmaps[MaxBitmaps];
     int m_nBitmaps = 0;
 };
 

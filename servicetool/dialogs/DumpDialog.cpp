@@ -1,5 +1,6 @@
 #include "DumpDialog.h"
 #include "CByteArray.h"
+#include "CDC.h"
 #include "CmdError.h"
 #include "DumpSaveDlg.h"
 #include "MemoryText.h"
@@ -31,9 +32,7 @@ BOOL CDumpDialog::OnInitDialog()
     GetClientRect(&m_rcClient);
     m_bInitialized = true;
 
-    HDC hdc = ::GetDC(m_hWnd);
-    const int nLogPixelsY = ::GetDeviceCaps(hdc, LOGPIXELSY);
-    ::ReleaseDC(m_hWnd, hdc);
+    const int nLogPixelsY = ::GetDeviceCaps(CClientDC(this), LOGPIXELSY);
     const int nHeight = -(int)std::lround(14.0 * nLogPixelsY / 72.0);
     if (m_Font.CreateFont(nHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_DONTCARE, "FixedSys")) {

@@ -1,5 +1,6 @@
 #include "ImageSensorSelector.h"
 #include "AfxCore.h"
+#include "GdiObjects.h"
 #include "TulmoToolIIResource.h"
 
 #include <cstring>
@@ -55,16 +56,15 @@ const int kImageSize = 48;
 
 } // namespace
 
-HIMAGELIST CreateImageSensorImageList(int nGrow)
+BOOL CreateImageSensorImageList(CImageList& list, int nGrow)
 {
-    HIMAGELIST hList = ImageList_Create(kImageSize, kImageSize, ILC_COLOR8, kItemCount, nGrow);
-    HBITMAP hStrip = (HBITMAP)LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_IMAGE_SENSOR_VERSIONS),
-                                         IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
-    if (hList && hStrip)
-        ImageList_Add(hList, hStrip, nullptr);
-    if (hStrip)
-        DeleteObject(hStrip);
-    return hList;
+    if (!list.Create(kImageSize, kImageSize, ILC_COLOR8, kItemCount, nGrow))
+        return FALSE;
+    CBitmap strip;
+    strip.Attach(LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_IMAGE_SENSOR_VERSIONS), IMAGE_BITMAP, 0, 0,
+                            LR_CREATEDIBSECTION));
+    list.Add(&strip, nullptr);
+    return TRUE;
 }
 
 void FillImageSensorSelector(HWND hSelector, HIMAGELIST hImageList)

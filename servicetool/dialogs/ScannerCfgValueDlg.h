@@ -10,8 +10,6 @@ public:
 
     CScannerCfgValueDlg() : CScannerCfgPage(IDD) {}
 
-    DWORD GetValue() const { return m_dwValue; }
-
 protected:
     void ShowBytes(const BYTE* pBytes, size_t nSize) override;
     BOOL TakeBytes(BYTE* pBytes, size_t nSize) override;

@@ -33,10 +33,6 @@ CCheckTemplatePropertyPage::~CCheckTemplatePropertyPage()
 {
     if (m_hThread)
         StopCheck();
-    if (m_hbmOK)
-        ::DeleteObject(m_hbmOK);
-    if (m_hbmNG)
-        ::DeleteObject(m_hbmNG);
 }
 
 // ---- worker -------------------------------------------------------------
@@ -228,9 +224,8 @@ BOOL CCheckTemplatePropertyPage::OnInitDialog()
 {
     BOOL r = CPropertyPage::OnInitDialog();
     TranslateDialog(this);
-    HINSTANCE hInst = AfxGetResourceHandle();
-    m_hbmOK = ::LoadBitmapA(hInst, MAKEINTRESOURCEA(IDB_CHECK_OK));
-    m_hbmNG = ::LoadBitmapA(hInst, MAKEINTRESOURCEA(IDB_CHECK_NG));
+    m_bmOK.LoadBitmap(IDB_CHECK_OK);
+    m_bmNG.LoadBitmap(IDB_CHECK_NG);
     return r;
 }
 
@@ -308,7 +303,7 @@ void CCheckTemplatePropertyPage::DrawResults()
 {
     CString text = m_pResultSet->Text();
     for (const ResultPicture& pic : kResultPictures)
-        SetPicture(pic.nID, m_pResultSet->Lookup(pic.pszKey) == "OK" ? m_hbmOK : m_hbmNG);
+        SetPicture(pic.nID, m_pResultSet->Lookup(pic.pszKey) == "OK" ? m_bmOK : m_bmNG);
     SetDlgItemText(IDC_CHECK_RESULT_LIST, text);
 }
 

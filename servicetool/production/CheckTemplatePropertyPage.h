@@ -7,6 +7,7 @@
 #include "CPropertySheet.h"
 #include "CStringList.h"
 #include "CritSect.h"
+#include "GdiObjects.h"
 #include "TulmoToolIIResource.h"
 
 class CResultSet;
@@ -71,8 +72,8 @@ protected:
     CResultSet* m_pResultSet;
     CStringList m_statusList;
     CCritSect m_csStatus;
-    HBITMAP m_hbmOK = nullptr;
-    HBITMAP m_hbmNG = nullptr;
+    CBitmap m_bmOK;
+    CBitmap m_bmNG;
     CHandle m_hThread;
     // Counts the page's runs; a worker's finished message names its run.
     volatile LONG m_nRun = 0;

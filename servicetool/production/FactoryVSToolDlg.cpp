@@ -136,14 +136,6 @@ CFactoryVSToolDlg::~CFactoryVSToolDlg()
     // A window that never opened, or closed without its destruction
     // handler, still leaves no thread behind.
     StopPolling();
-    for (int i = 0; i < m_nPictures; ++i)
-        ::DeleteObject(m_Pictures[i].hBitmap);
-    if (m_hMacOn)
-        ::DeleteObject(m_hMacOn);
-    if (m_hMacOff)
-        ::DeleteObject(m_hMacOff);
-    if (m_hImageList)
-        ImageList_Destroy(m_hImageList);
 }
 
 INT_PTR CFactoryVSToolDlg::DoModal()
@@ -165,7 +157,7 @@ HBITMAP CFactoryVSToolDlg::Picture(int nBitmapId)
 {
     for (int i = 0; i < m_nPictures; ++i)
         if (m_Pictures[i].nId == nBitmapId)
-            return m_Pictures[i].hBitmap;
+            return m_Pictures[i].bitmap;
     return nullptr;
 }
 
@@ -187,18 +179,18 @@ BOOL CFactoryVSToolDlg::OnInitDialog()
 
     ShowItem(IDC_FACTORY_MAC_INDICATOR, FALSE);
     ShowItem(IDC_FACTORY_MAC, FALSE);
-    for (int nID : {IDC_FACTORY_UNUSED_1376, IDC_FACTORY_SUM3, IDC_FACTORY_BIT21})
+    for (int nID : {IDC_FACTORY_SUM3, IDC_FACTORY_BIT21})
         ShowItem(nID, TRUE);
 
     if (HWND hSelector = ::GetDlgItem(m_hWnd, IDC_FACTORY_SENSOR_VERSION)) {
         ::ShowWindow(hSelector, SW_SHOW);
-        m_hImageList = CreateImageSensorImageList(3);
-        FillImageSensorSelector(hSelector, m_hImageList);
+        CreateImageSensorImageList(m_ImageList, 3);
+        FillImageSensorSelector(hSelector, m_ImageList);
     }
 
     TranslateDialog(this);
-    m_hMacOn = ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_FACTORY_MAC_ON));
-    m_hMacOff = ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDB_FACTORY_MAC_OFF));
+    m_MacOn.LoadBitmap(IDB_FACTORY_MAC_ON);
+    m_MacOff.LoadBitmap(IDB_FACTORY_MAC_OFF);
     m_AdjustOk.SetBitmapId(IDB_FACTORY_OK);
     m_MotorOk.SetBitmapId(IDB_FACTORY_OK);
     m_AdjustOk.SubclassDlgItem(IDC_FACTORY_OK_ADJUST, this);
@@ -211,7 +203,7 @@ BOOL CFactoryVSToolDlg::OnInitDialog()
     ReadProfileLong(mac, "General", "MachineVersion", 0);
     CheckDlgButton(IDC_FACTORY_MAC, mac.value ? BST_CHECKED : BST_UNCHECKED);
     if (CWnd* pMac = GetDlgItem(IDC_FACTORY_MAC_INDICATOR))
-        pMac->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)(mac.value ? m_hMacOn : m_hMacOff));
+        pMac->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)(HBITMAP)(mac.value ? m_MacOn : m_MacOff));
 
     m_nConnection = ConnectionPolling;
     m_strSection = "Factory";
@@ -226,7 +218,7 @@ BOOL CFactoryVSToolDlg::OnInitDialog()
     for (size_t i = 0; i < nIndicators && m_nPictures + 2 <= (int)(sizeof m_Pictures / sizeof m_Pictures[0]); ++i) {
         for (int nId : {pIndicators[i].nSetBitmap, pIndicators[i].nClearBitmap}) {
             m_Pictures[m_nPictures].nId = nId;
-            m_Pictures[m_nPictures].hBitmap = ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nId));
+            m_Pictures[m_nPictures].bitmap.LoadBitmap(nId);
             ++m_nPictures;
         }
     }

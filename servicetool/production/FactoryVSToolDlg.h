@@ -10,6 +10,8 @@
 // busy counter and the step depth are restored on every way out.
 #include "CDialog.h"
 #include "CDialogTemplate.h"
+#include "GdiObjects.h"
+#include "ImageList.h"
 #include "OvnArchive.h"
 #include "TransparentStatic.h"
 #include "TransparentedBmp.h"
@@ -137,14 +139,14 @@ private:
 
     CTransparentStatic m_Indicator31, m_Indicator30, m_Indicator29, m_Indicator28;
     CTransparentedBmp m_AdjustOk, m_MotorOk;
-    HIMAGELIST m_hImageList = nullptr;
-    HBITMAP m_hMacOn = nullptr;
-    HBITMAP m_hMacOff = nullptr;
+    CImageList m_ImageList;
+    CBitmap m_MacOn;
+    CBitmap m_MacOff;
     struct LoadedPicture {
-        int nId;
-        HBITMAP hBitmap;
+        int nId = 0;
+        CBitmap bitmap;
     };
-    LoadedPicture m_Pictures[20] = {};
+    LoadedPicture m_Pictures[20];
     int m_nPictures = 0;
     int m_ShownBitmaps[10] = {};
 };

@@ -52,19 +52,14 @@ CPspSensorCheckDlg::~CPspSensorCheckDlg()
         CCmdErrorPtr dropped(e);
     } catch (...) {
     }
-    for (auto& pair : m_hbmSensor)
-        for (HBITMAP h : pair)
-            if (h)
-                ::DeleteObject(h);
 }
 
 BOOL CPspSensorCheckDlg::OnInitDialog()
 {
     BOOL r = CCheckTemplatePropertyPage::OnInitDialog();
-    HINSTANCE hInst = AfxGetResourceHandle();
     for (size_t i = 0; i < 8; ++i) {
-        m_hbmSensor[i][0] = ::LoadBitmapA(hInst, MAKEINTRESOURCEA(kRows[i].setBitmap));
-        m_hbmSensor[i][1] = ::LoadBitmapA(hInst, MAKEINTRESOURCEA(kRows[i].clearBitmap));
+        m_bmSensor[i][0].LoadBitmap(kRows[i].setBitmap);
+        m_bmSensor[i][1].LoadBitmap(kRows[i].clearBitmap);
     }
     for (int id : {IDC_SENSOR_PIC_7, IDC_SENSOR_RESULT_7}) {
         HWND h = ::GetDlgItem(m_hWnd, id);
@@ -84,8 +79,8 @@ void CPspSensorCheckDlg::OnTimer(UINT_PTR nIDEvent)
     DWORD raw = m_dwRaw, latched = m_dwLatched;
     for (size_t i = 0; i < 8; ++i) {
         DWORD bit = 1u << kRows[i].bit;
-        SetPicture(kRows[i].picture, m_hbmSensor[i][(raw & bit) ? 0 : 1]);
-        SetPicture(kRows[i].result, (latched & bit) ? m_hbmOK : m_hbmNG);
+        SetPicture(kRows[i].picture, m_bmSensor[i][(raw & bit) ? 0 : 1]);
+        SetPicture(kRows[i].result, (latched & bit) ? m_bmOK : m_bmNG);
     }
 }
 

@@ -29,6 +29,6 @@ private:
     volatile DWORD m_dwRaw = 0;
     volatile DWORD m_dwLatched = 0;
     char m_chPanelDigit = '0';
-    HBITMAP m_hbmSensor[8][2] = {};
+    CBitmap m_bmSensor[8][2];
     CCritSect m_cs;
 };

@@ -22,10 +22,6 @@ CPspUssCheckDlg::~CPspUssCheckDlg()
 {
     if (m_hThread)
         StopCheck();
-    if (m_hbmDetectOn)
-        ::DeleteObject(m_hbmDetectOn);
-    if (m_hbmDetectOff)
-        ::DeleteObject(m_hbmDetectOff);
 }
 
 CString CPspUssCheckDlg::FormatHexByte(BYTE b)
@@ -42,9 +38,8 @@ BOOL CPspUssCheckDlg::OnInitDialog()
     m_noiseBar.SubclassDlgItem(IDC_USS_NOISE_BAR, this);
     m_levelBar.SetRange(0, 255);
     m_noiseBar.SetRange(0, 255);
-    HINSTANCE hInst = AfxGetResourceHandle();
-    m_hbmDetectOn = ::LoadBitmapA(hInst, MAKEINTRESOURCEA(IDB_USS_DETECT_ON));
-    m_hbmDetectOff = ::LoadBitmapA(hInst, MAKEINTRESOURCEA(IDB_USS_DETECT_OFF));
+    m_bmDetectOn.LoadBitmap(IDB_USS_DETECT_ON);
+    m_bmDetectOff.LoadBitmap(IDB_USS_DETECT_OFF);
     SetTimer(kDrawTimer, 100);
     return r;
 }
@@ -72,8 +67,8 @@ void CPspUssCheckDlg::OnTimer(UINT_PTR nIDEvent)
     ShowValue(IDC_USS_LEVEL_EDIT, level);
     m_noiseBar.SetPos(noise);
     ShowValue(IDC_USS_NOISE_EDIT, noise);
-    SetPicture(IDC_USS_DETECT_A, (detect & 4) ? m_hbmDetectOn : m_hbmDetectOff);
-    SetPicture(IDC_USS_DETECT_B, (detect & 8) ? m_hbmDetectOn : m_hbmDetectOff);
+    SetPicture(IDC_USS_DETECT_A, (detect & 4) ? m_bmDetectOn : m_bmDetectOff);
+    SetPicture(IDC_USS_DETECT_B, (detect & 8) ? m_bmDetectOn : m_bmDetectOff);
 }
 
 int CPspUssCheckDlg::DoCheck()

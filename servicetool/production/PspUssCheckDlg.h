@@ -28,7 +28,7 @@ private:
     CCritSect m_csPage;
     CProgressCtrl m_levelBar;
     CProgressCtrl m_noiseBar;
-    HBITMAP m_hbmDetectOn = nullptr;
-    HBITMAP m_hbmDetectOff = nullptr;
+    CBitmap m_bmDetectOn;
+    CBitmap m_bmDetectOff;
     UssFilter m_filter;
 };

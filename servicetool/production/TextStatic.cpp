@@ -1,10 +1,6 @@
 #include "TextStatic.h"
-
-CTextStatic::~CTextStatic()
-{
-    if (m_hFont)
-        ::DeleteObject(m_hFont);
-}
+#include "CDC.h"
+#include "GdiSelection.h"
 
 void CTextStatic::SetText(LPCSTR lpszText)
 {
@@ -15,23 +11,17 @@ void CTextStatic::SetText(LPCSTR lpszText)
 
 void CTextStatic::OnPaint()
 {
-    PAINTSTRUCT ps;
-    HDC hdc = ::BeginPaint(m_hWnd, &ps);
-    if (!hdc)
+    CPaintDC dc(this);
+    if (!dc.m_hDC)
         return;
-    if (!m_hFont) {
-        HDC hScreen = ::GetDC(nullptr);
-        int height = -::MulDiv(36, ::GetDeviceCaps(hScreen, LOGPIXELSY), 72);
-        ::ReleaseDC(nullptr, hScreen);
-        m_hFont = ::CreateFontA(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH, "MS UI Gothic");
+    if (!m_Font.GetSafeHandle()) {
+        const int height = -::MulDiv(36, ::GetDeviceCaps(CClientDC(nullptr), LOGPIXELSY), 72);
+        m_Font.CreateFont(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, VARIABLE_PITCH, "MS UI Gothic");
     }
-    ::SetBkMode(hdc, TRANSPARENT);
-    m_hOldFont = m_hFont ? (HFONT)::SelectObject(hdc, m_hFont) : nullptr;
+    ::SetBkMode(dc, TRANSPARENT);
+    CGdiSelection font(dc, m_Font.GetSafeHandle());
     RECT rc;
     ::GetClientRect(m_hWnd, &rc);
-    ::DrawTextA(hdc, m_strText, m_strText.GetLength(), &rc, DT_LEFT | DT_TOP | DT_NOPREFIX);
-    if (m_hOldFont)
-        ::SelectObject(hdc, m_hOldFont);
-    ::EndPaint(m_hWnd, &ps);
+    ::DrawTextA(dc, m_strText, m_strText.GetLength(), &rc, DT_LEFT | DT_TOP | DT_NOPREFIX);
 }

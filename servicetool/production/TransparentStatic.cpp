@@ -1,5 +1,6 @@
 #include "TransparentStatic.h"
 #include "CDC.h"
+#include "GdiSelection.h"
 
 void CTransparentStatic::OnPaint()
 {
@@ -11,7 +12,6 @@ void CTransparentStatic::OnPaint()
     CDC dcMem;
     if (!dcMem.CreateCompatibleDC(&dc))
         return;
-    HGDIOBJ hOld = ::SelectObject(dcMem.m_hDC, hBitmap);
+    CGdiSelection selected(dcMem, hBitmap);
     dc.TransparentBlt(0, 0, bm.bmWidth, bm.bmHeight, &dcMem, 0, 0, bm.bmWidth, bm.bmHeight, kTransparentStaticColor);
-    ::SelectObject(dcMem.m_hDC, hOld);
 }

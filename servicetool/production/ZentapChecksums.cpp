@@ -2,6 +2,11 @@
 
 namespace {
 
+struct ZentapArea {
+    DWORD dwStart;
+    DWORD dwLength;
+};
+
 const ZentapArea kSection1[] = {
     {0x10000000, 0x10000},
     {0x10010000, 0x60000},
@@ -34,13 +39,6 @@ const char* GetZentapIniKey(int nSection)
 {
     const ZentapSection* p = FindSection(nSection);
     return p ? p->pszIniKey : "";
-}
-
-const ZentapArea* GetZentapAreas(int nSection, size_t* pnCount)
-{
-    const ZentapSection* p = FindSection(nSection);
-    *pnCount = p ? p->nAreas : 0;
-    return p ? p->pAreas : nullptr;
 }
 
 const char* GetZentapIniSection(BOOL bMac)

@@ -8,15 +8,8 @@
 
 enum { ZentapSectionCount = 3 };
 
-struct ZentapArea {
-    DWORD dwStart;
-    DWORD dwLength;
-};
-
 // The ini key of section nSection (1 to 3): "ZENTAP1" ... "ZENTAP3".
 const char* GetZentapIniKey(int nSection);
-// The areas of section nSection (1 to 3); *pnCount gets their number.
-const ZentapArea* GetZentapAreas(int nSection, size_t* pnCount);
 // The ini section of the reference values: "Firmware Version Check", with
 // the Mac box checked "Firmware Version Check Mac".
 const char* GetZentapIniSection(BOOL bMac);

@@ -37,10 +37,7 @@ CDrawGraph::~CDrawGraph()
 
 void CDrawGraph::ReleaseBackBuffer()
 {
-    if (m_hOldBitmap) {
-        m_dcBack.SelectObject(m_hOldBitmap);
-        m_hOldBitmap = nullptr;
-    }
+    m_backSelected.Restore();
     m_bmBack.DeleteObject();
     m_dcBack.DeleteDC();
 }
@@ -59,7 +56,7 @@ BOOL CDrawGraph::CreateBackBuffer()
         m_dcBack.DeleteDC();
         return FALSE;
     }
-    m_hOldBitmap = m_dcBack.SelectObject(&m_bmBack);
+    m_backSelected.Select(m_dcBack, m_bmBack);
     m_dcBack.FillSolidRect(&rc, kGraphBackColor);
     m_rcClient = rc;
     return TRUE;
@@ -82,26 +79,25 @@ void CDrawGraph::DrawGrid()
     CBitmap bmTemp;
     if (!dcTemp.CreateCompatibleDC(&m_dcBack) || !bmTemp.CreateCompatibleBitmap(&m_dcBack, w, h))
         return;
-    HGDIOBJ hOldBitmap = dcTemp.SelectObject(&bmTemp);
+    CGdiSelection bitmap(dcTemp, bmTemp);
     dcTemp.FillSolidRect(0, 0, w, h, kGraphBackColor);
 
     CPen framePen(PS_SOLID, 1, kGraphFrameColor);
     CPen gridPen(PS_SOLID, 1, kGraphGridColor);
-    HGDIOBJ hOldPen = dcTemp.SelectObject(&framePen);
-    HGDIOBJ hOldBrush = dcTemp.SelectStockObject(NULL_BRUSH);
-    CRect rcFrame(0, 0, w, h);
-    dcTemp.Rectangle(&rcFrame);
-    dcTemp.SelectObject(&gridPen);
-    for (int i = 1; i < m_nDivisions; ++i) {
-        const int x = GraphGridLineX(i, w, m_nDivisions);
-        dcTemp.MoveTo(x, 0);
-        dcTemp.LineTo(x, h);
+    {
+        CGdiSelection pen(dcTemp, framePen);
+        CGdiSelection brush(dcTemp, ::GetStockObject(NULL_BRUSH));
+        CRect rcFrame(0, 0, w, h);
+        dcTemp.Rectangle(&rcFrame);
+        pen.Select(dcTemp, gridPen);
+        for (int i = 1; i < m_nDivisions; ++i) {
+            const int x = GraphGridLineX(i, w, m_nDivisions);
+            dcTemp.MoveTo(x, 0);
+            dcTemp.LineTo(x, h);
+        }
     }
-    dcTemp.SelectObject(hOldBrush);
-    dcTemp.SelectObject(hOldPen);
 
     m_dcBack.BitBlt(0, 0, w, h, &dcTemp, 0, 0, SRCCOPY);
-    dcTemp.SelectObject(hOldBitmap);
 }
 
 void CDrawGraph::DrawTrace(const CSumBuf& data, int nResizeMode, COLORREF color)
@@ -113,9 +109,8 @@ void CDrawGraph::DrawTrace(const CSumBuf& data, int nResizeMode, COLORREF color)
     CPen pen(PS_SOLID, 1, color);
     if (!m_dcBack.m_hDC)
         return;
-    HGDIOBJ hOldPen = m_dcBack.SelectObject(&pen);
+    CGdiSelection selected(m_dcBack, pen);
     m_dcBack.Polyline(points.data(), (int)points.size());
-    m_dcBack.SelectObject(hOldPen);
 }
 
 void CDrawGraph::PlotTrace(const CSumBuf& data, int nResizeMode, int)
@@ -172,11 +167,14 @@ void CDrawGraph::OnSize(UINT nType, int cx, int cy)
     CDC dcOld;
     if (!dcOld.CreateCompatibleDC(&m_dcBack))
         return;
+    // The new bitmap takes the old one's place; m_backSelected still puts
+    // back what the context held first.
     m_dcBack.SelectObject(&bmNew);
     m_dcBack.FillSolidRect(0, 0, cx, cy, kGraphBackColor);
-    HGDIOBJ hKept = dcOld.SelectObject(&m_bmBack);
-    m_dcBack.BitBlt(0, 0, m_rcClient.Width(), m_rcClient.Height(), &dcOld, 0, 0, SRCCOPY);
-    dcOld.SelectObject(hKept);
+    {
+        CGdiSelection kept(dcOld, m_bmBack);
+        m_dcBack.BitBlt(0, 0, m_rcClient.Width(), m_rcClient.Height(), &dcOld, 0, 0, SRCCOPY);
+    }
     m_bmBack.DeleteObject();
     m_bmBack.Attach(bmNew.Detach());
     m_rcClient = CRect(0, 0, cx, cy);

@@ -12,6 +12,7 @@
 #include "CDC.h"
 #include "CWnd.h"
 #include "GdiObjects.h"
+#include "GdiSelection.h"
 #include "SumBuf.h"
 #include "WindowDrag.h"
 
@@ -90,6 +91,7 @@ private:
 
     CDC m_dcBack;
     CBitmap m_bmBack;
-    HGDIOBJ m_hOldBitmap = nullptr;
+    // What m_dcBack held before the back buffer, put back before either goes.
+    CGdiSelection m_backSelected;
     CWindowDrag m_drag;
 };

@@ -7,10 +7,7 @@ CGraphMemory::~CGraphMemory()
 
 void CGraphMemory::Release()
 {
-    if (m_hOldBitmap) {
-        m_dc.SelectObject(m_hOldBitmap);
-        m_hOldBitmap = nullptr;
-    }
+    m_selected.Restore();
     m_bitmap.DeleteObject();
     m_dc.DeleteDC();
     m_size = CSize();
@@ -32,7 +29,7 @@ BOOL CGraphMemory::Fill()
         m_dc.DeleteDC();
         return FALSE;
     }
-    m_hOldBitmap = m_dc.SelectObject(&m_bitmap);
+    m_selected.Select(m_dc, m_bitmap);
     m_dc.FillSolidRect(&rc, ::GetSysColor(COLOR_BTNFACE));
     m_size = rc.Size();
     Invalidate(TRUE);

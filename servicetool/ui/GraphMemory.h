@@ -4,6 +4,7 @@
 // enlarged plot.
 #include "CDC.h"
 #include "GdiObjects.h"
+#include "GdiSelection.h"
 #include "StdCtrls.h"
 
 class CGraphMemory : public CStatic {
@@ -22,6 +23,6 @@ private:
 
     CDC m_dc;
     CBitmap m_bitmap;
-    HGDIOBJ m_hOldBitmap = nullptr;
+    CGdiSelection m_selected;  // m_bitmap in m_dc
     CSize m_size;
 };

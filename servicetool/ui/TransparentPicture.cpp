@@ -1,5 +1,6 @@
 #include "TransparentPicture.h"
 #include "CDC.h"
+#include "GdiSelection.h"
 
 void CTransparentPicture::Paint(CWnd* pWnd, UINT nBitmapId)
 {
@@ -14,8 +15,7 @@ void CTransparentPicture::Paint(CWnd* pWnd, UINT nBitmapId)
     CDC dcMem;
     if (!dcMem.CreateCompatibleDC(&dc))
         return;
-    HGDIOBJ hOld = dcMem.SelectObject(&m_bitmap);
+    CGdiSelection selected(dcMem, m_bitmap);
     const CSize size = m_bitmap.GetSize();
     dc.TransparentBlt(0, 0, size.cx, size.cy, &dcMem, 0, 0, size.cx, size.cy, kPictureTransparentColor);
-    dcMem.SelectObject(hOld);
 }

@@ -14,7 +14,6 @@ public:
     // ignored.
     void Paint(CWnd* pWnd, UINT nBitmapId);
     BOOL IsLoaded() const { return m_bitmap.m_hObject != nullptr; }
-    BOOL HasTriedLoad() const { return m_bTriedLoad; }
 
 private:
     CBitmap m_bitmap;

@@ -10,7 +10,6 @@ public:
 
     // Takes effect when set before the first paint.
     void SetBitmapId(UINT nBitmapId) { m_nBitmapId = nBitmapId; }
-    UINT GetBitmapId() const { return m_nBitmapId; }
 
 protected:
     void OnPaint() override;

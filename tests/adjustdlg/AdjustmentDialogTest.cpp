@@ -7,6 +7,7 @@
 #include "CmdError.h"
 #include "DeviceDialogFixture.h"
 #include "DeviceLockHold.h"
+#include "HandleOwner.h"
 #include "Message.h"
 #include "TestHook.h"
 
@@ -21,11 +22,10 @@ const char kCaption[] = "Adjustment";
 // A test operation: posts the records of each phase ("#" a non-string
 // one) and waits until the script lets it go on; then returns or throws.
 struct Gate {
-    HANDLE release = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    CHandle release{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
     std::vector<std::vector<std::string>> phases{{}};
     const char* throwText = nullptr;
     int result = 0;
-    ~Gate() { CloseHandle(release); }
 };
 
 int GatedOperation(void* p)
@@ -273,7 +273,7 @@ TEST_F(AdjustmentDialogTest, TheSequenceRunsItsFlaggedStepsInOrderAndStopsAtAnEr
 TEST_F(AdjustmentDialogTest, TheConnectionCheckShowsItsNumberedTextFirst)
 {
     StepLog log;
-    HANDLE hRelease = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CHandle hRelease(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     CAdjustmentDlg dlg;
     dlg.m_Sequence = log.Steps("Check Sensor Connected...");
     dlg.m_Sequence[0].run = [&](CScannerParvane&) { WaitForSingleObject(hRelease, 30000); };
@@ -283,7 +283,6 @@ TEST_F(AdjustmentDialogTest, TheConnectionCheckShowsItsNumberedTextFirst)
         WaitForText(ui, h, "No.2\n\nCheck Sensor Connected...");
         SetEvent(hRelease);
     });
-    CloseHandle(hRelease);
     EXPECT_EQ(IDOK, r);
 }
 

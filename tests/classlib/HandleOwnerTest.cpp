@@ -50,7 +50,7 @@ TEST(CHandle, DetachHandsOverAndMoveTransfers)
     EXPECT_EQ(raw, c.Detach());
     EXPECT_FALSE(c.IsValid());
     EXPECT_TRUE(IsOpen(raw));
-    CloseHandle(raw);
+    EXPECT_TRUE(CHandle(raw).Close());  // still open, and ours to close
 }
 
 TEST(CHandle, NullAndInvalidHandleValueAreEmpty)

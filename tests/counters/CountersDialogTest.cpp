@@ -2,6 +2,7 @@
 // Set button writes, the roller and pad resets, a device that does not
 // answer, and the page read back by the property page's channel in another
 // process.
+#include "ChildProcess.h"
 #include "CountersDlg.h"
 #include "SenseCodes.h"
 #include "DevicePages.h"
@@ -70,41 +71,9 @@ DWORD RunBuiltProgram(const std::string& relative, const std::string& args, std:
     std::string dir(exe);
     dir = dir.substr(0, dir.find_last_of("\\/") + 1);
     std::string cmd = "\"" + dir + relative + "\"" + (args.empty() ? "" : " " + args);
-    out.clear();
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE hRead = nullptr, hWrite = nullptr;
-    if (!CreatePipe(&hRead, &hWrite, &sa, 0)) {
-        out = "no pipe";
-        return 0xFFFFFFFF;
-    }
-    SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = hWrite;
-    si.hStdError = hWrite;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back(0);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        CloseHandle(hRead);
-        CloseHandle(hWrite);
-        out = "not started: " + cmd;
-        return 0xFFFFFFFF;
-    }
-    CloseHandle(hWrite);
-    char buf[256];
-    DWORD n = 0;
-    while (ReadFile(hRead, buf, sizeof buf, &n, nullptr) && n)
-        out.append(buf, n);
-    WaitForSingleObject(pi.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    CloseHandle(hRead);
-    return code;
+    CapturedRun run = RunCaptured(std::string(), cmd, 60000);
+    out = run.started ? run.out : "not started: " + cmd;
+    return run.exitCode;
 }
 
 // The property page's channel reading the page from this program's reader.
@@ -135,25 +104,21 @@ public:
     explicit SheetFeeder(CScanner& scanner)
         : m_scanner(scanner), m_hStop(CreateEventA(nullptr, TRUE, FALSE, nullptr))
     {
-        m_hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+        m_hThread.Reset(CreateThread(nullptr, 0, Run, this, 0, nullptr));
     }
     ~SheetFeeder() { Stop(); }
     SheetFeeder(const SheetFeeder&) = delete;
     SheetFeeder& operator=(const SheetFeeder&) = delete;
 
-    bool Started() const { return m_hThread != nullptr; }
+    bool Started() const { return m_hThread.IsValid(); }
     void Stop()
     {
         SetEvent(m_hStop);
-        if (m_hThread) {
+        if (m_hThread.IsValid()) {
             WaitForSingleObject(m_hThread, INFINITE);
-            CloseHandle(m_hThread);
-            m_hThread = nullptr;
+            m_hThread.Close();
         }
-        if (m_hStop) {
-            CloseHandle(m_hStop);
-            m_hStop = nullptr;
-        }
+        m_hStop.Close();
     }
     // Sheets fed; read once stopped.
     DWORD Feeds() const { return m_feeds; }
@@ -177,8 +142,8 @@ private:
 
     static const int MaxFeeds = 2000;
     CScanner& m_scanner;
-    HANDLE m_hStop;
-    HANDLE m_hThread = nullptr;
+    CHandle m_hStop;
+    CHandle m_hThread;
     DWORD m_feeds = 0;
 };
 

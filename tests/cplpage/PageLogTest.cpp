@@ -1,6 +1,7 @@
 // The page log: its switch, its file and line format, rotation, and the
 // length limit of one message.
 #include "StaticPageFixture.h"
+#include "HandleOwner.h"
 
 #include "PageLog.h"
 
@@ -17,12 +18,11 @@ protected:
     }
     void WriteFileOfSize(const std::wstring& path, DWORD size)
     {
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        CHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(h.IsValid());
         std::vector<char> bytes(size, 'x');
         DWORD written = 0;
         ASSERT_TRUE(WriteFile(h, bytes.data(), size, &written, nullptr));
-        CloseHandle(h);
     }
     LONGLONG FileSize(const std::wstring& path)
     {

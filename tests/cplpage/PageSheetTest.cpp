@@ -1,5 +1,6 @@
 // The "Maintenance" page of ZdkCPL.dll in the control panel stand-in's
 // property sheet, driven as a user would.
+#include "ChildProcess.h"
 #include "PageFixture.h"
 #include "SenseCodes.h"
 
@@ -253,20 +254,7 @@ namespace {
 
 DWORD RunHostProgram(const std::wstring& arguments)
 {
-    std::wstring cmd = L"\"" + WinePath(CPLHOST_EXE) + L"\" " + arguments;
-    std::vector<wchar_t> line(cmd.begin(), cmd.end());
-    line.push_back(0);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return 0xFFFFFFFF;
-    DWORD code = 0xFFFFFFFE;
-    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+    return RunToEnd(L"\"" + WinePath(CPLHOST_EXE) + L"\" " + arguments, 60000);
 }
 
 }  // namespace

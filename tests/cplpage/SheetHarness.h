@@ -4,6 +4,7 @@
 // copy of HKEY_LOCAL_MACHINE; the page log of this process.
 #include "CplHost.h"
 #include "EmuControl.h"
+#include "FileHelpers.h"
 #include "UiDriver.h"
 
 #include <gtest/gtest.h>
@@ -95,19 +96,8 @@ inline std::wstring PageLogPath()
 // The log's raw bytes as UTF-16 text (no byte-order mark expected).
 inline std::wstring ReadPageLog()
 {
-    std::wstring out;
-    HANDLE h = CreateFileW(PageLogPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return out;
-    std::vector<char> bytes;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got)
-        bytes.insert(bytes.end(), buf, buf + got);
-    CloseHandle(h);
-    out.assign((const wchar_t*)bytes.data(), bytes.size() / sizeof(wchar_t));
-    return out;
+    const std::string bytes = ReadWholeFile(PageLogPath());
+    return std::wstring((const wchar_t*)bytes.data(), bytes.size() / sizeof(wchar_t));
 }
 
 inline void RemovePageLog()

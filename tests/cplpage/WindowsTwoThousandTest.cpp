@@ -20,10 +20,7 @@ BOOL Windows2000(OSVERSIONINFOA* pInfo)
 
 bool MutexExists()
 {
-    HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, kMutexName);
-    if (h)
-        CloseHandle(h);
-    return h != nullptr;
+    return CHandle(OpenMutexW(SYNCHRONIZE, FALSE, kMutexName)).IsValid();
 }
 
 class OneTouch : public StaticPage {

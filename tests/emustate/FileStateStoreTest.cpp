@@ -2,6 +2,7 @@
 // wrote, the log included, and a file that is not ours gives a fresh device.
 #include "DevicePages.h"
 #include "FlashCommands.h"
+#include "HandleOwner.h"
 #include "PageCommands.h"
 #include "ScannerModel.h"
 #include "StateStoreFile.h"
@@ -136,11 +137,12 @@ TEST_F(FileStore, ModelCommandsOfOneStoreReachTheOther)
 
 TEST_F(FileStore, ForeignFileGivesAFreshDevice)
 {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    DWORD put = 0;
-    WriteFile(h, "garbage, not a state file", 25, &put, NULL);
-    CloseHandle(h);
+    {
+        CHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL));
+        ASSERT_TRUE(h.IsValid());
+        DWORD put = 0;
+        WriteFile(h, "garbage, not a state file", 25, &put, NULL);
+    }
     FileStateStore a(path);
     EXPECT_TRUE(a.Transact([](ScannerState& s) {
         EXPECT_EQ("TX-K480II", s.device.identity.product);

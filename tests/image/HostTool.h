@@ -5,6 +5,7 @@
 // shows as Z:\tmp.
 #include <windows.h>
 
+#include "ChildProcess.h"
 #include "FileHelpers.h"
 
 #include <gtest/gtest.h>
@@ -60,10 +61,8 @@ inline HostToolResult RunHostTool(const std::string& commandLine, DWORD timeoutM
                                &pi) != FALSE;
     if (!r.started)
         return r;
-    if (pi.hProcess)
-        CloseHandle(pi.hProcess);
-    if (pi.hThread)
-        CloseHandle(pi.hThread);
+    // Never waited on: the result file says when the command has ended.
+    CChildProcess(pi).Close();
     const DWORD start = GetTickCount();
     while (GetFileAttributesA(win(rc).c_str()) == INVALID_FILE_ATTRIBUTES) {
         if (GetTickCount() - start > timeoutMs) {
@@ -72,20 +71,8 @@ inline HostToolResult RunHostTool(const std::string& commandLine, DWORD timeoutM
         }
         Sleep(10);
     }
-    auto slurp = [](const std::string& path) {
-        std::string text;
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return text;
-        char buf[4096];
-        DWORD n = 0;
-        while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0)
-            text.append(buf, n);
-        CloseHandle(h);
-        return text;
-    };
-    r.output = slurp(win(out));
-    r.exitCode = (DWORD)atoi(slurp(win(rc)).c_str());
+    r.output = ReadWholeFile(win(out));
+    r.exitCode = (DWORD)atoi(ReadWholeFile(win(rc)).c_str());
     DeleteFileA(win(out).c_str());
     DeleteFileA(win(rc).c_str());
     return r;

@@ -45,11 +45,7 @@ protected:
     }
     void WriteRaw(const std::string& name, const void* data, size_t n)
     {
-        HANDLE h = CreateFileA(dir.Win(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, h);
-        DWORD w = 0;
-        WriteFile(h, data, (DWORD)n, &w, nullptr);
-        CloseHandle(h);
+        ASSERT_TRUE(WriteWholeFile(dir.Win(name), data, n));
     }
 
     SharedFolder dir;

@@ -14,6 +14,7 @@
 #include "CmdError.h"
 #include "DevicePages.h"
 #include "EmuControl.h"
+#include "HandleOwner.h"
 #include "Image.h"
 #include "ImageWriters.h"
 #include "LightGuideData.h"
@@ -42,8 +43,8 @@ volatile BYTE g_sink;
 // false when it could not.
 bool NativeWrite(const std::string& path, const std::vector<BYTE>& bytes)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    CHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.IsValid())
         return false;
     size_t done = 0;
     while (done < bytes.size()) {
@@ -53,14 +54,14 @@ bool NativeWrite(const std::string& path, const std::vector<BYTE>& bytes)
             break;
         done += wrote;
     }
-    return CloseHandle(h) && done == bytes.size();
+    return h.Close() && done == bytes.size();
 }
 
 std::vector<BYTE> ReadWhole(const std::string& path)
 {
     std::vector<BYTE> bytes;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    CHandle h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!h.IsValid())
         return bytes;
     LARGE_INTEGER size;
     GetFileSizeEx(h, &size);
@@ -73,7 +74,6 @@ std::vector<BYTE> ReadWhole(const std::string& path)
             break;
         done += got;
     }
-    CloseHandle(h);
     bytes.resize(done);
     return bytes;
 }
@@ -279,12 +279,10 @@ bool ThreadedScan(Device& d, int pairs)
         d.StartPage();
         SIZE_T bytes = (SIZE_T)d.scanner->m_Setting.nBytesPerLine * (SIZE_T)d.scanner->m_Setting.nLines;
         const double t = Seconds([&] {
-            HANDLE lander = land ? CreateThread(NULL, 0, LandPage, &bytes, 0, NULL) : NULL;
+            CHandle lander(land ? CreateThread(NULL, 0, LandPage, &bytes, 0, NULL) : NULL);
             readBytes = d.ReadsAlone(block);
-            if (lander) {
+            if (lander.IsValid())
                 WaitForSingleObject(lander, INFINITE);
-                CloseHandle(lander);
-            }
         });
         d.EndPage();
         g_sink = block.GetSize() ? block[0] : 0;
@@ -340,17 +338,15 @@ public:
     CommitWatch() : m_stop(CreateEventW(NULL, TRUE, FALSE, NULL))
     {
         m_highest = HeldNow().commit;
-        m_thread = CreateThread(NULL, 0, Watch, this, 0, NULL);
+        m_thread.Reset(CreateThread(NULL, 0, Watch, this, 0, NULL));
     }
     ~CommitWatch() { Stop(); }
     SIZE_T Stop()
     {
-        if (m_thread) {
+        if (m_thread.IsValid()) {
             SetEvent(m_stop);
             WaitForSingleObject(m_thread, INFINITE);
-            CloseHandle(m_thread);
-            m_thread = NULL;
-            CloseHandle(m_stop);
+            m_thread.Close();
         }
         return m_highest;
     }
@@ -364,8 +360,8 @@ private:
         } while (WaitForSingleObject(w->m_stop, 1) == WAIT_TIMEOUT);
         return 0;
     }
-    HANDLE m_stop;
-    HANDLE m_thread = NULL;
+    CHandle m_stop;
+    CHandle m_thread;
     SIZE_T m_highest = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // .LOC fixtures written from wide literals, as the files are UTF-16.
 #include "Localization.h"
+#include "FileHelpers.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <windows.h>
@@ -27,11 +28,7 @@ inline std::string LocBytes(const std::wstring& text, bool bom = true, const wch
 
 inline void WriteBytes(const char* path, const std::string& data)
 {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h) << path;
-    DWORD put = 0;
-    WriteFile(h, data.data(), (DWORD)data.size(), &put, nullptr);
-    CloseHandle(h);
+    ASSERT_TRUE(WriteWholeFile(path, data)) << path;
 }
 
 // The ANSI form of a wide text (code page 932 in this program).

@@ -72,10 +72,10 @@ TEST_F(MainDialogTest, EachRoleSeesItsButtons)
             EXPECT_TRUE(ui.IsEnabled(ui.Control(h, IDC_MAIN_ABOUT)));
             EXPECT_TRUE(ui.IsEnabled(ui.Control(h, IDC_MAIN_CLOSE)));
             EXPECT_TRUE(ui.IsEnabled(ui.Control(h, IDC_MAIN_FIRM_LOAD)));
-            // Functions whose dialogs are not part of the program stay disabled.
+            // Every control the role sees can be used.
             for (int id : c.shown) {
                 if (id != IDC_MAIN_SENSOR_SELECTOR) {
-                    EXPECT_EQ(IsMainCommandBuilt(id) != FALSE, ui.IsEnabled(ui.Control(h, id))) << "control " << id;
+                    EXPECT_TRUE(ui.IsEnabled(ui.Control(h, id))) << "control " << id;
                 }
             }
             // Only the administrator may choose the image sensor (the

@@ -1,6 +1,7 @@
 // The removable-drive transport against the emulated scanner on a drive the
 // test maps into the wine prefix.
 #include "CmdError.h"
+#include "FileHelpers.h"
 #include "SenseCodes.h"
 #include "MEMIF.h"
 #include "RemovableResponder.h"
@@ -49,29 +50,14 @@ ScsiResponse CountingData(DeviceState&, const ScsiCommand& cmd)
 std::vector<uint8_t> ReadWhole(const std::string& path)
 {
     std::vector<uint8_t> bytes;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return bytes;
-    bytes.resize(GetFileSize(h, nullptr));
-    DWORD got = 0;
-    if (!ReadFile(h, bytes.data(), (DWORD)bytes.size(), &got, nullptr))
-        got = 0;
-    bytes.resize(got);
-    CloseHandle(h);
+    const std::string text = ReadWholeFile(path);
+    bytes.assign(text.begin(), text.end());
     return bytes;
 }
 
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD done = 0;
-    BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &done, nullptr);
-    CloseHandle(h);
-    return ok && done == bytes.size();
+    return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 CMsgBuffer Block(std::initializer_list<BYTE> bytes)

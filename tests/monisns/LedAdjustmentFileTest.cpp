@@ -288,12 +288,7 @@ TEST(LedAdjustmentFile, TheFileHasCrLfLineEndsAndReadsBack)
 
     // A refused file: nothing changed, its line named.
     {
-        HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, f);
-        DWORD n = 0;
-        const char text[] = "Gain Green\r\n7\r\nLED Front Red\r\n8192\r\n";
-        WriteFile(f, text, (DWORD)strlen(text), &n, nullptr);
-        CloseHandle(f);
+        ASSERT_TRUE(WriteWholeFile((const char*)path, "Gain Green\r\n7\r\nLED Front Red\r\n8192\r\n"));
         tagSETTING refused = NumberedSetting();
         LedAdjustmentFault fault;
         EXPECT_FALSE(ReadLedAdjustmentFile(path, refused, &fault));

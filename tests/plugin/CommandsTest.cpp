@@ -206,16 +206,7 @@ TEST_F(PluginCommands, ProductIdLosesItsTrailingBlanks)
 // waits until the test lets it go.
 class HeldSenseDevice : public StubStiDevice {
 public:
-    HeldSenseDevice()
-    {
-        senseEntered = CreateEventW(NULL, TRUE, FALSE, NULL);
-        release = CreateEventW(NULL, TRUE, FALSE, NULL);
-    }
-    ~HeldSenseDevice()
-    {
-        CloseHandle(senseEntered);
-        CloseHandle(release);
-    }
+    HeldSenseDevice() = default;
     STDMETHODIMP Escape(STI_RAW_CONTROL_CODE code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                         LPDWORD) override
     {
@@ -235,8 +226,8 @@ public:
         return S_OK;
     }
 
-    HANDLE senseEntered;
-    HANDLE release;
+    CHandle senseEntered{CreateEventW(NULL, TRUE, FALSE, NULL)};
+    CHandle release{CreateEventW(NULL, TRUE, FALSE, NULL)};
     volatile LONG senses = 0;
     std::mutex m;
     std::vector<std::pair<DWORD, BYTE>> blocks;

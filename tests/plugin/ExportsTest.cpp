@@ -242,8 +242,8 @@ TEST_F(PluginExports, ArrivalPublishesTheCounts)
     EXPECT_EQ("K-480II", std::string(reinterpret_cast<const char*>(&b[60])));
     // The process that marked the device seen takes the mark back.
     FreeLibrary(m_hPlugin);
-    HANDLE keep = OpenFileMappingW(FILE_MAP_READ, FALSE, RecordName().c_str());
-    EXPECT_EQ(nullptr, keep) << "nobody else holds the record here";
+    CHandle keep(OpenFileMappingW(FILE_MAP_READ, FALSE, RecordName().c_str()));
+    EXPECT_FALSE(keep.IsValid()) << "nobody else holds the record here";
     m_hPlugin = LoadLibraryW(WindowsPath(TX_PLUGIN_DLL).c_str());
     EXPECT_EQ(0, Record32(R::DeviceSeen));
 #else
@@ -256,14 +256,13 @@ TEST_F(PluginExports, ArrivalPublishesTheCounts)
 TEST_F(PluginExports, UnloadClearsTheMarkOfItsOwnArrival)
 {
     // Another side keeps the record open across the unload.
-    HANDLE other = OpenFileMappingW(FILE_MAP_READ, FALSE, RecordName().c_str());
-    ASSERT_NE(nullptr, other);
+    CHandle other(OpenFileMappingW(FILE_MAP_READ, FALSE, RecordName().c_str()));
+    ASSERT_TRUE(other.IsValid());
     EXPECT_TRUE(arrival(device->Get()));
     EXPECT_EQ(1, Record32(R::DeviceSeen));
     FreeLibrary(m_hPlugin);
     m_hPlugin = NULL;
     EXPECT_EQ(0, Record32(R::DeviceSeen));
-    CloseHandle(other);
 }
 #else
 TEST_F(PluginExports, NotificationSwitchAnswersZeros)

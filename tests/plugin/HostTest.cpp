@@ -1,5 +1,6 @@
 // A plug-in in the event service's own process: svchost-sim loads it by
 // full path and calls its exports, here from several threads at once.
+#include "ChildProcess.h"
 #include "EmuControl.h"
 #include "FileHelpers.h"
 #include "JobPipeServer.h"
@@ -31,8 +32,8 @@ protected:
     std::vector<std::string> Host(const std::wstring& args)
     {
         SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-        HANDLE out = CreateFileW(m_out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL);
-        EXPECT_NE(INVALID_HANDLE_VALUE, out);
+        CHandle out(CreateFileW(m_out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, NULL));
+        EXPECT_TRUE(out.IsValid());
         const std::wstring program = WindowsPath(TX_SVCHOSTSIM);
         std::wstring cmd = L"\"" + program + L"\" " + args;
         STARTUPINFOW si = {sizeof si};
@@ -41,14 +42,13 @@ protected:
         si.hStdError = out;
         PROCESS_INFORMATION pi = {};
         const BOOL started = CreateProcessW(program.c_str(), &cmd[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
-        CloseHandle(out);
+        out.Close();
         EXPECT_TRUE(started);
         std::vector<std::string> lines;
         if (!started)
             return lines;
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 60000));
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
+        CChildProcess host(pi);
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(host.hProcess, 60000));
         const std::string text = ReadWholeFile(m_out);
         size_t pos = 0;
         while (pos < text.size()) {

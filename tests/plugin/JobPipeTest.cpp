@@ -372,24 +372,23 @@ TEST_F(JobPipes, NobodyElseCreatesTheName)
     PipeClientProcess client(kJobCore, {L"c:2", L"r", L"stay"});
     ASSERT_TRUE(client.WaitForLine("staying"));
     for (const wchar_t* name : {kJobCore, kJobReader}) {
-        HANDLE h = CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 0,
-                                    0, 0, NULL);
-        EXPECT_EQ(INVALID_HANDLE_VALUE, h) << "a second instance of " << testing::PrintToString(std::wstring(name));
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
+        CHandle h(CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 0,
+                                   0, 0, NULL));
+        EXPECT_FALSE(h.IsValid()) << "a second instance of " << testing::PrintToString(std::wstring(name));
     }
 }
 
 TEST_F(JobPipes, DescriptorGrantsNothingToEveryoneOrAnonymous)
 {
     PipeClientProcess holder(kJobReader, {L"stay"});
-    HANDLE h = INVALID_HANDLE_VALUE;
+    CHandle h;
     const DWORD start = GetTickCount();
-    while ((h = CreateFileW(kJobCore, READ_CONTROL | GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL)) ==
-               INVALID_HANDLE_VALUE &&
-           GetTickCount() - start < 20000)
-        Sleep(50);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    while (!h.IsValid() && GetTickCount() - start < 20000) {
+        h.Reset(CreateFileW(kJobCore, READ_CONTROL | GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL));
+        if (!h.IsValid())
+            Sleep(50);
+    }
+    ASSERT_TRUE(h.IsValid());
     PACL dacl = NULL;
     PSECURITY_DESCRIPTOR sd = NULL;
     ASSERT_EQ((DWORD)ERROR_SUCCESS,
@@ -408,7 +407,6 @@ TEST_F(JobPipes, DescriptorGrantsNothingToEveryoneOrAnonymous)
         LocalFree(sid);
     }
     LocalFree(sd);
-    CloseHandle(h);
     EXPECT_EQ((std::vector<std::string>{"S-1-5-18", "S-1-5-32-544", "S-1-5-11"}), sids);
 }
 

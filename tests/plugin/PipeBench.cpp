@@ -44,9 +44,11 @@ const int kControlPairs = 5;
 bool Visit(const wchar_t* pipe)
 {
     const DWORD start = GetTickCount();
-    HANDLE h;
-    while ((h = CreateFileW(pipe, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL)) ==
-           INVALID_HANDLE_VALUE) {
+    CHandle h;
+    for (;;) {
+        h.Reset(CreateFileW(pipe, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL));
+        if (h.IsValid())
+            break;
         if (GetTickCount() - start > 60000)
             return false;
         if (GetLastError() == ERROR_PIPE_BUSY)
@@ -62,7 +64,6 @@ bool Visit(const wchar_t* pipe)
         ok = ReadFile(h, reply + total, sizeof reply - total, &n, NULL) && n > 0;
         total += n;
     }
-    CloseHandle(h);
     return ok;
 }
 
@@ -181,19 +182,18 @@ double Clients(const wchar_t* pipe, int n)
     volatile LONG failed = 0;
     CHandle gate(CreateEventW(NULL, TRUE, FALSE, NULL));
     Member member = {gate, pipe, &failed};
-    std::vector<HANDLE> threads;
+    std::vector<CHandle> threads;
     for (int i = 0; i < n; ++i) {
-        HANDLE t = CreateThread(NULL, 0, CrowdMember, &member, 0, NULL);
-        if (t)
-            threads.push_back(t);
+        CHandle t(CreateThread(NULL, 0, CrowdMember, &member, 0, NULL));
+        if (t.IsValid())
+            threads.push_back(std::move(t));
     }
     Sleep(50);  // let them all reach the gate
     const double t0 = BenchSeconds();
     SetEvent(gate);
-    WaitForMultipleObjects((DWORD)threads.size(), threads.data(), TRUE, INFINITE);
+    const std::vector<HANDLE> waits(threads.begin(), threads.end());
+    WaitForMultipleObjects((DWORD)waits.size(), waits.data(), TRUE, INFINITE);
     const double t = BenchSeconds() - t0;
-    for (HANDLE thread : threads)
-        CloseHandle(thread);
     return failed || (int)threads.size() != n ? -1 : t;
 }
 

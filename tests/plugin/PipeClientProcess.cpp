@@ -5,43 +5,40 @@ PipeClientProcess::PipeClientProcess(const std::wstring& pipeName, const std::ve
 {
     SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
     HANDLE outRead = NULL, outWrite = NULL, inRead = NULL, inWrite = NULL;
-    if (!CreatePipe(&outRead, &outWrite, &sa, 0) || !CreatePipe(&inRead, &inWrite, &sa, 0))
+    if (!CreatePipe(&outRead, &outWrite, &sa, 0))
         return;
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    m_hOut.Reset(outRead);
+    CHandle hOutWrite(outWrite);
+    if (!CreatePipe(&inRead, &inWrite, &sa, 0))
+        return;
+    m_hIn.Reset(inWrite);
+    CHandle hInRead(inRead);
+    SetHandleInformation(m_hOut, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(m_hIn, HANDLE_FLAG_INHERIT, 0);
     const std::wstring program = WindowsPath(TX_PIPECLIENT);
     std::wstring cmd = L"\"" + program + L"\" \"" + pipeName + L"\"";
     for (const std::wstring& s : steps)
         cmd += L" " + s;
     STARTUPINFOW si = {sizeof si};
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = inRead;
-    si.hStdOutput = outWrite;
-    si.hStdError = outWrite;
-    if (!CreateProcessW(program.c_str(), &cmd[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &m_pi))
-        m_pi = {};
-    CloseHandle(outWrite);
-    CloseHandle(inRead);
-    m_hOut = outRead;
-    m_hIn = inWrite;
+    si.hStdInput = hInRead;
+    si.hStdOutput = hOutWrite;
+    si.hStdError = hOutWrite;
+    PROCESS_INFORMATION pi = {};
+    if (CreateProcessW(program.c_str(), &cmd[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi))
+        m_process.Reset(pi);
+    // The child's ends are its own now.
 }
 
 PipeClientProcess::~PipeClientProcess()
 {
     Kill();
-    CloseInput();
-    if (m_hOut)
-        CloseHandle(m_hOut);
-    if (m_pi.hProcess) {
-        CloseHandle(m_pi.hThread);
-        CloseHandle(m_pi.hProcess);
-    }
 }
 
 void PipeClientProcess::ReadAvailable(DWORD waitMs)
 {
     DWORD avail = 0;
-    if (!m_hOut || !PeekNamedPipe(m_hOut, NULL, 0, NULL, &avail, NULL) || avail == 0) {
+    if (!m_hOut.IsValid() || !PeekNamedPipe(m_hOut, NULL, 0, NULL, &avail, NULL) || avail == 0) {
         Sleep(waitMs);
         return;
     }
@@ -77,8 +74,8 @@ bool PipeClientProcess::WaitForLine(const std::string& line, DWORD timeoutMs, bo
 
 std::vector<std::string> PipeClientProcess::Finish(DWORD timeoutMs)
 {
-    if (m_pi.hProcess)
-        WaitForSingleObject(m_pi.hProcess, timeoutMs);
+    if (Started())
+        WaitForSingleObject(m_process.hProcess, timeoutMs);
     // Whatever is still in the pipe.
     for (int i = 0; i < 5; ++i)
         ReadAvailable(0);
@@ -87,15 +84,13 @@ std::vector<std::string> PipeClientProcess::Finish(DWORD timeoutMs)
 
 void PipeClientProcess::CloseInput()
 {
-    if (m_hIn)
-        CloseHandle(m_hIn);
-    m_hIn = NULL;
+    m_hIn.Close();
 }
 
 void PipeClientProcess::Kill()
 {
-    if (m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(m_pi.hProcess, 9);
-        WaitForSingleObject(m_pi.hProcess, 5000);
+    if (Started() && WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_process.hProcess, 9);
+        WaitForSingleObject(m_process.hProcess, 5000);
     }
 }

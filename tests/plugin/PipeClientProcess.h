@@ -2,6 +2,8 @@
 // One run of emulator/pipeclient as a job program: its steps on the command
 // line, its lines read as they come, its standard input held open for
 // "stay" until the test closes it.
+#include "ChildProcess.h"
+
 #include <windows.h>
 
 #include <string>
@@ -11,9 +13,9 @@ class PipeClientProcess {
 public:
     PipeClientProcess(const std::wstring& pipeName, const std::vector<std::wstring>& steps);
     ~PipeClientProcess();
-    bool Started() const { return m_pi.hProcess != NULL; }
-    DWORD Id() const { return m_pi.dwProcessId; }
-    HANDLE Process() const { return m_pi.hProcess; }
+    bool Started() const { return m_process.hProcess.IsValid(); }
+    DWORD Id() const { return m_process.dwProcessId; }
+    HANDLE Process() const { return m_process.hProcess; }
 
     // Waits for a line equal to `line` (or starting with it when prefix).
     bool WaitForLine(const std::string& line, DWORD timeoutMs = 20000, bool prefix = false);
@@ -25,9 +27,9 @@ public:
 private:
     void ReadAvailable(DWORD waitMs);
 
-    PROCESS_INFORMATION m_pi = {};
-    HANDLE m_hOut = NULL;
-    HANDLE m_hIn = NULL;
+    CChildProcess m_process;
+    CHandle m_hOut;
+    CHandle m_hIn;
     std::string m_pending;
     std::vector<std::string> m_lines;
 };

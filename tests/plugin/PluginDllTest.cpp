@@ -9,10 +9,7 @@ class PluginDll : public PluginTest {
 protected:
     bool RecordExists(const wchar_t* name)
     {
-        HANDLE h = OpenFileMappingW(FILE_MAP_READ, FALSE, name);
-        if (h)
-            CloseHandle(h);
-        return h != NULL;
+        return CHandle(OpenFileMappingW(FILE_MAP_READ, FALSE, name)).IsValid();
     }
 };
 

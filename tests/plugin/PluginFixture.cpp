@@ -1,4 +1,5 @@
 #include "PluginFixture.h"
+#include "ChildProcess.h"
 #include "SharedRecord.h"
 #include "SvcLog.h"
 #include "SvcSettings.h"
@@ -46,17 +47,7 @@ std::wstring WindowsPath(const char* unixPath)
 
 int RunUnix(const std::wstring& commandLine)
 {
-    std::wstring cmd = L"/bin/sh -c \"" + commandLine + L"\"";
-    STARTUPINFOW si = {sizeof si};
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
-        return -1;
-    WaitForSingleObject(pi.hProcess, 10000);
-    DWORD code = (DWORD)-1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return (int)code;
+    return (int)RunToEnd(L"/bin/sh -c \"" + commandLine + L"\"", 10000);
 }
 
 std::wstring UnixPath(const std::wstring& windowsPath)
@@ -228,27 +219,25 @@ std::wstring PluginTest::RecordName() const
 std::vector<BYTE> PluginTest::RecordBytes() const
 {
     std::vector<BYTE> bytes;
-    HANDLE h = OpenFileMappingW(FILE_MAP_READ, FALSE, RecordName().c_str());
-    if (!h)
+    CHandle h(OpenFileMappingW(FILE_MAP_READ, FALSE, RecordName().c_str()));
+    if (!h.IsValid())
         return bytes;
     const void* view = MapViewOfFile(h, FILE_MAP_READ, 0, 0, 96);
     if (view) {
         bytes.assign(static_cast<const BYTE*>(view), static_cast<const BYTE*>(view) + 96);
         UnmapViewOfFile(view);
     }
-    CloseHandle(h);
     return bytes;
 }
 
 void PluginTest::PokeRecord(size_t offset, const void* data, size_t size)
 {
-    HANDLE h = OpenFileMappingW(FILE_MAP_WRITE, FALSE, RecordName().c_str());
-    ASSERT_NE(nullptr, h) << "no record";
+    CHandle h(OpenFileMappingW(FILE_MAP_WRITE, FALSE, RecordName().c_str()));
+    ASSERT_TRUE(h.IsValid()) << "no record";
     void* view = MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 96);
     ASSERT_NE(nullptr, view);
     memcpy(static_cast<BYTE*>(view) + offset, data, size);
     UnmapViewOfFile(view);
-    CloseHandle(h);
 }
 
 int32_t PluginTest::Record32(size_t offset) const

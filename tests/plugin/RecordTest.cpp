@@ -56,11 +56,10 @@ TEST_F(PluginRecord, CreatedZeroFilledWithRestrictedDescriptor)
 {
     ASSERT_TRUE(CreateSharedRecord());
     EXPECT_EQ(std::vector<BYTE>(96, 0), RecordBytes());
-    HANDLE h = OpenFileMappingW(READ_CONTROL, FALSE, RecordName().c_str());
-    ASSERT_NE(nullptr, h);
+    CHandle h(OpenFileMappingW(READ_CONTROL, FALSE, RecordName().c_str()));
+    ASSERT_TRUE(h.IsValid());
     bool isProtected = false;
     const std::vector<std::string> entries = DaclEntries(h, SE_KERNEL_OBJECT, &isProtected);
-    CloseHandle(h);
     char expected[3][64];
     snprintf(expected[0], 64, "S-1-5-18=%08lX", (unsigned long)SECTION_ALL_ACCESS);
     snprintf(expected[1], 64, "S-1-5-32-544=%08lX", (unsigned long)SECTION_ALL_ACCESS);
@@ -76,8 +75,8 @@ TEST_F(PluginRecord, CreatedZeroFilledWithRestrictedDescriptor)
 TEST_F(PluginRecord, OpensTheOtherSidesRecord)
 {
     // The other side made it first, with a value in it.
-    HANDLE other = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 96, RecordName().c_str());
-    ASSERT_NE(nullptr, other);
+    CHandle other(CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 96, RecordName().c_str()));
+    ASSERT_TRUE(other.IsValid());
     const int32_t seen = 1;
     PokeRecord(R::DeviceSeen, &seen, sizeof seen);
     ASSERT_TRUE(CreateSharedRecord());
@@ -85,7 +84,7 @@ TEST_F(PluginRecord, OpensTheOtherSidesRecord)
     SetRollerCount(4242);
     EXPECT_EQ(4242, Record32(R::RollerCount));
     CloseSharedRecord();
-    CloseHandle(other);
+    other.Close();
     EXPECT_TRUE(RecordBytes().empty()) << "the record lives while a side holds it";
 }
 

@@ -2,6 +2,7 @@
 // process of its own and driven through its windows from here. That
 // process sees the machine's registry, so this fixture sets the real keys
 // (under the tx_svc lock) and takes them away again.
+#include "ChildProcess.h"
 #include "FileHelpers.h"
 #include "PluginFixture.h"
 #include "SharedRecord.h"
@@ -48,18 +49,14 @@ protected:
                 TerminateProcess(p.hProcess, 9);
                 WaitForSingleObject(p.hProcess, 5000);
             }
-            CloseHandle(p.hProcess);
-            CloseHandle(p.hThread);
         }
         m_children.clear();
-        if (m_hRecord)
-            CloseHandle(m_hRecord);
-        m_hRecord = NULL;
+        m_hRecord.Close();
     }
     void MakeRecord(const wchar_t* name)
     {
-        m_hRecord = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 96, name);
-        ASSERT_NE(nullptr, m_hRecord);
+        m_hRecord.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 96, name));
+        ASSERT_TRUE(m_hRecord.IsValid());
     }
     void Poke32(size_t off, int32_t v) { Poke(off, &v, sizeof v); }
     void Poke(size_t off, const void* data, size_t size)
@@ -90,16 +87,29 @@ protected:
         PROCESS_INFORMATION pi = {};
         EXPECT_TRUE(CreateProcessW(rundll.c_str(), &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
         if (pi.hProcess)
-            m_children.push_back(pi);
+            m_children.emplace_back(pi);
         return pi;
+    }
+    // Until the user side's single-instance mutex is there (or gone), for
+    // 20 seconds at the most.
+    static bool WaitForMutex(const wchar_t* name, bool bThere)
+    {
+        const DWORD start = GetTickCount();
+        while (CHandle(OpenMutexW(SYNCHRONIZE, FALSE, name)).IsValid() != bThere) {
+            if (GetTickCount() - start >= 20000)
+                return false;
+            Sleep(50);
+        }
+        return true;
     }
     void Click(HWND hDlg, int id)
     {
         PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(hDlg, id));
     }
 
-    HANDLE m_hRecord = NULL;
-    std::vector<PROCESS_INFORMATION> m_children;
+    CHandle m_hRecord;
+    // Ended, when they still run, after the test.
+    std::vector<CChildProcess> m_children;
 };
 
 class UserSide : public UserSideProcesses {
@@ -324,20 +334,13 @@ TEST_F(UserSide, EntryPointInstStartsTheUserSide)
     EXPECT_EQ(ERROR_SUCCESS,
               RegGetValueW(HKEY_LOCAL_MACHINE, kRunKey, L"TARVO TX-G270 SVC", RRF_RT_REG_SZ, NULL, value, &cb));
     EXPECT_NE(nullptr, wcsstr(value, L"\\bin\\TXSvc.dll\",EntryPointUserMessage")) << value;
-    HANDLE running = NULL;
-    const DWORD start = GetTickCount();
-    while (!(running = OpenMutexW(SYNCHRONIZE, FALSE, L"TX-G270_SVC_EntryPointUserMessage")) &&
-           GetTickCount() - start < 20000)
-        Sleep(50);
-    EXPECT_NE(nullptr, running) << "the user side runs";
+    EXPECT_TRUE(WaitForMutex(L"TX-G270_SVC_EntryPointUserMessage", true)) << "the user side runs";
     ASSERT_TRUE(WaitForLog(kBelow, 1));
     // Its end: the switch, within two ticks.
     const DWORD one = 1;
     ASSERT_EQ(ERROR_SUCCESS,
               RegSetKeyValueW(HKEY_LOCAL_MACHINE, kUserKey, L"DisableRollerCheck", REG_DWORD, &one, sizeof one));
     EXPECT_TRUE(WaitForLog(L"EntryPointUserMessage() end", 1, 10000));
-    if (running)
-        CloseHandle(running);
     FreeLibrary(plugin);
 }
 
@@ -349,7 +352,7 @@ TEST_F(UserSide, HiddenWindowIsAChildOfTheCallersWindow)
     STARTUPINFOW si = {sizeof si};
     PROCESS_INFORMATION pi = {};
     ASSERT_TRUE(CreateProcessW(host.c_str(), &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
-    m_children.push_back(pi);
+    m_children.emplace_back(pi);
     ASSERT_TRUE(WaitForLog(kBelow, 1));
     HWND hidden = NULL;
     const DWORD start = GetTickCount();
@@ -556,30 +559,16 @@ TEST_F(ZdkUserSide, LanguagesFollowTheUser)
             Click(dlg, IDOK);
         EXPECT_TRUE(FreshBecomesZero());
         Run(L"EntryPointUserMessageShutDown");
-        const DWORD start = GetTickCount();
-        HANDLE mutex;
-        while ((mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"TX-K480_SVC_EntryPointUserMessage")) &&
-               GetTickCount() - start < 20000) {
-            CloseHandle(mutex);
-            Sleep(50);
-        }
-        ASSERT_EQ(nullptr, mutex) << "the user side ended";
+        ASSERT_TRUE(WaitForMutex(L"TX-K480_SVC_EntryPointUserMessage", false)) << "the user side ended";
     }
 }
 
 TEST_F(ZdkUserSide, DisplayEndsByItselfWhileTheOtherRunsOn)
 {
     const PROCESS_INFORMATION running = Run(L"EntryPointUserMessage");
-    HANDLE mutex = NULL;
-    DWORD start = GetTickCount();
-    while (!(mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"TX-K480_SVC_EntryPointUserMessage")) &&
-           GetTickCount() - start < 20000)
-        Sleep(50);
-    ASSERT_NE(nullptr, mutex);
-    CloseHandle(mutex);
+    ASSERT_TRUE(WaitForMutex(L"TX-K480_SVC_EntryPointUserMessage", true));
     Poke32(R::RollerCount, 100000);
     const PROCESS_INFORMATION display = Run(L"EntryPointUserMessageDisplay");
-    start = GetTickCount();
     // Its dialog is shown, then it ends by itself: about 2 s, with room for a loaded machine.
     EXPECT_NE(nullptr, WaitForCaption(display.dwProcessId, L"K-480II Attention!", 10000));
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(display.hProcess, 10000));
@@ -590,13 +579,7 @@ TEST_F(ZdkUserSide, DisplayEndsByItselfWhileTheOtherRunsOn)
 TEST_F(ZdkUserSide, ShutDownEndsTheRunningOne)
 {
     const PROCESS_INFORMATION running = Run(L"EntryPointUserMessage");
-    HANDLE mutex = NULL;
-    const DWORD start = GetTickCount();
-    while (!(mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"TX-K480_SVC_EntryPointUserMessage")) &&
-           GetTickCount() - start < 20000)
-        Sleep(50);
-    ASSERT_NE(nullptr, mutex);
-    CloseHandle(mutex);
+    ASSERT_TRUE(WaitForMutex(L"TX-K480_SVC_EntryPointUserMessage", true));
     Run(L"EntryPointUserMessageShutDown");
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(running.hProcess, 20000));
     EXPECT_EQ(0, Peek32(R::ShutdownRequest));
@@ -614,33 +597,9 @@ struct ToolRun {
 ToolRun RunRecordTool(const std::wstring& steps, const wchar_t* record = kRecord)
 {
     const std::wstring tool = WindowsPath(TX_RECORDTOOL);
-    std::wstring cmd = L"\"" + tool + L"\" \"" + record + L"\" " + steps;
-    SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-    HANDLE hRead = NULL, hWrite = NULL;
-    ToolRun run = {(DWORD)-1, ""};
-    if (!CreatePipe(&hRead, &hWrite, &sa, 0))
-        return run;
-    SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si = {sizeof si};
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = hWrite;
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    const BOOL started = CreateProcessW(tool.c_str(), &cmd[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
-    CloseHandle(hWrite);
-    if (started) {
-        char buf[512];
-        DWORD n = 0;
-        while (ReadFile(hRead, buf, sizeof buf, &n, NULL) && n)
-            run.out.append(buf, n);
-        WaitForSingleObject(pi.hProcess, 20000);
-        GetExitCodeProcess(pi.hProcess, &run.exitCode);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-    }
-    CloseHandle(hRead);
-    return run;
+    const std::wstring cmd = L"\"" + tool + L"\" \"" + record + L"\" " + steps;
+    const CapturedRun captured = RunCaptured(tool, cmd, 20000, false);
+    return ToolRun{captured.exitCode, captured.out};
 }
 
 bool UserKeyExists()
@@ -745,10 +704,7 @@ TEST_F(UserSide, WithoutItsResourceDllTheUserSideLogsTheErrorAndEnds)
     FreeLibrary(module);
     EXPECT_EQ(3u, Count(L"g_svc.load() error 0x8007007e"));
     EXPECT_EQ(0u, Count(L"EntryPointUserMessage() end(error?)"));
-    HANDLE left = OpenMutexW(SYNCHRONIZE, FALSE, L"TX-G270_SVC_EntryPointUserMessage");
-    EXPECT_EQ(nullptr, left);
-    if (left)
-        CloseHandle(left);
+    EXPECT_FALSE(CHandle(OpenMutexW(SYNCHRONIZE, FALSE, L"TX-G270_SVC_EntryPointUserMessage")).IsValid());
 }
 
 }  // namespace

@@ -12,36 +12,35 @@ namespace {
 TEST(WineFacts, PipeInstanceBeforeAndAfterAClient)
 {
     const wchar_t name[] = L"\\\\.\\pipe\\TxWineFactsPipe";
-    HANDLE server = CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
-                                     0, 3000, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, server);
+    CHandle server(CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+                                    0, 3000, NULL));
+    ASSERT_TRUE(server.IsValid());
     BYTE buf[4];
     DWORD got = 0;
     EXPECT_FALSE(ReadFile(server, buf, 4, &got, NULL));
     EXPECT_EQ((DWORD)ERROR_PIPE_LISTENING, GetLastError()) << "reading an unconnected instance";
 
     // A client connects without ConnectNamedPipe.
-    HANDLE client = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, client);
+    CHandle client(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL));
+    ASSERT_TRUE(client.IsValid());
     ULONG pid = 0;
     EXPECT_TRUE(GetNamedPipeClientProcessId(server, &pid));
     EXPECT_EQ(GetCurrentProcessId(), pid);
 
     // A one-byte write is a one-byte read (the writer waits for the reader
     // with the default buffer, so it writes from another thread).
-    std::thread writer([client] {
+    std::thread writer([h = client.Get()] {
         DWORD written = 0;
-        WriteFile(client, "\x03", 1, &written, NULL);
+        WriteFile(h, "\x03", 1, &written, NULL);
     });
     EXPECT_TRUE(ReadFile(server, buf, 4, &got, NULL));
     EXPECT_EQ(1u, got);
     writer.join();
 
-    CloseHandle(client);
+    client.Close();
     EXPECT_FALSE(ReadFile(server, buf, 4, &got, NULL));
     EXPECT_EQ((DWORD)ERROR_BROKEN_PIPE, GetLastError()) << "a client gone";
-    CloseHandle(server);
 }
 
 TEST(WineFacts, TrailingBackslashKeyIsTheKey)
@@ -72,8 +71,8 @@ TEST(WineFacts, DescriptorOfANamedObjectReadsBack)
     AddAccessAllowedAce(acl, ACL_REVISION, FILE_MAP_READ, sid);
     SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE);
     SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
-    HANDLE h = CreateFileMappingW(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, 96, L"TxWineFactsMapping");
-    ASSERT_NE(nullptr, h);
+    CHandle h(CreateFileMappingW(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, 96, L"TxWineFactsMapping"));
+    ASSERT_TRUE(h.IsValid());
     PACL dacl = NULL;
     PSECURITY_DESCRIPTOR got = NULL;
     ASSERT_EQ((DWORD)ERROR_SUCCESS,
@@ -81,7 +80,6 @@ TEST(WineFacts, DescriptorOfANamedObjectReadsBack)
     ASSERT_NE(nullptr, dacl);
     EXPECT_EQ(1, dacl->AceCount);
     LocalFree(got);
-    CloseHandle(h);
 }
 
 class WineFactsFiles : public PluginTest {};
@@ -91,36 +89,34 @@ TEST_F(WineFactsFiles, SymlinkedFolderIsAReparsePointSymlinkedFileIsNot)
     const std::wstring real = Folder() + L"\\real";
     ASSERT_TRUE(CreateDirectoryW(real.c_str(), NULL));
     const std::wstring file = real + L"\\a.txt";
-    HANDLE f = CreateFileW(file.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, f);
-    CloseHandle(f);
+    ASSERT_TRUE(CHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL)).IsValid());
     ASSERT_TRUE(MakeSymlink(real, Folder() + L"\\dirlink"));
     ASSERT_TRUE(MakeSymlink(file, Folder() + L"\\filelink.txt"));
     EXPECT_TRUE(GetFileAttributesW((Folder() + L"\\dirlink").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
     EXPECT_FALSE(GetFileAttributesW((Folder() + L"\\filelink.txt").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
     // A hard link is seen in the link count.
     ASSERT_TRUE(CreateHardLinkW((Folder() + L"\\hard.txt").c_str(), file.c_str(), NULL));
-    f = CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    BY_HANDLE_FILE_INFORMATION info = {};
-    EXPECT_TRUE(GetFileInformationByHandle(f, &info));
-    EXPECT_EQ(2u, info.nNumberOfLinks);
-    CloseHandle(f);
+    {
+        CHandle f(CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL));
+        BY_HANDLE_FILE_INFORMATION info = {};
+        EXPECT_TRUE(GetFileInformationByHandle(f, &info));
+        EXPECT_EQ(2u, info.nNumberOfLinks);
+    }
     // Folders and files we made are ours.
-    HANDLE dir = CreateFileW(Folder().c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    CHandle dir(CreateFileW(Folder().c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, NULL));
     PSID owner = NULL;
     PSECURITY_DESCRIPTOR sd = NULL;
     ASSERT_EQ((DWORD)ERROR_SUCCESS,
               GetSecurityInfo(dir, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, NULL, NULL, NULL, &sd));
-    HANDLE token = NULL;
-    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    HANDLE hToken = NULL;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hToken);
+    CHandle token(hToken);
     BYTE buf[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     DWORD n = 0;
     ASSERT_TRUE(GetTokenInformation(token, TokenUser, buf, sizeof buf, &n));
     EXPECT_TRUE(EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buf)->User.Sid));
-    CloseHandle(token);
     LocalFree(sd);
-    CloseHandle(dir);
     RemoveLink(Folder() + L"\\dirlink");
     RemoveLink(Folder() + L"\\filelink.txt");
 }

@@ -3,6 +3,7 @@
 // the end of the object), so that the next command of any other thread
 // waits there. A dialog whose worker would finish by itself stays open
 // this way until its script has found it.
+#include "HandleOwner.h"
 #include "Scanner.h"
 
 #include <windows.h>
@@ -15,24 +16,20 @@ public:
           m_hHeld(::CreateEventA(nullptr, TRUE, FALSE, nullptr)),
           m_hRelease(::CreateEventA(nullptr, TRUE, FALSE, nullptr))
     {
-        m_hThread = ::CreateThread(nullptr, 0, Hold, this, 0, nullptr);
-        if (m_hThread)
+        m_hThread.Reset(::CreateThread(nullptr, 0, Hold, this, 0, nullptr));
+        if (m_hThread.IsValid())
             ::WaitForSingleObject(m_hHeld, INFINITE);
     }
     ~DeviceLockHold()
     {
         Release();
-        if (m_hThread) {
+        if (m_hThread.IsValid())
             ::WaitForSingleObject(m_hThread, INFINITE);
-            ::CloseHandle(m_hThread);
-        }
-        ::CloseHandle(m_hRelease);
-        ::CloseHandle(m_hHeld);
     }
     DeviceLockHold(const DeviceLockHold&) = delete;
     DeviceLockHold& operator=(const DeviceLockHold&) = delete;
 
-    bool Holds() const { return m_hThread != nullptr; }
+    bool Holds() const { return m_hThread.IsValid(); }
     // Any thread, any number of times.
     void Release() { ::SetEvent(m_hRelease); }
 
@@ -47,7 +44,7 @@ private:
     }
 
     CScanner& m_scanner;
-    HANDLE m_hHeld;
-    HANDLE m_hRelease;
-    HANDLE m_hThread = nullptr;
+    CHandle m_hHeld;
+    CHandle m_hRelease;
+    CHandle m_hThread;
 };

@@ -24,12 +24,10 @@ std::string Trimmed(std::string s)
 // The system's text of the error that creating the file gives.
 std::string SystemTextOfCreating(const std::string& path)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD error = GetLastError();
-    if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
+    if (h.IsValid())
         return "created";
-    }
     char text[512] = {};
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
                    nullptr);

@@ -372,11 +372,7 @@ TEST_F(MemoryDialogsTest, SaveWritesTheRangeSwappedIntoTheSuggestedFile)
     HostToolResult size = RunHostTool("stat -c %s " + folder.Unix(name));
     ASSERT_TRUE(size.started);
     EXPECT_EQ("4096\n", size.output);
-    HANDLE hExpected = CreateFileA(folder.Win("expected.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                                   nullptr);
-    DWORD written = 0;
-    WriteFile(hExpected, memory.data(), (DWORD)memory.size(), &written, nullptr);
-    CloseHandle(hExpected);
+    ASSERT_TRUE(WriteWholeFile(folder.Win("expected.bin"), memory.data(), memory.size()));
     HostToolResult cmp = RunHostTool("cmp " + folder.Unix(name) + " " + folder.Unix("expected.bin"));
     ASSERT_TRUE(cmp.started);
     EXPECT_EQ(0u, cmp.exitCode) << cmp.output;
@@ -468,8 +464,8 @@ TEST_F(MemoryDialogsTest, SaveFailuresAreShownAndTheSettingsStillStored)
 
     // A file that cannot be created: shown, nothing read.
     const std::string locked = "00000000_00000100.dat";
-    HANDLE hFile = CreateFileA(folder.Win(locked).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, hFile);
+    CHandle hFile(CreateFileA(folder.Win(locked).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(hFile.IsValid());
     DWORD written = 0;
     WriteFile(hFile, "keep", 4, &written, nullptr);
     // Held open without sharing until the save has failed.
@@ -484,7 +480,7 @@ TEST_F(MemoryDialogsTest, SaveFailuresAreShownAndTheSettingsStillStored)
         EXPECT_NE(std::string::npos, text.find(locked)) << text;
         ui.WaitUntilClosed(hSave);
     });
-    CloseHandle(hFile);
+    hFile.Close();
     EXPECT_TRUE(ReadLengths().empty());
     EXPECT_EQ("keep", ReadWholeFile(folder.Win(locked)));
     EXPECT_EQ("00000100", Setting("Restore", "EndAddress"));

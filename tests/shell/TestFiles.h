@@ -28,11 +28,7 @@ inline std::string ReadAll(const char* path)
 
 inline void WriteAll(const char* path, const std::string& data)
 {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    DWORD put = 0;
-    WriteFile(h, data.data(), (DWORD)data.size(), &put, nullptr);
-    CloseHandle(h);
+    ASSERT_TRUE(WriteWholeFile(path, data));
 }
 
 inline bool FileExists(const char* path)

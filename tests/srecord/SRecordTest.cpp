@@ -1,5 +1,6 @@
 #include "AddressData.h"
 #include "AddressDataList.h"
+#include "HandleOwner.h"
 #include "SRecordLines.h"
 #include <gtest/gtest.h>
 #include <cctype>
@@ -226,12 +227,12 @@ TEST(SRecordLoad, FileOpenForWritingElsewhereStillLoads)
 {
     const std::string path = TempPath("srecord_shared.mot");
     WriteFile(path, Record16Line() + "\nS9030000FC\n");
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    CHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                          nullptr));
+    ASSERT_TRUE(h.IsValid());
     CAddressDataList list;
     EXPECT_EQ(16u, list.Load(path.c_str()));
-    CloseHandle(h);
+    h.Close();
     DeleteFileA(path.c_str());
 }
 

@@ -165,9 +165,7 @@ TEST_F(StartupTest, OlderModelOnlyForTheAdministrator)
     EXPECT_EQ(0u, WaitForExit());
     EXPECT_FALSE(HasOpcode(Escapes(), kReserveUnit));
     EXPECT_FALSE(HasOpcode(Escapes(), kReleaseUnit));
-    CloseHandle(m_pi.hThread);
-    CloseHandle(m_pi.hProcess);
-    m_pi = {};
+    m_tool.Close();
 
     emu.ClearLog();
     SetProfileString("General", "Key", CodeOf(RoleAdmin));

@@ -114,15 +114,11 @@ void ToolProcessTest::SetUp()
 
 void ToolProcessTest::TearDown()
 {
-    if (m_pi.hProcess) {
-        if (!HasExited()) {
-            TerminateProcess(m_pi.hProcess, 99);
-            WaitForSingleObject(m_pi.hProcess, 5000);
-        }
-        CloseHandle(m_pi.hThread);
-        CloseHandle(m_pi.hProcess);
-        m_pi = {};
+    if (!HasExited()) {
+        TerminateProcess(m_tool.hProcess, 99);
+        WaitForSingleObject(m_tool.hProcess, 5000);
     }
+    m_tool.Close();
     SetEnvironmentVariableA("TMP", m_savedTmp.empty() ? nullptr : m_savedTmp.c_str());
     SetEnvironmentVariableA("TEMP", m_savedTemp.empty() ? nullptr : m_savedTemp.c_str());
     RegDeleteTreeA(HKEY_CURRENT_USER, kProfileKey);
@@ -136,8 +132,11 @@ void ToolProcessTest::Start(const std::vector<std::pair<std::string, std::string
     std::string command = "\"" + m_program + "\"";
     STARTUPINFOA si{};
     si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
     BOOL ok = CreateProcessA(m_program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                             m_folder.c_str(), &si, &m_pi);
+                             m_folder.c_str(), &si, &pi);
+    if (ok)
+        m_tool.Reset(pi);
     for (const auto& v : env)
         SetEnvironmentVariableA(v.first.c_str(), nullptr);
     ASSERT_TRUE(ok) << "cannot start " << m_program << ": " << GetLastError();
@@ -145,23 +144,23 @@ void ToolProcessTest::Start(const std::vector<std::pair<std::string, std::string
 
 bool ToolProcessTest::HasExited() const
 {
-    return !m_pi.hProcess || WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0;
+    return !m_tool.hProcess.IsValid() || WaitForSingleObject(m_tool.hProcess, 0) == WAIT_OBJECT_0;
 }
 
 DWORD ToolProcessTest::WaitForExit(DWORD timeoutMs)
 {
-    if (!m_pi.hProcess) {
+    if (!m_tool.hProcess.IsValid()) {
         ADD_FAILURE() << "the tool was not started";
         return (DWORD)-1;
     }
-    if (WaitForSingleObject(m_pi.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(m_tool.hProcess, timeoutMs) != WAIT_OBJECT_0) {
         ADD_FAILURE() << "the tool did not end within " << timeoutMs << " ms";
-        TerminateProcess(m_pi.hProcess, 99);
-        WaitForSingleObject(m_pi.hProcess, 5000);
+        TerminateProcess(m_tool.hProcess, 99);
+        WaitForSingleObject(m_tool.hProcess, 5000);
         return (DWORD)-1;
     }
     DWORD code = 0;
-    GetExitCodeProcess(m_pi.hProcess, &code);
+    GetExitCodeProcess(m_tool.hProcess, &code);
     return code;
 }
 
@@ -179,7 +178,7 @@ HWND ToolProcessTest::WaitForWindow(const char* pszCaption, const char* pszText,
 {
     const DWORD start = GetTickCount();
     for (;;) {
-        FindDialog f{m_pi.dwProcessId, pszCaption, nullptr, pszText};
+        FindDialog f{m_tool.dwProcessId, pszCaption, nullptr, pszText};
         EnumWindows(FindDialogProc, (LPARAM)&f);
         if (f.found)
             return f.found;
@@ -195,7 +194,7 @@ HWND ToolProcessTest::WaitForToolWindow(const std::function<bool(HWND)>& match, 
         DWORD pid;
         const std::function<bool(HWND)>* match;
         HWND found;
-    } f{m_pi.dwProcessId, &match, nullptr};
+    } f{m_tool.dwProcessId, &match, nullptr};
     const DWORD start = GetTickCount();
     for (;;) {
         EnumWindows(

@@ -4,6 +4,7 @@
 // its logs land there), the tool's registry profile emptied, the example
 // access-code table installed, and the emulated scanner reset. The child
 // inherits the emulator's state file, so its commands reach the test's log.
+#include "ChildProcess.h"
 #include "EmuControl.h"
 #include <gtest/gtest.h>
 #include <functional>
@@ -65,7 +66,7 @@ protected:
     size_t CountLogKind(DWORD kind) const;
 
     CEmuControl emu;
-    PROCESS_INFORMATION m_pi{};
+    CChildProcess m_tool;
 
 private:
     HWND WaitForWindow(const char* pszCaption, const char* pszText, DWORD timeoutMs);

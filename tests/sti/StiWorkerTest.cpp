@@ -1,5 +1,6 @@
 // The worker thread and the instance's life, without a device.
 #include "EmuControl.h"
+#include "HandleOwner.h"
 #include "StiInstance.h"
 
 #include <gtest/gtest.h>
@@ -79,12 +80,11 @@ TEST(StiInstance, SharedUntilTheLastReleaseWhichStopsTheWorker)
     EXPECT_EQ(a, CStiInstance::GetCurrent());
 
     // The last release may come from any thread.
-    HANDLE h = CreateThread(NULL, 0, LastRelease, b, 0, NULL);
-    ASSERT_NE(nullptr, h);
+    CHandle h(CreateThread(NULL, 0, LastRelease, b, 0, NULL));
+    ASSERT_TRUE(h.IsValid());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(h, 10000));
     DWORD code = 1;
     GetExitCodeThread(h, &code);
-    CloseHandle(h);
     EXPECT_EQ((DWORD)S_OK, code);
     EXPECT_EQ(nullptr, CStiInstance::GetCurrent());
 

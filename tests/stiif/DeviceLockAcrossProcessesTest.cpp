@@ -18,8 +18,8 @@ const wchar_t kEventsVariable[] = L"TX_LOCK_TEST_EVENTS";
 // the lock, "release" to make it unlock. Their names reach the child in
 // TX_LOCK_TEST_EVENTS.
 struct HolderEvents {
-    HANDLE held = NULL;
-    HANDLE release = NULL;
+    CHandle held;
+    CHandle release;
 
     // The parent's: creates them and names them for its children.
     static HolderEvents Create()
@@ -36,13 +36,7 @@ struct HolderEvents {
         GetEnvironmentVariableW(kEventsVariable, prefix, 64);
         return Open(prefix, false);
     }
-    ~HolderEvents()
-    {
-        for (HANDLE h : {held, release})
-            if (h)
-                CloseHandle(h);
-    }
-    HolderEvents(HolderEvents&& o) noexcept : held(o.held), release(o.release) { o.held = o.release = NULL; }
+    HolderEvents(HolderEvents&&) noexcept = default;
     HolderEvents(const HolderEvents&) = delete;
     HolderEvents& operator=(const HolderEvents&) = delete;
 
@@ -53,8 +47,8 @@ private:
         HolderEvents e;
         for (auto what : {std::make_pair(&e.held, L"-held"), std::make_pair(&e.release, L"-release")}) {
             const std::wstring name = prefix + what.second;
-            *what.first = create ? CreateEventW(NULL, TRUE, FALSE, name.c_str())
-                                 : OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name.c_str());
+            what.first->Reset(create ? CreateEventW(NULL, TRUE, FALSE, name.c_str())
+                                     : OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name.c_str()));
         }
         return e;
     }
@@ -99,25 +93,23 @@ class LockOnThread {
 public:
     LockOnThread(IStiDevice* device, DWORD timeoutMs) : m_device(device), m_timeout(timeoutMs)
     {
-        m_thread = CreateThread(NULL, 0, Run, this, 0, NULL);
+        m_thread.Reset(CreateThread(NULL, 0, Run, this, 0, NULL));
     }
     ~LockOnThread()
     {
-        if (m_thread) {
+        if (m_thread.IsValid())
             WaitForSingleObject(m_thread, INFINITE);
-            CloseHandle(m_thread);
-        }
     }
     LockOnThread(const LockOnThread&) = delete;
     LockOnThread& operator=(const LockOnThread&) = delete;
 
     // Still waiting after ms (the lock keeps it; no time is saved by it).
-    bool StillWaitingAfter(DWORD ms) const { return m_thread && WaitForSingleObject(m_thread, ms) == WAIT_TIMEOUT; }
+    bool StillWaitingAfter(DWORD ms) const { return m_thread.IsValid() && WaitForSingleObject(m_thread, ms) == WAIT_TIMEOUT; }
     // LockDevice's answer once it has returned; E_UNEXPECTED when it did not
     // within timeoutMs.
     HRESULT Result(DWORD timeoutMs = 30000) const
     {
-        if (!m_thread || WaitForSingleObject(m_thread, timeoutMs) != WAIT_OBJECT_0)
+        if (!m_thread.IsValid() || WaitForSingleObject(m_thread, timeoutMs) != WAIT_OBJECT_0)
             return E_UNEXPECTED;
         return m_result;
     }
@@ -133,7 +125,7 @@ private:
     IStiDevice* m_device;
     DWORD m_timeout;
     HRESULT m_result = E_UNEXPECTED;
-    HANDLE m_thread = NULL;
+    CHandle m_thread;
 };
 
 std::string Scenario(CEmuControl& emu)
@@ -168,7 +160,7 @@ protected:
         ASSERT_TRUE(emu.Load());
         ASSERT_TRUE(emu.DescribeScenario);
         emu.Reset();
-        ASSERT_TRUE(events.held && events.release);
+        ASSERT_TRUE(events.held.IsValid() && events.release.IsValid());
     }
 
     // A child that holds the lock until told to let go (or is killed);
@@ -281,7 +273,7 @@ TEST(DeviceLockHolder, DISABLED_HoldsTheLock)
     CEmuControl emu;
     ASSERT_TRUE(emu.Load());
     HolderEvents events = HolderEvents::Inherited();
-    ASSERT_TRUE(events.held && events.release);
+    ASSERT_TRUE(events.held.IsValid() && events.release.IsValid());
     OpenedScanner scanner;
     ASSERT_TRUE(scanner.Device());
     ASSERT_EQ(S_OK, scanner.Device()->LockDevice(60000));

@@ -1,62 +1,63 @@
 #pragma once
-// Whole-file reads and folder removal for tests; no class library needed.
+// Whole-file reads and writes and folder removal for tests.
+#include "HandleOwner.h"
+
 #include <windows.h>
 
 #include <string>
 
-// The whole file, or empty when it cannot be opened; others may keep it open.
-inline std::string ReadWholeFile(const std::wstring& path)
+// What is left of an open file; empty when it is not open.
+inline std::string ReadWholeFile(const CHandle& file)
 {
     std::string out;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    if (!file.IsValid())
         return out;
     char buf[4096];
     DWORD got = 0;
-    while (ReadFile(h, buf, sizeof(buf), &got, nullptr) && got)
+    while (ReadFile(file, buf, sizeof(buf), &got, nullptr) && got)
         out.append(buf, got);
-    CloseHandle(h);
     return out;
+}
+
+// The whole file, or empty when it cannot be opened; others may keep it open.
+inline std::string ReadWholeFile(const std::wstring& path)
+{
+    return ReadWholeFile(CHandle(CreateFileW(path.c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr)));
 }
 
 inline std::string ReadWholeFile(const std::string& path)
 {
-    std::string out;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return out;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buf, sizeof(buf), &got, nullptr) && got)
-        out.append(buf, got);
-    CloseHandle(h);
-    return out;
+    return ReadWholeFile(CHandle(CreateFileA(path.c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr)));
 }
 
 // Creates or truncates the file with exactly these bytes; false when it
-// cannot be written.
-inline bool WriteWholeFile(const std::string& path, const std::string& bytes)
+// cannot be written whole.
+inline bool WriteWholeFile(const std::string& path, const void* data, size_t size)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    CHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.IsValid())
         return false;
     DWORD written = 0;
-    const bool ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr) && written == bytes.size();
-    return CloseHandle(h) && ok;
+    const bool ok = WriteFile(h, data, (DWORD)size, &written, nullptr) && written == size;
+    return h.Close() && ok;
+}
+
+inline bool WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+    return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 // True while somebody has the file open: an open that shares nothing fails
 // then with a sharing violation.
 inline bool FileHeldOpen(const std::string& path)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-        return false;
-    }
-    return GetLastError() == ERROR_SHARING_VIOLATION;
+    CHandle h(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return !h.IsValid() && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 // Deletes the folder with everything below it.

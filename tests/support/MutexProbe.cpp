@@ -10,8 +10,8 @@ struct ProbeArgs {
 DWORD WINAPI Probe(void* p)
 {
     ProbeArgs* args = static_cast<ProbeArgs*>(p);
-    HANDLE h = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, args->name.c_str());
-    if (!h) {
+    CHandle h(OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, args->name.c_str()));
+    if (!h.IsValid()) {
         args->seen = MutexSeen::Absent;
         return 0;
     }
@@ -22,7 +22,6 @@ DWORD WINAPI Probe(void* p)
     } else {
         args->seen = MutexSeen::HeldByOther;
     }
-    CloseHandle(h);
     return 0;
 }
 
@@ -31,9 +30,8 @@ DWORD WINAPI Probe(void* p)
 MutexSeen SeenFromAnotherThread(const std::wstring& name)
 {
     ProbeArgs args{name, MutexSeen::Absent};
-    HANDLE h = CreateThread(nullptr, 0, Probe, &args, 0, nullptr);
+    CHandle h(CreateThread(nullptr, 0, Probe, &args, 0, nullptr));
     WaitForSingleObject(h, INFINITE);
-    CloseHandle(h);
     return args.seen;
 }
 
@@ -42,7 +40,7 @@ OtherHolder::OtherHolder(const std::wstring& name)
       m_hReady(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       m_name(name)
 {
-    m_hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    m_hThread.Reset(CreateThread(nullptr, 0, Run, this, 0, nullptr));
     WaitForSingleObject(m_hReady, 10000);
 }
 
@@ -50,21 +48,16 @@ OtherHolder::~OtherHolder()
 {
     SetEvent(m_hStop);
     WaitForSingleObject(m_hThread, INFINITE);
-    CloseHandle(m_hThread);
-    CloseHandle(m_hReady);
-    CloseHandle(m_hStop);
 }
 
 DWORD WINAPI OtherHolder::Run(void* p)
 {
     OtherHolder* self = static_cast<OtherHolder*>(p);
-    HANDLE h = CreateMutexW(nullptr, TRUE, self->m_name.c_str());
-    self->m_holds = h && GetLastError() != ERROR_ALREADY_EXISTS;
+    CHandle h(CreateMutexW(nullptr, TRUE, self->m_name.c_str()));
+    self->m_holds = h.IsValid() && GetLastError() != ERROR_ALREADY_EXISTS;
     SetEvent(self->m_hReady);
     WaitForSingleObject(self->m_hStop, INFINITE);
-    if (h) {
+    if (h.IsValid())
         ReleaseMutex(h);
-        CloseHandle(h);
-    }
     return 0;
 }

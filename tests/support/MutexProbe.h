@@ -1,5 +1,7 @@
 #pragma once
 // How a named mutex looks from another thread of this process.
+#include "HandleOwner.h"
+
 #include <windows.h>
 #include <string>
 
@@ -15,9 +17,9 @@ public:
     bool Holds() const { return m_holds; }
 
 private:
-    HANDLE m_hStop;
-    HANDLE m_hReady;
-    HANDLE m_hThread;
+    CHandle m_hStop;
+    CHandle m_hReady;
+    CHandle m_hThread;
     std::wstring m_name;
     bool m_holds = false;
     static DWORD WINAPI Run(void* self);

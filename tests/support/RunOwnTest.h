@@ -2,6 +2,10 @@
 // A test that spans processes: a private state file of the emulated
 // scanner that this process and the ones it starts share (TX_EMU_STATE),
 // and this test program run again with one test of its own.
+#include "ChildProcess.h"
+#include "FileHelpers.h"
+#include "HandleOwner.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -93,9 +97,9 @@ public:
             return;
         m_output = file;
         SECURITY_ATTRIBUTES sa = {sizeof sa, NULL, TRUE};
-        HANDLE out = CreateFileW(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, NULL);
-        if (out == INVALID_HANDLE_VALUE)
+        CHandle out(CreateFileW(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, NULL));
+        if (!out.IsValid())
             return;
         std::wstring cmd = std::wstring(L"\"") + exe + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + test;
         STARTUPINFOW si = {};
@@ -106,38 +110,34 @@ public:
         si.hStdError = out;
         std::vector<WCHAR> line(cmd.begin(), cmd.end());
         line.push_back(0);
-        if (!CreateProcessW(NULL, line.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &m_pi))
-            m_pi = PROCESS_INFORMATION();
-        CloseHandle(out);
+        PROCESS_INFORMATION pi = {};
+        if (CreateProcessW(NULL, line.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi))
+            m_child.Reset(pi);
     }
     ~COwnTestProcess()
     {
-        if (m_pi.hProcess) {
-            Kill();
-            CloseHandle(m_pi.hThread);
-            CloseHandle(m_pi.hProcess);
-        }
+        Kill();
         if (!m_output.empty())
             DeleteFileW(m_output.c_str());
     }
     COwnTestProcess(const COwnTestProcess&) = delete;
     COwnTestProcess& operator=(const COwnTestProcess&) = delete;
 
-    bool Started() const { return m_pi.hProcess != NULL; }
-    HANDLE Handle() const { return m_pi.hProcess; }
-    DWORD Id() const { return m_pi.dwProcessId; }
+    bool Started() const { return m_child.hProcess.IsValid(); }
+    HANDLE Handle() const { return m_child.hProcess; }
+    DWORD Id() const { return m_child.dwProcessId; }
     // Waits for the child; passes when exactly its one test ran and passed.
     // A child still running after the time-out is ended.
     ::testing::AssertionResult Result(DWORD timeoutMs = 30000)
     {
-        if (!m_pi.hProcess)
+        if (!Started())
             return ::testing::AssertionFailure() << m_test << ": did not start";
-        const bool ended = WaitForSingleObject(m_pi.hProcess, timeoutMs) == WAIT_OBJECT_0;
+        const bool ended = WaitForSingleObject(m_child.hProcess, timeoutMs) == WAIT_OBJECT_0;
         if (!ended)
             Kill();
         DWORD code = 0xFFFFFFFF;
-        GetExitCodeProcess(m_pi.hProcess, &code);
-        const std::string text = Output();
+        GetExitCodeProcess(m_child.hProcess, &code);
+        const std::string text = ReadWholeFile(m_output);
         if (!ended)
             return ::testing::AssertionFailure() << m_test << ": still running after " << timeoutMs << " ms, ended\n"
                                                  << text;
@@ -147,30 +147,16 @@ public:
     // waits until it has gone.
     void Kill()
     {
-        if (m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, 0) != WAIT_OBJECT_0) {
-            TerminateProcess(m_pi.hProcess, 9);
-            WaitForSingleObject(m_pi.hProcess, 30000);
+        if (Started() && WaitForSingleObject(m_child.hProcess, 0) != WAIT_OBJECT_0) {
+            TerminateProcess(m_child.hProcess, 9);
+            WaitForSingleObject(m_child.hProcess, 30000);
         }
     }
 
 private:
-    std::string Output() const
-    {
-        std::string text;
-        HANDLE in = CreateFileW(m_output.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                NULL, OPEN_EXISTING, 0, NULL);
-        if (in != INVALID_HANDLE_VALUE) {
-            char buf[4096];
-            DWORD n = 0;
-            while (ReadFile(in, buf, sizeof buf, &n, NULL) && n)
-                text.append(buf, n);
-            CloseHandle(in);
-        }
-        return text;
-    }
     std::string m_test;
     std::wstring m_output;
-    PROCESS_INFORMATION m_pi = {};
+    CChildProcess m_child;
 };
 
 // Runs this test program again with one test of its own and waits for it

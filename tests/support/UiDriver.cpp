@@ -1,6 +1,7 @@
 #include "UiDriver.h"
 #include "CFont.h"
 #include "CWnd.h"
+#include "HandleOwner.h"
 #include "TestHook.h"
 #include "TextFit.h"
 #include <commctrl.h>
@@ -464,15 +465,13 @@ class ScreenLock {
 public:
     ScreenLock() : m_h(::CreateMutexA(nullptr, FALSE, "TxUiDriver.Screen"))
     {
-        DWORD r = m_h ? ::WaitForSingleObject(m_h, kScreenWaitMs) : WAIT_FAILED;
+        DWORD r = m_h.IsValid() ? ::WaitForSingleObject(m_h, kScreenWaitMs) : WAIT_FAILED;
         m_bOwned = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
     }
     ~ScreenLock()
     {
         if (m_bOwned)
             ::ReleaseMutex(m_h);
-        if (m_h)
-            ::CloseHandle(m_h);
     }
     ScreenLock(const ScreenLock&) = delete;
     ScreenLock& operator=(const ScreenLock&) = delete;
@@ -480,7 +479,7 @@ public:
 
 private:
     static const DWORD kScreenWaitMs = 120000;
-    HANDLE m_h;
+    CHandle m_h;
     bool m_bOwned = false;
 };
 
@@ -507,8 +506,8 @@ INT_PTR RunModalScript(const std::function<INT_PTR()>& ui,
     ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
     UiDriver driver(::GetCurrentThreadId(), timeoutMs);
     ScriptRun run{&driver, &script, std::string()};
-    HANDLE hThread = ::CreateThread(nullptr, 0, ScriptThread, &run, 0, nullptr);
-    if (!hThread) {
+    CHandle hThread(::CreateThread(nullptr, 0, ScriptThread, &run, 0, nullptr));
+    if (!hThread.IsValid()) {
         CTestHook::Uninstall();
         ADD_FAILURE() << "the script thread could not be started";
         return -1;
@@ -517,7 +516,8 @@ INT_PTR RunModalScript(const std::function<INT_PTR()>& ui,
     ::InterlockedExchange(&driver.m_uiFinished, 1);
     // Keep taking messages while the script finishes: it may still sync.
     for (;;) {
-        DWORD r = ::MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_ALLINPUT);
+        const HANDLE hWait = hThread;
+        DWORD r = ::MsgWaitForMultipleObjects(1, &hWait, FALSE, INFINITE, QS_ALLINPUT);
         if (r != WAIT_OBJECT_0 + 1)
             break;
         MSG msg;
@@ -526,7 +526,7 @@ INT_PTR RunModalScript(const std::function<INT_PTR()>& ui,
             ::DispatchMessageA(&msg);
         }
     }
-    ::CloseHandle(hThread);
+    hThread.Close();
     CTestHook::Uninstall();
     if (!run.failure.empty())
         ADD_FAILURE() << "UI script: " << run.failure;

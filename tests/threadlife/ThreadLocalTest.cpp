@@ -2,6 +2,7 @@
 // program runs with wine's heap checks, which fill freed blocks: an object
 // whose storage is freed before its destructor runs (as with the tool
 // chain's thread_local) shows up as a broken object here.
+#include "HandleOwner.h"
 #include "ThreadLocal.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +36,12 @@ DWORD WINAPI LeaveProbe(void*)
 
 DWORD RunThread(LPTHREAD_START_ROUTINE proc)
 {
-    HANDLE h = ::CreateThread(nullptr, 0, proc, nullptr, 0, nullptr);
-    if (!h)
+    CHandle h(::CreateThread(nullptr, 0, proc, nullptr, 0, nullptr));
+    if (!h.IsValid())
         return 99;
     ::WaitForSingleObject(h, INFINITE);
     DWORD code = 99;
     ::GetExitCodeThread(h, &code);
-    ::CloseHandle(h);
     return code;
 }
 

@@ -2,6 +2,7 @@
 // process does not see a test's redirected registry), so it only runs where
 // no table has been installed, and leaves none behind.
 #include "AccessCodes.h"
+#include "ChildProcess.h"
 #include "UserRole.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -20,19 +21,8 @@ std::string WindowsPath(const char* unixPath)
 
 DWORD RunCommand(const std::string& arguments)
 {
-    std::string command = "\"" + WindowsPath(TX_SETACCESSCODE) + "\" " + arguments;
-    STARTUPINFOA si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                        &pi))
-        return (DWORD)-1;
-    DWORD code = (DWORD)-1;
-    if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+    const std::string command = "\"" + WindowsPath(TX_SETACCESSCODE) + "\" " + arguments;
+    return RunToEnd(std::wstring(command.begin(), command.end()), 30000, CREATE_NO_WINDOW);
 }
 
 } // namespace

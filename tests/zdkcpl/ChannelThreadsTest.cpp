@@ -2,6 +2,7 @@
 // block raises the sense of its own REQUEST SENSE, and a block that fails
 // while another thread's REQUEST SENSE runs still fails.
 #include "DeviceChannel.h"
+#include "HandleOwner.h"
 
 #include "CommandBlocks.h"
 #include "PassThrough.h"
@@ -26,16 +27,7 @@ struct SenseTriple {
 // until the test lets it go.
 class PerCallerSenseDevice : public StubStiDevice {
 public:
-    explicit PerCallerSenseDevice(bool inquiryFails) : m_inquiryFails(inquiryFails)
-    {
-        senseEntered = CreateEventW(NULL, TRUE, FALSE, NULL);
-        release = CreateEventW(NULL, TRUE, FALSE, NULL);
-    }
-    ~PerCallerSenseDevice()
-    {
-        CloseHandle(senseEntered);
-        CloseHandle(release);
-    }
+    explicit PerCallerSenseDevice(bool inquiryFails) : m_inquiryFails(inquiryFails) {}
     STDMETHODIMP Escape(STI_RAW_CONTROL_CODE code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                         LPDWORD) override
     {
@@ -79,8 +71,8 @@ public:
         return S_OK;
     }
 
-    HANDLE senseEntered;
-    HANDLE release;
+    CHandle senseEntered{CreateEventW(NULL, TRUE, FALSE, NULL)};
+    CHandle release{CreateEventW(NULL, TRUE, FALSE, NULL)};
 
 private:
     const bool m_inquiryFails;
