@@ -114,7 +114,7 @@ BOOL CScannerEngine::ReadPageThreaded(const std::vector<std::pair<int, int>>& it
     m_Setting.bCallerStarted = 0;
     CMessageImage* pPage = nullptr;
     try {
-        StartReaderThreads();
+        StartReader();
         for (const std::pair<int, int>& item : items)
             m_CommandQueue.Post(new CMessageLong(item.first, item.second));
         m_CommandQueue.Post(new CMessageStart);

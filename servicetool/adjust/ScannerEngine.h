@@ -26,6 +26,7 @@ public:
     // ---- scan reading: see servicetool/adjust/Scan*.cpp ----------------
     // The two scan threads: the assembler, then the reader. Commands of the
     // reader go through the Cmd... methods like any other.
+    void StartReader() { StartReaderThreads(); }
     void StartReaderThreads();
     // 1 while either thread runs; once both ended their objects are freed.
     int IsReaderRunning();
