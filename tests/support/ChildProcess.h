@@ -15,11 +15,16 @@ public:
     // What a successful CreateProcess filled in.
     explicit CChildProcess(const PROCESS_INFORMATION& pi) { Reset(pi); }
 
+    // Wine starts a Linux program (/bin/sh, identify) without a process
+    // handle, and what it leaves in hThread and dwProcessId then is whatever
+    // its stack held: often a live handle of this process, which closing
+    // would take from its owner.
     void Reset(const PROCESS_INFORMATION& pi)
     {
+        const bool started = pi.hProcess != nullptr;
         hProcess.Reset(pi.hProcess);
-        hThread.Reset(pi.hThread);
-        dwProcessId = pi.dwProcessId;
+        hThread.Reset(started ? pi.hThread : nullptr);
+        dwProcessId = started ? pi.dwProcessId : 0;
     }
     void Close() { Reset(PROCESS_INFORMATION{}); }
 
