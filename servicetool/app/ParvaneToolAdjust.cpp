@@ -129,7 +129,8 @@ void CParvaneToolDlg::OnRegistSensorAdjustment()
 
 void CParvaneToolDlg::OnRegistAdjustment()
 {
-    PrepareAdjustment();
+    // The adjustment box's worker gives back an owed registration pair.
+    LeaveBootProgram();
     CAdjustmentDlg dlg(this);
     dlg.m_pOperationParam = this;
     dlg.m_bCheckSensorConnection = 1;
@@ -143,7 +144,8 @@ void CParvaneToolDlg::OnRegistAdjustment()
 
 void CParvaneToolDlg::OnLightAdjustment()
 {
-    PrepareAdjustment();
+    // The adjustment box's worker gives back an owed registration pair.
+    LeaveBootProgram();
     {
         CAdjustmentDlg dlg(this);
         dlg.m_pOperationParam = this;
@@ -186,7 +188,8 @@ void CParvaneToolDlg::OnLightAdjustmentByPlate()
 
 void CParvaneToolDlg::OnDocumentSensorAdjustment()
 {
-    PrepareAdjustment();
+    // The adjustment box's worker gives back an owed registration pair.
+    LeaveBootProgram();
     CAdjustmentDlg dlg(this);
     dlg.m_pfnOperation = AdjustDocumentSensor;
     dlg.m_pOperationParam = this;
