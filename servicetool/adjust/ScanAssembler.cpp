@@ -15,7 +15,10 @@
 
 UINT CScannerEngine::AssembleImageThread()
 {
-    CScanThreadEnd ending(m_ImageQueue);
+    // Its ending was made by StartReaderThreads; called on its own, the
+    // assembler makes it here.
+    CScanThreadEnd& ending = m_AssemblerEnd;
+    ending.Prepare();
     BOOL bReaderEnded = FALSE;
     try {
         AssembleImages(bReaderEnded);
@@ -73,11 +76,11 @@ void CScannerEngine::AssembleImages(BOOL& bReaderEnded)
                 text.Format("pData->GetSize() = %d", (int)pending.GetSize());
                 AfxWorkerMessageBox(text);
             }
-            m_ImageQueue.Post(pMsg);
+            PostEndRecord(m_ImageQueue, pMsg);
             break;
         case MSGTYPE_END:
             bReaderEnded = TRUE;
-            m_ImageQueue.Post(pMsg);
+            PostEndRecord(m_ImageQueue, pMsg);
             return;
         case MSGTYPE_LONG: {
             CMessageLong* pItem = static_cast<CMessageLong*>(pMsg);
@@ -281,6 +284,11 @@ CMessageImage* CScannerEngine::CollectPageImage(CSetting& setting)
             remember(static_cast<CCmdError*>(pMsg));
         } else {
             delete pMsg;
+            // A page is whole only with its page end. A thread's end in the
+            // middle of the page comes after its error, unless the error
+            // could not be posted: then the lines so far are not the page.
+            if (type == MSGTYPE_END && !error)
+                remember(new CCmdError(ScanNotEnoughMemory));
             if (type == MSGTYPE_PAGEEND || type == MSGTYPE_END)
                 break;
         }

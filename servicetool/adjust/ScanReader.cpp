@@ -17,8 +17,11 @@ const DWORD PageInfoSize = 16;
 UINT CScannerEngine::ReadDataThread()
 {
     // Whatever ends the reader, the assembler and the page collection get
-    // an end record after it: without one they would wait for ever.
-    CScanThreadEnd ending(m_RawQueue);
+    // an end record after it: without one they would wait for ever. Its
+    // ending was made by StartReaderThreads; called on its own, the reader
+    // makes it here.
+    CScanThreadEnd& ending = m_ReaderEnd;
+    ending.Prepare();
     try {
         if (BeginReadPage()) {
             m_bEndOfData = 0;
@@ -117,7 +120,7 @@ void CScannerEngine::EndReadPage()
     } catch (CCmdError* e) {
         CCmdErrorPtr dropped(e);
     }
-    m_RawQueue.Post(new CMessagePageEnd);
+    PostEndRecord(m_RawQueue, new CMessagePageEnd);
     if (m_Setting.bCallerStarted)
         return;
     for (;;) {
@@ -135,5 +138,16 @@ void CScannerEngine::EndReadPage()
 
 void CScannerEngine::PostReadEnd()
 {
-    m_RawQueue.Post(new CMessageEnd);
+    PostEndRecord(m_RawQueue, new CMessageEnd);
+}
+
+void CScannerEngine::PostEndRecord(CMessageQueue& queue, CMessage* pMsg)
+{
+    try {
+        BeforeScanAlloc(pMsg->GetType() == MSGTYPE_END ? ScanAllocEnd : ScanAllocPageEnd, (INT_PTR)sizeof(CMessage));
+    } catch (...) {
+        delete pMsg;
+        throw;
+    }
+    queue.Post(pMsg);
 }

@@ -8,7 +8,7 @@ const char ScanNotEnoughMemory[] = "Not enough memory.";
 
 namespace {
 
-// Null when even this cannot be made; the ending then makes it at the end.
+// Null when even this cannot be made.
 template <class T, class... Args>
 T* TryMake(Args... args)
 {
@@ -21,10 +21,41 @@ T* TryMake(Args... args)
 
 } // namespace
 
-CScanThreadEnd::CScanThreadEnd(CMessageQueue& queue)
-    : m_queue(queue), m_pNoMemory(TryMake<CCmdError>(ScanNotEnoughMemory)), m_pEnd(TryMake<CMessageEnd>())
+CScanThreadEnd::CScanThreadEnd(CMessageQueue& queue) : m_queue(queue) {}
+
+BOOL CScanThreadEnd::Prepare()
 {
-    m_queue.Reserve(2);
+    if (!m_pNoMemory)
+        m_pNoMemory.reset(TryMake<CCmdError>(ScanNotEnoughMemory));
+    if (!m_pEnd)
+        m_pEnd.reset(TryMake<CMessageEnd>());
+    if (!m_bRoom)
+        m_bRoom = m_queue.Reserve(2);
+    return IsReady();
+}
+
+BOOL CScanThreadEnd::IsReady() const
+{
+    return m_pNoMemory && m_pEnd && m_bRoom;
+}
+
+void CScanThreadEnd::Release()
+{
+    m_pNoMemory.reset();
+    m_pEnd.reset();
+}
+
+void CScanThreadEnd::PostOnRoom(CMessage* pMsg)
+{
+    if (!pMsg)
+        return;
+    try {
+        m_queue.PostReserved(pMsg);
+    } catch (const std::bad_alloc&) {
+        // No room was set aside and none could be had: only an unprepared
+        // ending gets here.
+        delete pMsg;
+    }
 }
 
 void CScanThreadEnd::PostCurrentException()
@@ -41,9 +72,18 @@ void CScanThreadEnd::PostCurrentException()
     } catch (...) {
         pError = TryMake<CCmdError>();
     }
+    Prepare();
     if (!pError)
-        pError = m_pNoMemory ? m_pNoMemory.release() : TryMake<CCmdError>(ScanNotEnoughMemory);
-    CMessage* pEnd = m_pEnd ? m_pEnd.release() : TryMake<CMessageEnd>();
-    m_queue.PostReserved(pError);
-    m_queue.PostReserved(pEnd);
+        pError = m_pNoMemory.release();
+    // The room is spent by these two; the next scan sets it aside again.
+    m_bRoom = FALSE;
+    PostOnRoom(pError);
+    PostOnRoom(m_pEnd.release());
+}
+
+void CScanThreadEnd::PostEnd()
+{
+    Prepare();
+    m_bRoom = FALSE;
+    PostOnRoom(m_pEnd.release());
 }

@@ -2,7 +2,6 @@
 // stopping them, and the threaded scan of one page that uses them.
 #include "Image.h"
 #include "ScannerEngine.h"
-#include "ScanThreadEnd.h"
 
 #include <memory>
 #include <new>
@@ -40,20 +39,36 @@ bool IsRunning(const CWinThread* pThread)
 
 } // namespace
 
+void CScannerEngine::PrepareEnding(CScanThreadEnd& ending, ScanAlloc what)
+{
+    BOOL bReady = FALSE;
+    try {
+        BeforeScanAlloc(what, (INT_PTR)(sizeof(CCmdError) + sizeof(CMessageEnd)));
+        bReady = ending.Prepare();
+    } catch (const std::bad_alloc&) {
+    }
+    if (!bReady)
+        throw new CCmdError(ScanNotEnoughMemory);
+}
+
 void CScannerEngine::StartReaderThreads()
 {
-    // Made before the assembler runs: without a reader the assembler would
-    // wait for the reader's records for ever, and is told so by this end.
-    std::unique_ptr<CMessageEnd> pNoReader(new CMessageEnd);
-    if (!m_RawQueue.Reserve(1))
-        throw std::bad_alloc();
+    // Every ending is made before either thread runs: a thread that could
+    // not tell of its failure would leave the one taking from its queue
+    // waiting, or would make a page cut short look whole. Without them the
+    // scan fails here, before any thread or command.
+    PrepareEnding(m_AssemblerEnd, ScanAllocAssemblerEnding);
+    PrepareEnding(m_ReaderEnd, ScanAllocReaderEnding);
+    PrepareEnding(m_ReaderStop, ScanAllocReaderStop);
     m_pAssemblerThread.reset(StartKept(AssemblerThreadProc, this));
     if (!m_pAssemblerThread)
         throw new CCmdError("Cannot start the scan threads.");
     m_pReaderThread.reset(StartKept(ReaderThreadProc, this));
     m_bReadersStarted = 1;
     if (!m_pReaderThread) {
-        m_RawQueue.PostReserved(pNoReader.release());
+        // Without a reader the assembler would wait for its records for
+        // ever: it gets the end the reader would have posted.
+        m_ReaderEnd.PostEnd();
         throw new CCmdError("Cannot start the scan threads.");
     }
 }
@@ -76,12 +91,8 @@ int CScannerEngine::WaitReaderThreads()
     // still waiting for the caller's start or end record (the caller failed
     // before posting them) takes this end and ends. When the caller's own
     // records came first, this one is left over for StopImageThreads.
-    if (IsReaderRunning() && IsRunning(m_pReaderThread.get())) {
-        try {
-            m_CommandQueue.Post(new CMessageEnd);
-        } catch (const std::bad_alloc&) {
-        }
-    }
+    if (IsReaderRunning() && IsRunning(m_pReaderThread.get()))
+        m_ReaderStop.PostEnd();
     // Sleeps on the threads' handles until both have ended, rather than
     // polling: the scan's end is not held back by a poll interval.
     while (IsReaderRunning()) {
@@ -105,6 +116,9 @@ void CScannerEngine::StopImageThreads()
     m_ProgressQueue.RemoveAllMessages();
     m_SpareLineImages.RemoveAllMessages();
     m_BlockPool.Trim();
+    m_ReaderEnd.Release();
+    m_AssemblerEnd.Release();
+    m_ReaderStop.Release();
 }
 
 BOOL CScannerEngine::ReadPageThreaded(const std::vector<std::pair<int, int>>& items, CImage& image)

@@ -5,6 +5,7 @@
 // device layer's CScanner sends the commands; these members put them
 // together, each group in its own file of this folder.
 #include "AnalogSet.h"
+#include "ScanThreadEnd.h"
 #include "Scanner.h"
 #include "SumBuf.h"
 #include "WinThread.h"
@@ -68,12 +69,31 @@ public:
     int m_bReadersStarted = 0;
     std::unique_ptr<CWinThread> m_pAssemblerThread;
     std::unique_ptr<CWinThread> m_pReaderThread;
+    // What ends each queue of a threaded scan without needing memory: the
+    // reader's error and end, the assembler's, and the end that stops a
+    // reader still waiting for the caller. Made by StartReaderThreads
+    // before either thread runs, freed by StopImageThreads.
+    CScanThreadEnd m_ReaderEnd{m_RawQueue};
+    CScanThreadEnd m_AssemblerEnd{m_ImageQueue};
+    CScanThreadEnd m_ReaderStop{m_CommandQueue};
 
     // Test seam: asked by the scan threads before they make a line image,
-    // keep bytes of an incomplete line, or make a setting record of the
-    // page, with what they make and its size in bytes; it throws
-    // std::bad_alloc to play an exhausted heap. Set only while no scan runs.
-    enum ScanAlloc { ScanAllocLineImage, ScanAllocPending, ScanAllocRecord };
+    // keep bytes of an incomplete line, make a setting record of the page,
+    // or post a page end or an end record (the reader's first, then the
+    // assembler's as it passes them on), and by StartReaderThreads before
+    // it makes each ending above, with what is made and its size in bytes;
+    // it throws std::bad_alloc to play an exhausted heap. Set only while no
+    // scan runs.
+    enum ScanAlloc {
+        ScanAllocLineImage,
+        ScanAllocPending,
+        ScanAllocRecord,
+        ScanAllocPageEnd,
+        ScanAllocEnd,
+        ScanAllocReaderEnding,
+        ScanAllocAssemblerEnding,
+        ScanAllocReaderStop,
+    };
     std::function<void(ScanAlloc what, INT_PTR nBytes)> m_scanAllocHook;
 
     // ---- adjustments: see servicetool/adjust/Adjust*.cpp, LEDAdjustment.cpp,
@@ -143,6 +163,12 @@ private:
         if (m_scanAllocHook)
             m_scanAllocHook(what, nBytes);
     }
+    // Makes an ending ready before the threads run; a CCmdError "Not
+    // enough memory." when it cannot be had.
+    void PrepareEnding(CScanThreadEnd& ending, ScanAlloc what);
+    // Posts a page end or end record to the queue, which owns it from here
+    // on, also when the post fails.
+    void PostEndRecord(CMessageQueue& queue, CMessage* pMsg);
     // The assembler's loop; bReaderEnded is set once the reader's end
     // record was taken.
     void AssembleImages(BOOL& bReaderEnded);

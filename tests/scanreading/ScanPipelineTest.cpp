@@ -195,7 +195,10 @@ TEST_F(ScanPipelineTest, CollectOutcomes)
         {"error after lines", {MSGTYPE_IMAGE, MSGTYPE_IMAGE, MSGTYPE_CMDERROR, MSGTYPE_END}, false, "device error 1"},
         {"the later error wins", {MSGTYPE_CMDERROR, MSGTYPE_IMAGE, MSGTYPE_CMDERROR, MSGTYPE_END}, false,
          "device error 2"},
-        {"page ended by the end", {MSGTYPE_IMAGE, MSGTYPE_END}, true, nullptr},
+        {"page end, then the end", {MSGTYPE_IMAGE, MSGTYPE_PAGEEND, MSGTYPE_END}, true, nullptr},
+        // The thread's error could not be posted: its end alone does not
+        // make the lines so far a page.
+        {"lines cut short by an end alone", {MSGTYPE_IMAGE, MSGTYPE_END}, false, "Not enough memory."},
     };
     for (const Case& c : cases) {
         int errors = 0;
@@ -206,6 +209,8 @@ TEST_F(ScanPipelineTest, CollectOutcomes)
                 scanner.m_ImageQueue.Post(new CCmdError(("device error " + std::to_string(++errors)).c_str()));
             else if (type == MSGTYPE_LONG)
                 scanner.m_ImageQueue.Post(new CMessageLong(SETITEM_BITS, 12));
+            else if (type == MSGTYPE_PAGEEND)
+                scanner.m_ImageQueue.Post(new CMessagePageEnd);
             else
                 scanner.m_ImageQueue.Post(new CMessageEnd);
         }

@@ -169,11 +169,51 @@ TEST_F(ScanReadingTest, DeviceErrorMidPageReachesTheCaller)
     EXPECT_EQ(0, scanner->m_ProgressQueue.GetCount());
 }
 
+// What a threaded scan with one injected failure came to.
+struct FailedScan {
+    std::unique_ptr<CCmdError> error;  // null when the scan returned
+    BOOL got = FALSE;                  // what the scan returned
+    int seen = 0;                      // allocations of the kind asked for
+};
+
+// A threaded scan in which the seam fails the nth allocation of one kind,
+// with std::bad_alloc or another exception. The scan runs on a thread of
+// its own, so that one that never ends fails here (after a generous bound)
+// rather than holding the program.
+FailedScan ScanFailingAt(CScannerEngine& scanner, CScannerEngine::ScanAlloc what, int nth, bool otherError,
+                         CImage& page)
+{
+    std::atomic<int> seen{0};
+    scanner.m_scanAllocHook = [&](CScannerEngine::ScanAlloc asked, INT_PTR) {
+        if (asked != what || ++seen != nth)
+            return;
+        if (otherError)
+            throw std::runtime_error("injected");
+        throw std::bad_alloc();
+    };
+    auto scan = std::async(std::launch::async, [&] {
+        FailedScan out;
+        out.error = CatchCmdError([&] { out.got = scanner.ReadPageThreaded({}, page); });
+        return out;
+    });
+    if (scan.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the scan never ended";
+        // Its threads can be neither joined nor left behind: the program
+        // ends here with the failure told.
+        fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 1);
+    }
+    scanner.m_scanAllocHook = nullptr;
+    FailedScan out = scan.get();
+    out.seen = seen;
+    return out;
+}
+
 // An exhausted heap in either scan thread, or any other exception leaving
 // one, ends the scan with its message: the threads end, the queues and the
-// block pool are left empty, and the next scan reads its page. The scan runs
-// on a thread of its own, so that one that never ends fails here (after a
-// generous bound) rather than holding the program.
+// block pool are left empty, and the next scan reads its page. A page end
+// that cannot be posted or passed on fails the scan too: the lines before
+// it are not the page.
 TEST_F(ScanReadingTest, AFailureInAScanThreadEndsTheScanWithItsMessage)
 {
     const struct {
@@ -188,37 +228,86 @@ TEST_F(ScanReadingTest, AFailureInAScanThreadEndsTheScanWithItsMessage)
         {"reader: page record", CScannerEngine::ScanAllocRecord, 4, false, "Not enough memory."},
         {"assembler: another exception", CScannerEngine::ScanAllocLineImage, 1, true, "Unknown error."},
         {"reader: another exception", CScannerEngine::ScanAllocRecord, 1, true, "Unknown error."},
+        {"reader: page end", CScannerEngine::ScanAllocPageEnd, 1, false, "Not enough memory."},
+        {"assembler: page end passed on", CScannerEngine::ScanAllocPageEnd, 2, false, "Not enough memory."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoadSheets(EMU_SHEET_PATTERN, 3);
         // 2000 bytes a line: the 1 MiB blocks end inside lines.
         SetGeometry(300, 2000, 1200, 8, 1, FALSE);
-        std::atomic<int> seen{0};
-        scanner->m_scanAllocHook = [&](CScannerEngine::ScanAlloc what, INT_PTR) {
-            if (what != c.what || ++seen != c.nth)
-                return;
-            if (c.otherError)
-                throw std::runtime_error("injected");
-            throw std::bad_alloc();
-        };
         CImage page;
-        auto scan = std::async(std::launch::async, [&] {
-            return CatchCmdError([&] { scanner->ReadPageThreaded({}, page); });
-        });
-        if (scan.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-            ADD_FAILURE() << "the scan never ended";
-            // Its threads can be neither joined nor left behind: the
-            // program ends here with the failure told.
-            fflush(stdout);
-            TerminateProcess(GetCurrentProcess(), 1);
-        }
-        scanner->m_scanAllocHook = nullptr;
-        std::unique_ptr<CCmdError> e = scan.get();
-        EXPECT_GE(seen, c.nth) << "the failure was injected";
-        ASSERT_TRUE(e);
-        EXPECT_STREQ(c.message, (const char*)e->GetErrorMessage());
+        FailedScan scan = ScanFailingAt(*scanner, c.what, c.nth, c.otherError, page);
+        EXPECT_GE(scan.seen, c.nth) << "the failure was injected";
+        ASSERT_TRUE(scan.error);
+        EXPECT_STREQ(c.message, (const char*)scan.error->GetErrorMessage());
+        EXPECT_FALSE(scan.got);
         EXPECT_EQ(nullptr, page.pBits);
+        ExpectNothingLeft();
+        EXPECT_EQ(0, scanner->m_BlockPool.GetOutCount()) << "every block back";
+
+        SetGeometry(300, 2000, 600, 8, 1, FALSE);
+        ASSERT_TRUE(scanner->ReadPageThreaded({}, page)) << "the next scan reads its page";
+        EXPECT_TRUE(IsPatternPage(page, 2000, 600));
+    }
+}
+
+// The room and records a scan thread needs to tell of its failure are had
+// before either thread runs. When they cannot be had, for the reader, the
+// assembler or the end that stops a waiting reader, the scan fails at once
+// with "Not enough memory.": no thread is started, no command reaches the
+// scanner, the engine keeps nothing of the scan, and the next scan works.
+TEST_F(ScanReadingTest, AScanWhoseThreadsCannotHaveTheirEndingsFailsAtOnce)
+{
+    const struct {
+        const char* name;
+        CScannerEngine::ScanAlloc what;
+    } cases[] = {
+        {"the assembler's ending", CScannerEngine::ScanAllocAssemblerEnding},
+        {"the reader's ending", CScannerEngine::ScanAllocReaderEnding},
+        {"the reader's stop", CScannerEngine::ScanAllocReaderStop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadSheets(EMU_SHEET_PATTERN, 3);
+        SetGeometry(300, 2000, 600, 8, 1, FALSE);
+        emu.ClearLog();
+        CImage page;
+        FailedScan scan = ScanFailingAt(*scanner, c.what, 1, false, page);
+        EXPECT_EQ(1, scan.seen) << "the failure was injected";
+        ASSERT_TRUE(scan.error);
+        EXPECT_STREQ("Not enough memory.", (const char*)scan.error->GetErrorMessage());
+        EXPECT_FALSE(scan.got);
+        EXPECT_EQ(nullptr, page.pBits);
+        EXPECT_TRUE(Commands().empty()) << "no command reached the scanner";
+        ExpectNothingLeft();
+        for (const CScanThreadEnd* ending : {&scanner->m_ReaderEnd, &scanner->m_AssemblerEnd, &scanner->m_ReaderStop})
+            EXPECT_FALSE(ending->IsReady()) << "the ending made for the scan is freed";
+
+        ASSERT_TRUE(scanner->ReadPageThreaded({}, page)) << "the next scan reads its page";
+        EXPECT_TRUE(IsPatternPage(page, 2000, 600));
+    }
+}
+
+// Once the page end has passed, the page is whole: an end record that then
+// cannot be posted (by the reader) or passed on (by the assembler) ends
+// the threads through their endings, and the page is returned as it came.
+TEST_F(ScanReadingTest, AnEndThatCannotBePostedAfterThePageEndLeavesTheWholePage)
+{
+    const struct {
+        const char* name;
+        int nth;
+    } cases[] = {{"the reader's end", 1}, {"the assembler's end", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadSheets(EMU_SHEET_PATTERN, 3);
+        SetGeometry(300, 2000, 1200, 8, 1, FALSE);
+        CImage page;
+        FailedScan scan = ScanFailingAt(*scanner, CScannerEngine::ScanAllocEnd, c.nth, false, page);
+        EXPECT_GE(scan.seen, c.nth) << "the failure was injected";
+        EXPECT_FALSE(scan.error) << (const char*)scan.error->GetErrorMessage();
+        EXPECT_TRUE(scan.got);
+        EXPECT_TRUE(IsPatternPage(page, 2000, 1200));
         ExpectNothingLeft();
         EXPECT_EQ(0, scanner->m_BlockPool.GetOutCount()) << "every block back";
 
