@@ -37,5 +37,6 @@ slots=${TX_UI_SLOTS:-$((jobs / 2))}
 ui_slots_start "$slots" "$TX_UI_SLOT_DIR" "$TX_UI_SLOT_DIR/resources.json"
 wineserver -p
 $norandom wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+desktop_anchor_start "$TX_UI_SLOT_DIR/desktop-ready"
 # A filter that matches no test is a mistake, not a pass.
 ctest --output-on-failure --no-tests=error -j "$jobs" --resource-spec-file "$TX_UI_SLOT_DIR/resources.json" "$@"

@@ -10,6 +10,12 @@
 # each slot, writes <folder>/<n>/env (DISPLAY and WINEPREFIX, read by
 # wine-test.sh) and the ctest resource spec file. ui_slots_stop ends what
 # ui_slots_start started.
+#
+# desktop_anchor_start <ready-file>: holds the desktop of $WINEPREFIX open
+# until its wineserver ends (tests/support/DesktopAnchor.cpp). Wine closes a
+# desktop a second after its last program ends, and each test that shows a
+# window would start it again, waiting a limited time for it: on a loaded
+# machine that wait ran out and the test's dialog was never created.
 
 ui_slot_pids=()
 ui_slot_prefixes=()
@@ -28,6 +34,27 @@ ui_slot_copy() {
   for f in "${own[@]}"; do
     [ -f "$to/$f" ] || continue
     cp -p "$to/$f" "$to/$f.slot" && mv -f "$to/$f.slot" "$to/$f"
+  done
+}
+
+desktop_anchor_start() {
+  local ready=$1 anchor="$PWD/tests/support/desktopanchor.exe" pid tries=0
+  if [ ! -f "$anchor" ]; then
+    echo "ui-slots: $anchor is not built" >&2
+    return 1
+  fi
+  rm -f "$ready"
+  # No pipes of ours, like wine's own background processes; the run's
+  # wineserver -k ends it.
+  $norandom wine "$anchor" "Z:$ready" </dev/null >/dev/null 2>&1 &
+  pid=$!
+  until [ -e "$ready" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 1200 ] || ! kill -0 "$pid" 2>/dev/null; then
+      echo "ui-slots: the desktop of $WINEPREFIX did not start" >&2
+      return 1
+    fi
+    sleep 0.1
   done
 }
 
@@ -72,10 +99,13 @@ ui_slots_start() {
       set +a
       wineserver -p
       $norandom wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+      desktop_anchor_start "$dir/$n/desktop-ready"
     ) &
     starts+=($!)
   done
-  wait "${starts[@]}" || true
+  for n in "${!starts[@]}"; do
+    wait "${starts[$n]}" || return 1
+  done
   local list
   list=$(IFS=,; echo "${ids[*]}")
   printf '{"version":{"major":1,"minor":0},"local":[{"txui":[%s]}]}\n' "$list" >"$spec"
