@@ -37,7 +37,8 @@ EMU_CONTROL(ClearLog, void, (void), EMU_VERB("clear-log", "clear-log", "empties 
 EMU_CONTROL(Reset, void, (void), EMU_VERB("reset", "reset", "a scanner fresh from the factory, present", Reset))
 // Absent: not listed, CreateDevice fails and every escape of an open
 // device object fails; a restart under way is cut off. Present again
-// after that: switched on anew, the scanner runs its main firmware.
+// after that: switched on anew, the scanner runs its main firmware, or its
+// boot program while a load cut short left the main firmware incomplete.
 EMU_CONTROL(SetPresent, void, (BOOL present),
             EMU_VERB("unplug plug", "unplug | plug",
                      "takes the scanner off the bus, brings it back: switched\n"

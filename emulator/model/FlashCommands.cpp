@@ -93,6 +93,51 @@ std::vector<uint8_t>& FlashPage(FlashState& flash, uint32_t page)
     return bytes;
 }
 
+// ---- Main firmware sectors erased and not yet programmed whole ----
+
+const FlashArea& MainFlash()
+{
+    return FlashAreas[0];
+}
+
+// Adds [first, end) to the sector's merged runs; true once they cover it.
+bool AddProgrammedRun(std::vector<std::pair<uint32_t, uint32_t>>& runs, uint32_t first, uint32_t end,
+                      uint32_t sectorSize)
+{
+    runs.emplace_back(first, end);
+    std::sort(runs.begin(), runs.end());
+    std::vector<std::pair<uint32_t, uint32_t>> merged;
+    for (const auto& run : runs) {
+        if (!merged.empty() && run.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, run.second);
+        else
+            merged.push_back(run);
+    }
+    runs.swap(merged);
+    return runs.size() == 1 && runs[0].first == 0 && runs[0].second >= sectorSize;
+}
+
+// A write into sectors the boot program erased for a new main firmware:
+// the bytes that took count as programmed. A byte that did not take (a
+// stuck bit kept set) leaves its sector open: its content is not the one
+// sent, and the boot program's check at start would find it.
+void NoteProgrammed(FlashState& flash, uint32_t address, uint32_t length, bool tookAsSent)
+{
+    if (flash.openSectors.empty() || !tookAsSent || address < MainFlash().first)
+        return;
+    const uint32_t sectorSize = MainFlash().sectorSize;
+    const uint64_t end = (uint64_t)address + length;
+    auto it = flash.openSectors.lower_bound(address - (address - MainFlash().first) % sectorSize);
+    while (it != flash.openSectors.end() && it->first < end) {
+        const uint32_t first = (uint32_t)(std::max<uint64_t>(address, it->first) - it->first);
+        const uint32_t last = (uint32_t)(std::min<uint64_t>(end, (uint64_t)it->first + sectorSize) - it->first);
+        if (AddProgrammedRun(it->second, first, last, sectorSize))
+            it = flash.openSectors.erase(it);
+        else
+            ++it;
+    }
+}
+
 std::vector<uint8_t> ReadMemoryBytes(const FlashState& flash, uint32_t address, uint32_t length)
 {
     std::vector<uint8_t> out(length, 0);
@@ -131,6 +176,8 @@ ScsiResponse EraseFlash(DeviceState& device, const ScsiCommand& cmd)
     for (auto it = first; it != last; ++it)
         device.flash.changedPages.insert(it->first);
     pages.erase(first, last);
+    if (HoldsMainFirmware(sector))
+        device.flash.openSectors[sector].clear();
     return ScsiResponse::Good();
 }
 
@@ -152,9 +199,15 @@ ScsiResponse WriteFlash(DeviceState& device, const ScsiCommand& cmd)
         for (uint32_t i = 0; i < n; ++i)
             bytes[offset + i] &= cmd.dataOut[at + i];
     });
-    if (device.flash.stuckMask && device.flash.stuckAddress - address < length)
-        FlashPage(device.flash, device.flash.stuckAddress - device.flash.stuckAddress % FlashPageSize)
-            [device.flash.stuckAddress % FlashPageSize] |= device.flash.stuckMask;
+    bool tookAsSent = true;
+    FlashState& flash = device.flash;
+    if (flash.stuckMask && flash.stuckAddress - address < length) {
+        uint8_t& cell = FlashPage(flash, flash.stuckAddress - flash.stuckAddress % FlashPageSize)
+            [flash.stuckAddress % FlashPageSize];
+        cell |= flash.stuckMask;
+        tookAsSent = cell == cmd.dataOut[flash.stuckAddress - address];
+    }
+    NoteProgrammed(flash, address, length, tookAsSent);
     return ScsiResponse::Good();
 }
 
@@ -369,6 +422,22 @@ uint32_t FlashChecksum(const FlashState& flash, uint32_t first, uint32_t last)
     return TxFlash::ChecksumAddErased(sum, end - first - counted);
 }
 
+bool HoldsMainFirmware(uint32_t sector)
+{
+    const FlashArea& main = MainFlash();
+    if (sector < main.first || sector - main.first >= main.size)
+        return false;
+    for (const FlashDataArea& data : FlashDataAreas)
+        if (sector >= data.first && sector - data.first < data.size)
+            return false;
+    return true;
+}
+
+bool MainFirmwareComplete(const FlashState& flash)
+{
+    return flash.openSectors.empty();
+}
+
 uint64_t RestartClockMs()
 {
     using namespace std::chrono;
@@ -397,7 +466,7 @@ void SettleRestart(DeviceState& device)
     if (flash.backAtMs == 0 || !RestartOver(flash))
         return;
     flash.backAtMs = 0;
-    RunProgram(device, flash.backInBoot);
+    RunProgram(device, flash.backInBoot || !MainFirmwareComplete(flash));
     SetPresence(device, true);
 }
 
@@ -415,7 +484,7 @@ void SwitchOn(DeviceState& device)
     flash.backAtMs = 0;
     flash.checksumSet = false;
     flash.memoryPages.clear();
-    RunProgram(device, false);
+    RunProgram(device, !MainFirmwareComplete(flash));
     SetPresence(device, true);
 }
 

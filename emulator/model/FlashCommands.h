@@ -44,15 +44,34 @@ bool PutFlashBytes(FlashState& flash, uint32_t address, const uint8_t* data, uin
 // The checksum of FlashChecksum.h over [first, last] of one area.
 uint32_t FlashChecksum(const FlashState& flash, uint32_t first, uint32_t last);
 
+// The main flash holds the main firmware, but for the two areas the tool
+// keeps data in: the adjustment area (region 6) and the adjustment data
+// written from 0x10080000 (regions 8 to 15), which may be written in part.
+struct FlashDataArea {
+    uint32_t first;
+    uint32_t size;
+};
+const FlashDataArea FlashDataAreas[] = {
+    {0x10060000u, 0x10000u},
+    {0x10080000u, 0x80000u},
+};
+// True for a sector of the main flash that holds main firmware.
+bool HoldsMainFirmware(uint32_t sector);
+// The main firmware may be started: no sector of it is erased or only
+// partly programmed (the boot program checks it before it starts it).
+bool MainFirmwareComplete(const FlashState& flash);
+
 // The device leaves the bus now and comes back restartTimeMs later,
-// running the boot program or the main firmware.
+// running the boot program or the main firmware (the boot program while
+// the main firmware is incomplete).
 void LeaveBus(DeviceState& device, bool backInBoot);
 // Brings a device whose restart time is over back onto the bus, unless a
 // test holds it away; the model calls it before every look at the state.
 void SettleRestart(DeviceState& device);
 // Unplugged: the scanner is switched off, so no restart under way brings it
 // back. Plugged in again: switched on, it starts the main firmware its flash
-// holds, with its memory forgotten, whichever program ran before.
+// holds, with its memory forgotten, whichever program ran before; a main
+// firmware left incomplete is not started, and the boot program runs.
 void SwitchOff(DeviceState& device);
 void SwitchOn(DeviceState& device);
 // Milliseconds of the clock restarts are timed by (shared by processes).

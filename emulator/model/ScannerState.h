@@ -84,6 +84,11 @@ struct FlashState {
     // A flash cell whose bits stay set whatever is written (erase sets them).
     uint32_t stuckAddress = 0;
     uint8_t stuckMask = 0;                // 0: no stuck bit
+    // Sectors of the main firmware that the boot program erased and has not
+    // programmed whole since: sector address -> the runs [first, end) of
+    // the sector (offsets) programmed as sent so far, in order, merged.
+    // While one is open the main firmware is incomplete and is not started.
+    std::map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>> openSectors;
 
     // Not stored: the flash pages changed (written or erased) since the
     // store last saved them, so that it writes only those. A state made

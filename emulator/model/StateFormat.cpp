@@ -21,7 +21,7 @@ namespace txemu {
 namespace {
 
 const uint32_t StateMagic = 0x53584B54;  // "TKXS"
-const uint32_t StateVersion = 15;
+const uint32_t StateVersion = 16;
 const uint32_t NoLimit = std::numeric_limits<uint32_t>::max();
 // Sheets a test may queue at the top of the feeder.
 const uint32_t MaxTopSheets = 1000000;
@@ -192,6 +192,16 @@ void Serialize(A& a, FlashState& f, bool withPages)
     a.U8(f.holdAway);
     a.U32(f.stuckAddress);
     a.U8(f.stuckMask);
+    const uint32_t sectorSize = FlashAreas[0].sectorSize;
+    EachEntry(a, f.openSectors, NoLimit, [&](uint32_t& sector, std::vector<std::pair<uint32_t, uint32_t>>& runs) {
+        a.U32(sector);
+        a.Check(HoldsMainFirmware(sector) && sector % sectorSize == 0);
+        Each(a, runs, NoLimit, [&](std::pair<uint32_t, uint32_t>& run) {
+            a.U32(run.first);
+            a.U32(run.second);
+            a.Check(run.first < run.second && run.second <= sectorSize);
+        });
+    });
 }
 
 template <class A>

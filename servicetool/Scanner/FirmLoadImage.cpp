@@ -90,3 +90,13 @@ CString FormatCreatingDataStatus(const char* pszCreating, DWORD dwAddress)
     text.Format("%s at %08x", pszCreating ? pszCreating : "", (unsigned)dwAddress);
     return text;
 }
+
+CString FormatUnfinishedLoadMessage(const char* pszNote, const char* pszError)
+{
+    CString text = pszNote;
+    if (pszError && *pszError) {
+        text += "\n";
+        text += pszError;
+    }
+    return text;
+}

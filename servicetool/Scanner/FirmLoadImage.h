@@ -46,3 +46,7 @@ DWORD CutFirmwareImage(CAddressDataList& records, CFlashMap& mainMap, CFlashMap&
 CString FormatFirmLoadCount(INT_PTR nDone, INT_PTR nRange);
 // "%s at %08x": the (translated) "Creating data..." and a region address.
 CString FormatCreatingDataStatus(const char* pszCreating, DWORD dwAddress);
+// What a load that stopped once it had begun to change the flash tells the
+// person: the (translated) note that the firmware is incomplete and what to
+// do, then the error that stopped it, when that has a text.
+CString FormatUnfinishedLoadMessage(const char* pszNote, const char* pszError);

@@ -216,8 +216,14 @@ void CFirmLoadDialog::FinishLoad()
     }
     if (!m_strFailure.IsEmpty())
         AfxShowMessageBox(m_hWnd, m_strFailure, m_strFailureCaption, MB_OK);
-    if (CCmdErrorPtr error = std::move(m_pWriterError))
-        AfxMessageBox(error->GetErrorMessage(), MB_OK);
+    if (CCmdErrorPtr error = std::move(m_pWriterError)) {
+        // The device's own error stays as it was, after what the person
+        // must know of the scanner's firmware.
+        const CString strError = error->GetErrorMessage();
+        AfxMessageBox(m_bFlashChanged ? FormatUnfinishedLoadMessage(TranslateString(UnfinishedLoadText), strError)
+                                      : strError,
+                      MB_OK);
+    }
     EndDialog(m_nFailedClose);
 }
 

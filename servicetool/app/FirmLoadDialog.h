@@ -31,6 +31,11 @@ public:
     enum ProgressCode { CodeWritten = 49, CodeCompared = 51, CodeRange = 52 };
     // Caption of the box that reports a failed load.
     static constexpr const char* FailureCaption = "Pendrow";
+    // Told before the error of a load that stopped once it had begun to
+    // change the flash: the scanner stays in its boot program until a load
+    // completes.
+    static constexpr const char* UnfinishedLoadText =
+        "The firmware update did not finish. The scanner's firmware is incomplete.\nLoad the firmware again.";
 
     explicit CFirmLoadDialog(CWnd* pParentWnd = nullptr);
     ~CFirmLoadDialog() override;
@@ -56,6 +61,8 @@ public:
 
     // The writer's result: 1 once every block was written and compared.
     int GetWriterResult() const { return m_nWriterResult; }
+    // The writer had begun to change the flash (read once the load ended).
+    bool FlashChanged() const { return m_bFlashChanged; }
     INT_PTR GetWrittenTotal() const { return m_nWritten; }
     INT_PTR GetComparedTotal() const { return m_nCompared; }
     // The automatic reset did not bring the scanner back: it still runs the
@@ -120,6 +127,9 @@ private:
     INT_PTR m_nCompared = 0;
     INT_PTR m_nRange = 0;
     int m_nWriterResult = 0;
+    // Set by the writer as it sends its first erase; read once the producer,
+    // which joins the writer, has ended.
+    bool m_bFlashChanged = false;
     int m_bAutoReset = 0;
     BOOL m_bReturnFailed = FALSE;
     // The producer sent the restart into the boot program.

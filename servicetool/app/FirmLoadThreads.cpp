@@ -248,7 +248,7 @@ UINT CFirmLoadDialog::WriteVerify()
     CMessage* pEnd = nullptr;
     CCmdErrorPtr error;
     try {
-        pEnd = WriteAndCompareFirmware(*AfxGetScanner(), m_WorkQueue, m_DisplayQueue);
+        pEnd = WriteAndCompareFirmware(*AfxGetScanner(), m_WorkQueue, m_DisplayQueue, &m_bFlashChanged);
     } catch (CCmdError* e) {
         error.reset(e);
     } catch (...) {

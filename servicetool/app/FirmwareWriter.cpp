@@ -64,7 +64,8 @@ void CompareBlock(CScannerParvane& scanner, CMessageQueue& display, const CAddre
 
 } // namespace
 
-CMessage* WriteAndCompareFirmware(CScannerParvane& scanner, CMessageQueue& work, CMessageQueue& display)
+CMessage* WriteAndCompareFirmware(CScannerParvane& scanner, CMessageQueue& work, CMessageQueue& display,
+                                  bool* pbFlashChanged)
 {
     // A log line per written chunk: the log file stays open until the
     // writer returns or throws.
@@ -79,10 +80,14 @@ CMessage* WriteAndCompareFirmware(CScannerParvane& scanner, CMessageQueue& work,
             return inHand.release();
         if (nType == MSGTYPE_ADDRESS) {
             const CAddressData& block = *static_cast<CAddressData*>(inHand.get());
-            if (bCompare)
+            if (bCompare) {
                 CompareBlock(scanner, display, block);
-            else
+            } else {
+                // An erase whose answer is lost may still have run.
+                if (pbFlashChanged)
+                    *pbFlashChanged = true;
                 WriteBlock(scanner, display, block);
+            }
         } else if (nType == MSGTYPE_PAGEEND) {
             bCompare = true;
         } else if (nType != MSGTYPE_START && nType != MSGTYPE_PAGESTART) {

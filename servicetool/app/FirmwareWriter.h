@@ -11,5 +11,8 @@ class CScannerParvane;
 
 // Runs until the end record and hands it back (the caller passes it on).
 // A device error or a compare that differs throws CCmdError*; the record
-// in hand is deleted on the way out.
-CMessage* WriteAndCompareFirmware(CScannerParvane& scanner, CMessageQueue& work, CMessageQueue& display);
+// in hand is deleted on the way out. *pbFlashChanged (when given) is set
+// as the first block's erase is sent: from then on a run that stops leaves
+// the device's firmware incomplete.
+CMessage* WriteAndCompareFirmware(CScannerParvane& scanner, CMessageQueue& work, CMessageQueue& display,
+                                  bool* pbFlashChanged = nullptr);

@@ -182,13 +182,13 @@ TEST(StateLayout, ACoreOfTheLayoutBeforeTheDriverFaultsIsNotReadAsThisOne)
                          + 4 + 4;                         // the lock's holder: pid, empty program
     ASSERT_GT(bytes.size(), added);
     bytes.resize(bytes.size() - added);
-    ASSERT_EQ(15u, bytes[4] | bytes[5] << 8 | bytes[6] << 16 | (uint32_t)bytes[7] << 24);
-    bytes[4] = 14;
+    ASSERT_EQ(16u, bytes[4] | bytes[5] << 8 | bytes[6] << 16 | (uint32_t)bytes[7] << 24);
+    bytes[4] = 15;
     ScannerState kept;
     kept.device.scan.feederSheets = 3;
     EXPECT_FALSE(DeserializeCore(bytes, &kept));
     EXPECT_EQ(3u, kept.device.scan.feederSheets) << "left untouched";
-    bytes[4] = 15;
+    bytes[4] = 16;
     EXPECT_FALSE(DeserializeCore(bytes, &kept)) << "too short for this layout";
 }
 

@@ -150,7 +150,7 @@ void ExpectSame(const ScanState& a, const ScanState& b)
 // changedPages and allPagesChanged are the store's bookkeeping, not kept.
 void ExpectSame(const FlashState& a, const FlashState& b)
 {
-    EXPECT_FIELDS_OF(FlashState, 264);
+    EXPECT_FIELDS_OF(FlashState, 312);
     EXPECT_EQ(a.flashPages, b.flashPages);
     EXPECT_EQ(a.memoryPages, b.memoryPages);
     EXPECT_EQ(a.checksumSet, b.checksumSet);
@@ -165,6 +165,7 @@ void ExpectSame(const FlashState& a, const FlashState& b)
     EXPECT_EQ(a.initializeCount, b.initializeCount);
     EXPECT_EQ(a.stuckAddress, b.stuckAddress);
     EXPECT_EQ(a.stuckMask, b.stuckMask);
+    EXPECT_EQ(a.openSectors, b.openSectors);
 }
 
 void ExpectSame(const VendorState& a, const VendorState& b)
@@ -214,7 +215,7 @@ void ExpectSame(const ImagingState& a, const ImagingState& b)
 
 void ExpectSame(const DeviceState& a, const DeviceState& b)
 {
-    EXPECT_FIELDS_OF(DeviceState, 1856);
+    EXPECT_FIELDS_OF(DeviceState, 1904);
     ExpectSame(a.identity, b.identity);
     EXPECT_EQ(a.present, b.present);
     ExpectSame(a.bus, b.bus);
@@ -268,7 +269,7 @@ void ExpectSame(const LogRecord& a, const LogRecord& b)
 
 void ExpectSame(const ScannerState& a, const ScannerState& b)
 {
-    EXPECT_FIELDS_OF(ScannerState, 1856 + 24 + 80);
+    EXPECT_FIELDS_OF(ScannerState, 1904 + 24 + 80);
     ExpectSame(a.device, b.device);
     ASSERT_EQ(a.faults.size(), b.faults.size());
     for (size_t i = 0; i < a.faults.size(); ++i)
@@ -399,6 +400,7 @@ ScannerState FullState()
     f.initializeCount = 35;
     f.stuckAddress = 0x10000123;
     f.stuckMask = 0x36;
+    f.openSectors = {{0x10000000, {}}, {0x10020000, {{0, 0x400}, {0x800, 0xFFFF}}}};
 
     VendorState& v = d.vendor;
     for (size_t i = 0; i < VendorItemCount; ++i)

@@ -36,6 +36,10 @@ const DWORD SubBase = 0x8000;     // sub-flash area 0
 const DWORD SubSize = 0x8000;
 const DWORD MainRegions = 3;      // the image covers regions 0 to 2
 const DWORD WrittenTotal = MainRegions * RegionSize + SubSize;
+// What a load that stopped after it began to change the flash says before
+// the error that stopped it.
+const std::string UnfinishedNote =
+    "The firmware update did not finish. The scanner's firmware is incomplete.\nLoad the firmware again.\n";
 
 std::string FixturePath(const char* name)
 {
@@ -342,7 +346,7 @@ TEST_F(FirmLoadDialogTest, DeviceFailingMidWriteLeavesAMessageAndCanBeLoadedAgai
 
     EXPECT_EQ(IDCANCEL, r);
     EXPECT_EQ(0, dlg.GetWriterResult());
-    EXPECT_EQ(expected, box.second);
+    EXPECT_EQ(UnfinishedNote + expected, box.second);
     // The write stopped at the failing piece: nothing after it, no read-back.
     const std::vector<ScannerCommand> pieces = WithOpcode(0x2D);
     ASSERT_FALSE(pieces.empty());
@@ -388,7 +392,7 @@ TEST_F(FirmLoadDialogTest, AStuckFlashBitIsADataCompareErrorAtItsPiece)
 
     EXPECT_EQ(IDCANCEL, r);
     EXPECT_EQ(0, dlg.GetWriterResult());
-    EXPECT_EQ((const char*)TranslateString("Data Compare Error"), box.second);
+    EXPECT_EQ(UnfinishedNote + (const char*)TranslateString("Data Compare Error"), box.second);
     EXPECT_EQ((INT_PTR)WrittenTotal, dlg.GetWrittenTotal()) << "every piece is written before the compare";
     EXPECT_EQ((INT_PTR)piece, dlg.GetComparedTotal()) << "the compare stops at the stuck piece";
     EXPECT_EQ((const char*)FormatFirmLoadCount(piece, WrittenTotal), shownCompared);
@@ -790,6 +794,132 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+// ---- a load cut short ----------------------------------------------------
+
+// Where the scanner leaves the bus, as when it is unplugged: right after the
+// n-th block of an operation code ran. Every cut lands in main region 0,
+// the first one written.
+struct CutPoint {
+    const char* what;
+    int opcode;       // 2C erase, 2D write
+    DWORD after;
+    DWORD piecesKept; // 1 KiB pieces of region 0 written before the cut
+};
+
+void PrintTo(const CutPoint& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class FirmLoadCutShortTest : public FirmLoadDialogTest, public testing::WithParamInterface<CutPoint> {
+protected:
+    void TearDown() override
+    {
+        SetCurrentLanguage(m_savedLanguage);
+        GetLocText().Clear();
+        FirmLoadDialogTest::TearDown();
+    }
+
+    // The note in German, so that what the box shows can only have come
+    // through the translation table (its English line is the program's).
+    void LoadGermanNote()
+    {
+        const std::wstring table = L"1033=English\r\n1031=German\r\n\r\n"
+                                   L"English=The firmware update did not finish. The scanner's firmware is incomplete."
+                                   L"\\nLoad the firmware again.\r\n"
+                                   L"German=" + std::wstring(kGermanNote) + L"\r\n\r\n";
+        std::string bytes = "\xFF\xFE";
+        for (wchar_t ch : table) {
+            bytes += (char)(ch & 0xFF);
+            bytes += (char)((ch >> 8) & 0xFF);
+        }
+        GetLocText().Clear();
+        ASSERT_TRUE(GetLocText().LoadFromMemory(bytes.data(), bytes.size()));
+        SetCurrentLanguage(1031);
+    }
+
+    // What the scanner runs after it was switched off and on, as the tool
+    // finds it: 1 in its boot program.
+    int PowerCycle()
+    {
+        emu.SetPresent(FALSE);
+        emu.SetPresent(TRUE);
+        std::unique_ptr<CCmdError> e = CatchCmdError([&] { EXPECT_TRUE(scanner->SelectInterface(0)); });
+        EXPECT_EQ(nullptr, e.get()) << (e ? (const char*)e->GetErrorMessage() : "");
+        const CString revision = scanner->m_strFirmwareRevision;
+        EXPECT_EQ(4, revision.GetLength());
+        EXPECT_EQ(scanner->m_bBootMode != 0, revision.GetLength() == 4 && revision[3] == 'B') << (const char*)revision;
+        return scanner->m_bBootMode;
+    }
+
+    static constexpr const wchar_t* kGermanNote =
+        L"Das Firmware-Update wurde nicht beendet. Die Firmware des Scanners ist unvollstaendig."
+        L"\\nLaden Sie die Firmware erneut.";
+    UINT m_savedLanguage = GetCurrentLanguage();
+};
+
+// The scanner leaves the bus in the middle of an update. The person is told
+// that the update did not finish, that the scanner's firmware is incomplete
+// and to load it again; the region holds part of the image and erased
+// bytes, and the scanner switched off and on stays in its boot program. The
+// next Firm Load completes from there, and then the new firmware starts.
+TEST_P(FirmLoadCutShortTest, TheNextLoadCompletesAndTheNewFirmwareStarts)
+{
+    const CutPoint& c = GetParam();
+    const std::vector<BYTE> mainImage = ReadBinary(FixturePath("firmload_main.bin"));
+    ASSERT_EQ(0x24000u, mainImage.size());
+    LoadGermanNote();
+    emu.LeaveAfter(c.opcode, c.after);
+
+    CFirmLoadDialog cut;
+    std::pair<std::string, std::string> box;
+    EXPECT_EQ(IDCANCEL, RunLoad(cut, [&](UiDriver& ui) { box = AnswerBox(ui); }));
+    EXPECT_EQ(0, cut.GetWriterResult());
+    EXPECT_TRUE(cut.FlashChanged());
+    // The note through the table, then the error that stopped the writer.
+    const std::string expectedNote =
+        "Das Firmware-Update wurde nicht beendet. Die Firmware des Scanners ist unvollstaendig.\n"
+        "Laden Sie die Firmware erneut.";
+    ASSERT_GT(box.second.size(), expectedNote.size() + 1) << box.second;
+    EXPECT_EQ(expectedNote + "\n", box.second.substr(0, expectedNote.size() + 1)) << box.second;
+    EXPECT_EQ((const char*)TranslateString("Unknown error."), box.second.substr(expectedNote.size() + 1));
+
+    // The device got exactly the blocks before the cut, then left: region 0
+    // part new, part erased.
+    EXPECT_EQ(1u, WithOpcode(0x2C).size()) << "region 0's erase only";
+    size_t goodWrites = 0;
+    for (const ScannerCommand& w : WithOpcode(0x2D))
+        goodWrites += w.entry.good;
+    EXPECT_EQ(c.piecesKept, goodWrites);
+    EXPECT_TRUE(Padded(std::vector<BYTE>(mainImage.begin(), mainImage.begin() + c.piecesKept * 1024), 0, RegionSize) ==
+                Flash(MainBase, RegionSize));
+    EXPECT_EQ(0u, WithOpcode(0x2E).size());
+
+    // Plugged back in, it does not start the incomplete firmware.
+    EXPECT_EQ(1, PowerCycle()) << "the boot program runs";
+
+    emu.ClearLog();
+    ClosingTextsDialog again;
+    EXPECT_EQ(IDOK, RunLoad(again));
+    EXPECT_EQ(1, again.GetWriterResult());
+    EXPECT_EQ("Compare data completed.", again.compareStatus);
+    EXPECT_EQ((INT_PTR)WrittenTotal, again.GetComparedTotal());
+    EXPECT_EQ(0u, CountVendor(0x65)) << "already in the boot program: no restart";
+    ExpectImageInFlash();
+
+    // Switched off and on, it runs the new main firmware.
+    EXPECT_EQ(0, PowerCycle()) << "the main firmware runs";
+    EXPECT_EQ(1, scanner->m_bMainFirmware);
+    ExpectImageInFlash();
+    ExpectReachable();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, FirmLoadCutShortTest,
+                         testing::Values(CutPoint{"after_the_erase", 0x2C, 1, 0},
+                                         CutPoint{"after_write_1", 0x2D, 1, 1},
+                                         CutPoint{"after_write_63", 0x2D, 63, 63}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // ---- stored scan settings -----------------------------------------------
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 using namespace txemu;
 
 namespace {
@@ -85,6 +88,124 @@ TEST_F(FlashModel, HeldDeviceStaysAwayUntilLetGo)
     state.device.flash.holdAway = false;
     SettleRestart(state.device);
     EXPECT_TRUE(state.device.present);
+}
+
+// The boot program checks the main firmware before it starts it: a sector
+// of it that was erased and not programmed whole since (a load cut short),
+// or whose bytes did not take as sent, keeps the scanner in its boot
+// program, after a power cycle as after a restart into the main firmware.
+// The areas the tool keeps data in may be erased and written in part.
+TEST_F(FlashModel, AnIncompleteMainFirmwareIsNotStarted)
+{
+    const uint32_t Region = 0x10000, Piece = 0x400;
+    const std::vector<uint8_t> image(Region, 0x5A);
+    auto erase = [&](uint32_t address) {
+        return Run(Block({0x2C, 0, (uint8_t)(address >> 24), (uint8_t)(address >> 16), (uint8_t)(address >> 8),
+                          (uint8_t)address, 0, 0, 0, 0},
+                         DataDirection::None));
+    };
+    auto write = [&](uint32_t address, uint32_t length) {
+        std::vector<uint8_t> bytes(image.begin(), image.begin() + length);
+        return Run(Block({0x2D, 0, (uint8_t)(address >> 24), (uint8_t)(address >> 16), (uint8_t)(address >> 8),
+                          (uint8_t)address, (uint8_t)(length >> 16), (uint8_t)(length >> 8), (uint8_t)length, 0},
+                         DataDirection::Out, &bytes));
+    };
+    // The first n pieces of the region at address, erased first.
+    auto load = [&](uint32_t address, uint32_t pieces) {
+        EXPECT_TRUE(erase(address).good);
+        for (uint32_t i = 0; i < pieces; ++i)
+            EXPECT_TRUE(write(address + i * Piece, Piece).good);
+    };
+    const uint32_t Main = 0x10000000, Whole = Region / Piece;
+    const struct {
+        const char* what;
+        std::function<void()> flash;
+        bool starts;
+    } cases[] = {
+        {"nothing written", [] {}, true},
+        {"a region erased", [&] { load(Main, 0); }, false},
+        {"after its first piece", [&] { load(Main, 1); }, false},
+        {"after its second piece", [&] { load(Main, 2); }, false},
+        {"after 32 pieces", [&] { load(Main, 32); }, false},
+        {"after 63 of its 64 pieces", [&] { load(Main, Whole - 1); }, false},
+        {"written whole", [&] { load(Main, Whole); }, true},
+        {"written whole, last piece first",
+         [&] {
+             EXPECT_TRUE(erase(Main).good);
+             for (uint32_t i = Whole; i-- > 0;)
+                 EXPECT_TRUE(write(Main + i * Piece, Piece).good);
+         },
+         true},
+        {"written whole in one block", [&] { EXPECT_TRUE(erase(Main).good); EXPECT_TRUE(write(Main, Region).good); },
+         true},
+        {"the first region whole, the second erased",
+         [&] {
+             load(Main, Whole);
+             load(Main + Region, 0);
+         },
+         false},
+        {"a region high in the main flash erased", [&] { load(0x10200000, 0); }, false},
+        {"a stuck bit kept one byte",
+         [&] {
+             state.device.flash.stuckAddress = Main + 0x1234;
+             state.device.flash.stuckMask = 0x80;
+             load(Main, Whole);
+         },
+         false},
+        {"the adjustment area erased", [&] { load(0x10060000, 0); }, true},
+        {"adjustment data written in part", [&] { load(0x10080000, 3); }, true},
+        {"the last sector of the adjustment data erased", [&] { load(0x100F0000, 0); }, true},
+        {"a sub-flash area erased", [&] { load(0x00008000, 0); }, true},
+    };
+    for (const auto& c : cases) {
+        for (bool powerCycle : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (powerCycle ? ", power cycle" : ", restart into the main firmware"));
+            state = ScannerState();
+            state.device.identity.revision = "1.0B";
+            state.device.flash.restartTimeMs = 0;
+            c.flash();
+            if (powerCycle) {
+                SwitchOff(state.device);
+                SwitchOn(state.device);
+            } else {
+                ASSERT_TRUE(Run(Block({0xFF, 0, 0xC7, 0, 0, 0, 0, 0, 0, 0}, DataDirection::None)).good);
+                SettleRestart(state.device);
+            }
+            ASSERT_TRUE(state.device.present);
+            EXPECT_EQ(c.starts ? "1.00" : "1.0B", state.device.identity.revision);
+            EXPECT_EQ(c.starts, MainFirmwareComplete(state.device.flash));
+        }
+    }
+}
+
+// A load that completes the region the last one left open lets the main
+// firmware start again, and its bytes are the ones sent.
+TEST_F(FlashModel, TheNextCompleteLoadStartsTheMainFirmware)
+{
+    const uint32_t Main = 0x10000000, Piece = 0x400;
+    std::vector<uint8_t> piece(Piece);
+    for (uint32_t i = 0; i < Piece; ++i)
+        piece[i] = (uint8_t)(i * 13 + 1);
+    auto erase = Block({0x2C, 0, 0x10, 0x00, 0x00, 0x00, 0, 0, 0, 0}, DataDirection::None);
+    auto write = [&](uint32_t at) {
+        return Run(Block({0x2D, 0, (uint8_t)(at >> 24), (uint8_t)(at >> 16), (uint8_t)(at >> 8), (uint8_t)at, 0, 0x04,
+                          0x00, 0},
+                         DataDirection::Out, &piece));
+    };
+    state.device.flash.restartTimeMs = 0;
+    ASSERT_TRUE(Run(erase).good);
+    ASSERT_TRUE(write(Main).good);
+    SwitchOff(state.device);  // unplugged mid-load
+    SwitchOn(state.device);
+    ASSERT_EQ("1.0B", state.device.identity.revision);
+
+    ASSERT_TRUE(Run(erase).good);
+    for (uint32_t at = Main; at < Main + 0x10000; at += Piece)
+        ASSERT_TRUE(write(at).good);
+    SwitchOff(state.device);
+    SwitchOn(state.device);
+    EXPECT_EQ("1.00", state.device.identity.revision);
+    EXPECT_EQ(piece, ReadFlashBytes(state.device.flash, Main + 0xFC00, Piece));
 }
 
 TEST_F(FlashModel, StateSurvivesItsBytes)
