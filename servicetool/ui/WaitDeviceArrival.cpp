@@ -159,9 +159,7 @@ void CWaitDeviceArrival::OnStepDone(int nAnswer)
 void CWaitDeviceArrival::OnReselected(int nAnswer)
 {
     if (nAnswer == CDeviceProbe::Failed) {
-        KillTimer(TimerOfferCancel);
-        KillTimer(TimerGiveUp);
-        EndDialog(IDCANCEL);
+        End(IDCANCEL);
         return;
     }
     if (m_pszEnding) {
@@ -180,10 +178,7 @@ void CWaitDeviceArrival::OnReselected(int nAnswer)
 void CWaitDeviceArrival::OnProbed(BOOL bFound)
 {
     if (bFound) {
-        KillTimer(TimerProbe);
-        KillTimer(TimerOfferCancel);
-        KillTimer(TimerGiveUp);
-        EndDialog(IDOK);
+        End(IDOK);
         return;
     }
     if (m_pszEnding) {
@@ -207,9 +202,7 @@ void CWaitDeviceArrival::RequestEnd(const char* pszWhy)
 {
     if (m_pszEnding)
         return;
-    KillTimer(TimerProbe);
-    KillTimer(TimerOfferCancel);
-    KillTimer(TimerGiveUp);
+    StopWaitTimers();
     if (!m_Probe.IsUnderWay()) {
         GiveUp(pszWhy);
         return;
@@ -222,13 +215,23 @@ void CWaitDeviceArrival::RequestEnd(const char* pszWhy)
 
 void CWaitDeviceArrival::GiveUp(const char* pszWhy)
 {
-    KillTimer(TimerProbe);
-    KillTimer(TimerOfferCancel);
-    KillTimer(TimerGiveUp);
     // The transport stays unloaded: the next box looks for the scanner
     // without a reselect.
     DebugLog("CWaitDeviceArrival: the scanner did not come back (%s)\n", pszWhy);
-    EndDialog(IDCANCEL);
+    End(IDCANCEL);
+}
+
+void CWaitDeviceArrival::StopWaitTimers()
+{
+    KillTimer(TimerProbe);
+    KillTimer(TimerOfferCancel);
+    KillTimer(TimerGiveUp);
+}
+
+void CWaitDeviceArrival::End(int nResult)
+{
+    StopWaitTimers();
+    EndDialog(nResult);
 }
 
 void CWaitDeviceArrival::RegisterArrival()

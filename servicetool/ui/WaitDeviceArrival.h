@@ -95,6 +95,9 @@ private:
     void RequestEnd(const char* pszWhy);
     // The scanner stayed away: the caller's operation fails.
     void GiveUp(const char* pszWhy);
+    void StopWaitTimers();
+    // Between steps only: no worker uses the scanner any more.
+    void End(int nResult);
 
     BOOL m_bCancelOffered = FALSE;
     CDeviceProbe m_Probe;

@@ -29,27 +29,13 @@ protected:
             return;
         // The light step's flash write is not what this is about.
         CFactoryVSToolDlg::SetAdjustmentWorkers(StepDone, StepDone);
-        // A good unit for the registration adjustment.
-        scanner->m_Settings.Load("Scanner");
-        EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
-        ASSERT_TRUE(emu.SetSheets(&chart, 1));
-        const BYTE resist[4] = {0, 20, 0xFF, 0xF6};
-        ASSERT_TRUE(emu.SetVendorItem("resist", resist, sizeof resist));
-        ASSERT_TRUE(emu.SetRegistErrors(0, 0));
+        LoadGoodRegistUnit();
         emu.FeedDocuments(6, FALSE);
         // Back at once after the reselect; on USB, where only the
         // still-image transport reaches it.
         emu.SetRestartTime(0);
         scanner->m_listAcceptedNames = {EmulatedScannerNames()[0]};
-        ASSERT_NE(nullptr, emu.RegisterArrivalWindow) << "the stand-in announces no arrivals";
-        CWaitDeviceArrival::SetDeviceNotificationFunctions(
-            reinterpret_cast<PFN_REGISTERDEVICENOTIFICATIONA>(emu.RegisterArrivalWindow),
-            reinterpret_cast<PFN_UNREGISTERDEVICENOTIFICATION>(emu.UnregisterArrivalWindow));
-    }
-    void TearDown() override
-    {
-        CWaitDeviceArrival::SetDeviceNotificationFunctions(nullptr, nullptr);
-        FactoryDialogTest::TearDown();
+        UseEmulatedArrivals();
     }
 };
 
