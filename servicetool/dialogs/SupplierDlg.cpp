@@ -7,7 +7,6 @@
 #include "FactoryWaitDeviceDlg.h"
 #include "ScannerParvane.h"
 #include "UserRole.h"
-#include "WaitDeviceArrival.h"
 
 CSupplierDlg::CSupplierDlg(CWnd* pParentWnd) : CDialog(IDD, pParentWnd) {}
 
@@ -181,10 +180,10 @@ int CSupplierDlg::ProbePresence(int bReconnect)
     CCritSectLock hold(m_csKeyStatus);
     int nReached = CDeviceProbe::Failed;
     try {
-        if (!pScanner->SelectInterface(0, CWaitDeviceArrival::ProbeLockTimeOut))
+        if (!pScanner->SelectInterface(0, CDeviceProbe::LockTimeOutMs))
             return StateNoScanner;
         nReached = StateReleased;
-        return bReconnect && pScanner->SelectInterface(0, CWaitDeviceArrival::ProbeLockTimeOut) ? StateTakenUp
+        return bReconnect && pScanner->SelectInterface(0, CDeviceProbe::LockTimeOutMs) ? StateTakenUp
                                                                                                 : StateReleased;
     } catch (CCmdError* e) {
         m_pPresenceError.reset(e);

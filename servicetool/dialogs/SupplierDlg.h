@@ -79,6 +79,8 @@ private:
 
     // Set while the presence check's error box is open: it pumps timer ticks.
     bool m_bInPresenceCheck = false;
-    CDeviceProbe m_PresenceProbe;
     CCmdErrorPtr m_pPresenceError;  // written by the probe's worker, taken after it ended
+    // Declared after what its worker uses: it goes (waiting for the worker)
+    // before them.
+    CDeviceProbe m_PresenceProbe;
 };

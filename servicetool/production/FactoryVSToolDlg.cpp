@@ -46,9 +46,9 @@ BOOL SelectScanner(DWORD dwLockTimeOutMs = CSTIIF::LockTimeOutMs)
 // waited for as briefly as the device-arrival wait does.
 int CheckPresence(BOOL bRemoved)
 {
-    if (!SelectScanner(CWaitDeviceArrival::ProbeLockTimeOut))
+    if (!SelectScanner(CDeviceProbe::LockTimeOutMs))
         return CFactoryVSToolDlg::ConnectionNone;
-    if (!bRemoved || !SelectScanner(CWaitDeviceArrival::ProbeLockTimeOut))
+    if (!bRemoved || !SelectScanner(CDeviceProbe::LockTimeOutMs))
         return CFactoryVSToolDlg::ConnectionPresent;
     return CFactoryVSToolDlg::ConnectionPolling;
 }

@@ -6,7 +6,7 @@
 // for a step still running before it goes (Finish, also from the
 // destructor); it ends only between steps, so that wait is a formality.
 //
-//   m_Probe.Start([] { return AfxGetScanner()->SelectInterface(0, 1000); });
+//   m_Probe.Start([] { return AfxGetScanner()->SelectInterface(0, CDeviceProbe::LockTimeOutMs); });
 //   ... on a timer:
 //   int nAnswer;
 //   if (m_Probe.TakeAnswer(nAnswer)) ...   // ended: its answer
@@ -19,6 +19,10 @@ public:
     typedef std::function<int()> Step;
     // The answer of a step that let an exception out.
     enum { Failed = -1 };
+    // How long a probe waits for the still-image lock that another program
+    // may hold: the wait asks again soon anyway, and its end waits for the
+    // probe under way.
+    enum { LockTimeOutMs = 1000 };
 
     CDeviceProbe() = default;
     ~CDeviceProbe() { Finish(); }

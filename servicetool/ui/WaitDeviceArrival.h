@@ -43,7 +43,7 @@ public:
     enum { WM_RECONNECT = 0x404 };  // probe again
     enum { FirstProbeDelay = 12000, ProbeRetryDelay = 4000, StepDonePeriod = 100 };
     // How long one probe waits for the still-image lock.
-    enum { ProbeLockTimeOut = 1000 };
+    enum { ProbeLockTimeOut = CDeviceProbe::LockTimeOutMs };
 
     explicit CWaitDeviceArrival(CWnd* pParentWnd = nullptr);
     ~CWaitDeviceArrival() override;
