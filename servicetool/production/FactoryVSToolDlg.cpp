@@ -897,10 +897,7 @@ void CFactoryVSToolDlg::PresenceCheckNow()
 {
     m_PresenceProbe.Finish();
     KillTimer(TimerPresenceDone);
-    int nConnection = ConnectionNone;
-    if (SelectScanner())
-        nConnection = m_bRemoved && SelectScanner() ? ConnectionPolling : ConnectionPresent;
-    OnPresenceAnswered(nConnection);
+    OnPresenceAnswered(CheckPresence(m_bRemoved));
 }
 
 void CFactoryVSToolDlg::OnPresenceAnswered(int nConnection)
