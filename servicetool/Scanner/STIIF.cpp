@@ -127,7 +127,7 @@ int CSTIIF::LoadDevice()
         return FailLoad(NULL);
 
     STI_TRACE("LockDevice calling...");
-    if (m_pDevice->LockDevice(LockTimeOutMs) != S_OK)
+    if (m_pDevice->LockDevice(m_dwLockTimeOut) != S_OK)
         return FailLoad(NULL);
     STI_TRACE("LockDevice successfully end.");
     m_bLocked = TRUE;

@@ -40,6 +40,10 @@ public:
 
     BOOL IsLoaded() const override { return m_pDevice != NULL; }
     BOOL IsLocked() const { return m_bLocked; }
+    // How long LoadDevice waits for the lock that another program holds;
+    // LockTimeOutMs unless a caller that probes again and again shortens it.
+    DWORD GetLockTimeOut() const { return m_dwLockTimeOut; }
+    void SetLockTimeOut(DWORD dwMilliseconds) { m_dwLockTimeOut = dwMilliseconds; }
     BOOL IsUsb() const { return m_bUsb; }
     BOOL HoldsInstance() const { return m_pSti != NULL; }
 
@@ -48,6 +52,7 @@ protected:
     CStiDeviceProxy* m_pDevice;
     BOOL m_bLocked;
     BOOL m_bUsb;
+    DWORD m_dwLockTimeOut = LockTimeOutMs;
 
 private:
     enum MatchResult { MatchNone, MatchFound, MatchError };

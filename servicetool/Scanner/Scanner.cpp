@@ -171,9 +171,31 @@ BOOL CScanner::Probe(const std::vector<CString>& names)
     return bFound;
 }
 
-BOOL CScanner::SelectInterface(int nFlags)
+namespace {
+
+// The still-image lock time-out of one selection, given back on every way
+// out (a failing INQUIRY throws).
+class CLockTimeOutScope {
+public:
+    CLockTimeOutScope(CSTIIF& sti, DWORD dwMilliseconds) : m_sti(sti), m_dwSaved(sti.GetLockTimeOut())
+    {
+        m_sti.SetLockTimeOut(dwMilliseconds);
+    }
+    ~CLockTimeOutScope() { m_sti.SetLockTimeOut(m_dwSaved); }
+    CLockTimeOutScope(const CLockTimeOutScope&) = delete;
+    CLockTimeOutScope& operator=(const CLockTimeOutScope&) = delete;
+
+private:
+    CSTIIF& m_sti;
+    DWORD m_dwSaved;
+};
+
+} // namespace
+
+BOOL CScanner::SelectInterface(int nFlags, DWORD dwLockTimeOutMs)
 {
     CScannerLock lock(*this);
+    CLockTimeOutScope lockTimeOut(m_Sti, dwLockTimeOutMs);
     m_nUseIF = UseSti;
     if (LoadDevice()) {
         m_strDeviceName = m_Sti.GetDeviceName();

@@ -102,7 +102,9 @@ public:
     BOOL Probe(const std::vector<CString>& names);
     // Still-image, then ASPI, then the removable drive; the first that loads
     // is kept and the device initialised. FALSE (m_nUseIF 2) when none does.
-    BOOL SelectInterface(int nFlags);
+    // The still-image transport waits dwLockTimeOutMs for a lock another
+    // program holds: a wait that probes again and again passes a short one.
+    BOOL SelectInterface(int nFlags, DWORD dwLockTimeOutMs = CSTIIF::LockTimeOutMs);
     // Identifies the device (boot or main firmware) and sets it up; only the
     // INQUIRY's error is thrown, later failures leave the object as far as
     // it got (at least a zeroed setting block of size 604 and flash maps).

@@ -43,10 +43,15 @@ BOOL CSupplierDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CSupplierDlg::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent == TimerPresence)
+    int nState = StateNoScanner;
+    if (nIDEvent == TimerPresence) {
         CheckDevicePresence();
-    else if (nIDEvent == TimerKeyStatus)
+    } else if (nIDEvent == TimerKeyStatus) {
         OnKeyStatusTimer();
+    } else if (nIDEvent == TimerPresenceDone && m_PresenceProbe.TakeAnswer(nState)) {
+        KillTimer(TimerPresenceDone);
+        OnPresenceAnswered(nState);
+    }
     CDialog::OnTimer(nIDEvent);
 }
 
@@ -151,41 +156,57 @@ void CSupplierDlg::StartPresenceTimer()
 
 void CSupplierDlg::StopPresenceTimer()
 {
-    if (m_hWnd)
+    m_PresenceProbe.Finish();
+    m_pPresenceError.reset();
+    if (m_hWnd) {
         KillTimer(TimerPresence);
+        KillTimer(TimerPresenceDone);
+    }
     m_bPresenceTimer = 0;
 }
 
 void CSupplierDlg::CheckDevicePresence()
 {
-    CScannerParvane* pScanner = AfxGetScanner();
-    if (m_bInPresenceCheck || !pScanner)
+    if (m_bInPresenceCheck || !AfxGetScanner() || m_PresenceProbe.IsUnderWay())
         return;
-    m_bInPresenceCheck = true;
-    bool bTakenUp = false;
-    CCmdError* pError = nullptr;
-    {
-        CCritSectLock hold(m_csKeyStatus);
-        try {
-            if (!pScanner->SelectInterface(0)) {
-                m_nConnectionState = StateNoScanner;
-            } else {
-                m_nConnectionState = StateReleased;
-                bTakenUp = m_bReconnect && pScanner->SelectInterface(0);
-            }
-        } catch (CCmdError* e) {
-            pError = e;
-        }
+    const int bReconnect = m_bReconnect;
+    if (m_PresenceProbe.Start([this, bReconnect] { return ProbePresence(bReconnect); }))
+        SetTimer(TimerPresenceDone, PresenceDonePeriodMs);
+}
+
+int CSupplierDlg::ProbePresence(int bReconnect)
+{
+    CScannerParvane* pScanner = AfxGetScanner();
+    CCritSectLock hold(m_csKeyStatus);
+    int nReached = CDeviceProbe::Failed;
+    try {
+        if (!pScanner->SelectInterface(0, CDeviceProbe::LockTimeOutMs))
+            return StateNoScanner;
+        nReached = StateReleased;
+        return bReconnect && pScanner->SelectInterface(0, CDeviceProbe::LockTimeOutMs) ? StateTakenUp
+                                                                                                : StateReleased;
+    } catch (CCmdError* e) {
+        m_pPresenceError.reset(e);
     }
-    if (pError) {
-        ShowCmdErrorBox(pError);
-    } else if (bTakenUp) {
+    return nReached;
+}
+
+void CSupplierDlg::OnPresenceAnswered(int nState)
+{
+    if (nState == StateNoScanner || nState == StateReleased)
+        m_nConnectionState = nState;
+    if (m_pPresenceError) {
+        m_bInPresenceCheck = true;
+        ShowCmdErrorBox(m_pPresenceError.release());
+        m_bInPresenceCheck = false;
+        return;
+    }
+    if (nState == StateTakenUp) {
         StopPresenceTimer();
         m_nConnectionState = StateTakenUp;
         m_bReconnect = 0;
         StartGetKeyStatus();
     }
-    m_bInPresenceCheck = false;
 }
 
 // ---- reconnection -----------------------------------------------------------

@@ -5,9 +5,12 @@
 // lets the scanner go and waits for an older-model scanner to arrive; a
 // one-second presence check then takes a scanner up again and restarts the
 // polling, so at most one worker ever runs and no device selection
-// overlaps its reads.
+// overlaps its reads. The presence check's probe runs off the dialog's
+// thread and waits only briefly for a lock another program holds.
 #include "CDialog.h"
+#include "CmdError.h"
 #include "CritSect.h"
+#include "DeviceProbe.h"
 #include "GdiObjects.h"
 #include "StdCtrls.h"
 #include "TulmoToolIIResource.h"
@@ -16,8 +19,9 @@
 class CSupplierDlg : public CDialog {
 public:
     enum { IDD = IDD_SUPPLIER };
-    enum { TimerPresence = 0, TimerKeyStatus = 1 };
-    enum { PresencePeriodMs = 1000, KeyStatusPeriodMs = 100 };
+    // TimerPresenceDone: looks whether the presence check's probe answered.
+    enum { TimerPresence = 0, TimerKeyStatus = 1, TimerPresenceDone = 2 };
+    enum { PresencePeriodMs = 1000, KeyStatusPeriodMs = 100, PresenceDonePeriodMs = 100 };
     // Connection states.
     enum { StateNoScanner = 0, StateReleased = 1, StateTakenUp = 2 };
     enum : DWORD { StatusUsb3 = 0x200000 };
@@ -43,8 +47,11 @@ public:
     static UINT ConnectionBitmapId(int nConnectionState, DWORD dwStatus);
 
     void StartPresenceTimer();
+    // Also waits for a probe under way and drops its answer.
     void StopPresenceTimer();
+    // Starts the presence check's probe; OnPresenceAnswered takes its answer.
     void CheckDevicePresence();
+    void OnPresenceAnswered(int nState);
 
     int m_nConnectionState = StateTakenUp;
     int m_bReconnect = 0;
@@ -66,6 +73,14 @@ protected:
     void OnDestroy() override;
 
 private:
-    // Set while a presence check runs: its error box pumps timer ticks.
+    // On the probe's worker: the state the selections reach, or
+    // CDeviceProbe::Failed when the first one failed with m_pPresenceError.
+    int ProbePresence(int bReconnect);
+
+    // Set while the presence check's error box is open: it pumps timer ticks.
     bool m_bInPresenceCheck = false;
+    CCmdErrorPtr m_pPresenceError;  // written by the probe's worker, taken after it ended
+    // Declared after what its worker uses: it goes (waiting for the worker)
+    // before them.
+    CDeviceProbe m_PresenceProbe;
 };

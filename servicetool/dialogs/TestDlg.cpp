@@ -334,7 +334,10 @@ void CTestDlg::OnResetAndProbe()
         return;
     CWaitDeviceArrival dlg(this);
     dlg.m_nMode = CWaitDeviceArrival::ModeReselect;
-    dlg.DoModal();
+    // A wait that gave up leaves the scanner to the next one: a probe here
+    // would wait on this window's thread for a lock another program holds.
+    if (dlg.DoModal() != IDOK)
+        return;
     try {
         pScanner->SelectInterface(0);
     } catch (CCmdError* e) {

@@ -31,14 +31,26 @@
 namespace {
 
 // The scanner's interface selected anew; a device error counts as not found.
-BOOL SelectScanner()
+BOOL SelectScanner(DWORD dwLockTimeOutMs = CSTIIF::LockTimeOutMs)
 {
     try {
-        return AfxGetScanner()->SelectInterface(0);
+        return AfxGetScanner()->SelectInterface(0, dwLockTimeOutMs);
     } catch (CCmdError* e) {
         CCmdErrorPtr dropped(e);
     }
     return FALSE;
+}
+
+// Where the presence check finds the scanner: not at all, present, or (for
+// a scanner the dialog let go) taken back; a lock another program holds is
+// waited for as briefly as the device-arrival wait does.
+int CheckPresence(BOOL bRemoved)
+{
+    if (!SelectScanner(CDeviceProbe::LockTimeOutMs))
+        return CFactoryVSToolDlg::ConnectionNone;
+    if (!bRemoved || !SelectScanner(CDeviceProbe::LockTimeOutMs))
+        return CFactoryVSToolDlg::ConnectionPresent;
+    return CFactoryVSToolDlg::ConnectionPolling;
 }
 
 const int kSerialOffset = 108;
@@ -472,14 +484,26 @@ void CFactoryVSToolDlg::RunCommand(int nID)
 
 void CFactoryVSToolDlg::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent == TimerStatus)
+    int nConnection = ConnectionNone;
+    switch (nIDEvent) {
+    case TimerStatus:
         OnStatusTick();
-    else if (nIDEvent == TimerPresence)
+        break;
+    case TimerPresence:
         PresenceCheck();
-    else if (nIDEvent == TimerStartApplication)
+        break;
+    case TimerPresenceDone:
+        if (m_PresenceProbe.TakeAnswer(nConnection)) {
+            KillTimer(TimerPresenceDone);
+            OnPresenceAnswered(nConnection);
+        }
+        break;
+    case TimerStartApplication:
         StartPendingApplication();
-    else
+        break;
+    default:
         CDialog::OnTimer(nIDEvent);
+    }
 }
 
 void CFactoryVSToolDlg::OnDestroy()
@@ -493,6 +517,8 @@ void CFactoryVSToolDlg::OnDestroy()
     StopPolling();
     KillTimer(TimerPresence);
     m_bPresenceTimer = FALSE;
+    m_PresenceProbe.Finish();
+    KillTimer(TimerPresenceDone);
     KillTimer(TimerStartApplication);
     m_strPendingApp.Empty();
     CDialog::OnDestroy();
@@ -836,7 +862,7 @@ void CFactoryVSToolDlg::OnBnClickedCancel()
 void CFactoryVSToolDlg::CloseDialog()
 {
     ClearCountersOnLeaving();
-    PresenceCheck();
+    PresenceCheckNow();
     m_bEnding = TRUE;
     EndDialog(IDCANCEL);
 }
@@ -859,13 +885,31 @@ void CFactoryVSToolDlg::ClearCountersOnLeaving()
 
 void CFactoryVSToolDlg::PresenceCheck()
 {
-    if (!SelectScanner()) {
+    // One probe at a time; the next tick asks again.
+    if (m_PresenceProbe.IsUnderWay())
+        return;
+    const BOOL bRemoved = m_bRemoved;
+    if (m_PresenceProbe.Start([bRemoved] { return CheckPresence(bRemoved); }))
+        SetTimer(TimerPresenceDone, PresenceDonePeriod);
+}
+
+void CFactoryVSToolDlg::PresenceCheckNow()
+{
+    m_PresenceProbe.Finish();
+    KillTimer(TimerPresenceDone);
+    OnPresenceAnswered(CheckPresence(m_bRemoved));
+}
+
+void CFactoryVSToolDlg::OnPresenceAnswered(int nConnection)
+{
+    if (nConnection != ConnectionPresent && nConnection != ConnectionPolling) {
         m_nConnection = ConnectionNone;
         return;
     }
-    m_nConnection = ConnectionPresent;
-    if (!m_bRemoved || !SelectScanner())
+    if (nConnection == ConnectionPresent || !m_bRemoved) {
+        m_nConnection = ConnectionPresent;
         return;
+    }
     KillTimer(TimerPresence);
     m_bPresenceTimer = FALSE;
     m_nConnection = ConnectionPolling;

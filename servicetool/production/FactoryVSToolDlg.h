@@ -10,6 +10,7 @@
 // busy counter and the step depth are restored on every way out.
 #include "CDialog.h"
 #include "CDialogTemplate.h"
+#include "DeviceProbe.h"
 #include "GdiObjects.h"
 #include "ImageList.h"
 #include "OvnArchive.h"
@@ -27,6 +28,8 @@ public:
     // One shot: the released scanner's settling time before the production
     // application starts.
     enum { TimerStartApplication = 300, StartApplicationDelay = 100 };
+    // Looks whether the presence check's probe has answered.
+    enum { TimerPresenceDone = 400, PresenceDonePeriod = 100 };
     enum { WM_FIRST_SHOW = WM_APP + 7 };
     enum { ConnectionNone = 0, ConnectionPresent = 1, ConnectionPolling = 2 };
 
@@ -113,7 +116,12 @@ private:
     void RefreshDeviceInfo();
     void ShowImageSensorVersion();
     void ClearCountersOnLeaving();
+    // The presence check of timer 100: its probe runs off this window's
+    // thread (m_PresenceProbe), OnPresenceAnswered takes its answer.
     void PresenceCheck();
+    void OnPresenceAnswered(int nConnection);
+    // The same check done here and now, as the dialog closes.
+    void PresenceCheckNow();
     BOOL TakeScannerBack();
     // The presence check runs until the scanner is found again.
     void WatchForReturn();
@@ -136,6 +144,7 @@ private:
     volatile LONG m_nFresh = 0;   // words read and not yet shown
     volatile LONG m_dwStatus = 0; // the last word read
     CWorker m_PollWorker;
+    CDeviceProbe m_PresenceProbe;
 
     CTransparentStatic m_Indicator31, m_Indicator30, m_Indicator29, m_Indicator28;
     CTransparentedBmp m_AdjustOk, m_MotorOk;

@@ -60,18 +60,65 @@ BOOL CFactoryWaitDeviceDlg::OnDeviceChange(UINT nEventType, DWORD_PTR dwData)
 
 void CFactoryWaitDeviceDlg::OnDeviceMatched()
 {
-    CScannerParvane* pScanner = AfxGetScanner();
-    if (!pScanner)
+    if (m_bEnding)
         return;
-    int nPresent = 0;
-    try {
-        nPresent = pScanner->IsDevicePresent(*m_pAcceptedNames);
-    } catch (CCmdError* e) {
-        // A device still starting up: the next arrival asks again.
-        CCmdErrorPtr dropped(e);
+    if (m_Probe.IsUnderWay()) {
+        // The test under way may have asked too early: ask again after it.
+        m_bProbeWanted = TRUE;
+        return;
     }
-    if (nPresent)
+    const std::vector<CString>* pNames = m_pAcceptedNames;
+    const BOOL bStarted = m_Probe.Start([pNames] {
+        CScannerParvane* pScanner = AfxGetScanner();
+        if (!pScanner)
+            return 0;
+        try {
+            return pScanner->IsDevicePresent(*pNames) ? 1 : 0;
+        } catch (CCmdError* e) {
+            // A device still starting up: the next arrival asks again.
+            CCmdErrorPtr dropped(e);
+        }
+        return 0;
+    });
+    if (bStarted)
+        SetTimer(TimerPresenceDone, PresenceDonePeriod);
+}
+
+void CFactoryWaitDeviceDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != TimerPresenceDone) {
+        CDialog::OnTimer(nIDEvent);
+        return;
+    }
+    int nAnswer = 0;
+    if (!m_Probe.TakeAnswer(nAnswer))
+        return;
+    KillTimer(TimerPresenceDone);
+    OnPresenceAnswered(nAnswer > 0);
+}
+
+void CFactoryWaitDeviceDlg::OnPresenceAnswered(BOOL bPresent)
+{
+    if (bPresent) {
         EndDialog(IDOK);
+    } else if (m_bEnding) {
+        EndDialog(IDCANCEL);
+    } else if (m_bProbeWanted) {
+        m_bProbeWanted = FALSE;
+        OnDeviceMatched();
+    }
+}
+
+void CFactoryWaitDeviceDlg::OnCancel()
+{
+    if (!m_Probe.IsUnderWay()) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    // The test's worker uses the scanner: the dialog goes once it answered.
+    m_bEnding = TRUE;
+    if (CWnd* pExit = GetDlgItem(IDCANCEL))
+        pExit->EnableWindow(FALSE);
 }
 
 BOOL CFactoryWaitDeviceDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -86,6 +133,9 @@ BOOL CFactoryWaitDeviceDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam,
 
 void CFactoryWaitDeviceDlg::OnDestroy()
 {
+    // Ended from outside while a test ran: its worker still uses the scanner.
+    m_Probe.Finish();
+    KillTimer(TimerPresenceDone);
     UnregisterStillImageArrivals(m_hNotify, m_pfnUnregisterDeviceNotification);
     CDialog::OnDestroy();
 }

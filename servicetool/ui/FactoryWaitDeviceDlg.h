@@ -9,8 +9,14 @@
 //
 // Without a product-id list every still-image arrival is probed. Both lists
 // belong to the caller and must outlive the dialog.
+//
+// The presence test runs off the dialog's thread (CDeviceProbe), so the
+// dialog answers at once whatever the device does. The exit button pressed
+// while a test runs ends the dialog once the test has answered: with IDOK
+// when it found the scanner.
 #include "CDialog.h"
 #include "CString.h"
+#include "DeviceProbe.h"
 #include "TulmoToolIIResource.h"
 #include "WaitDeviceArrival.h"
 
@@ -20,6 +26,8 @@ class CFactoryWaitDeviceDlg : public CDialog {
 public:
     enum { IDD = IDD_FACTORY_WAIT_DEVICE };
     enum { WM_DEVICE_MATCHED = WM_APP + 6 };  // probe the scanner now
+    // Looks whether the presence test under way has answered.
+    enum { TimerPresenceDone = 100, PresenceDonePeriod = 100 };
 
     CFactoryWaitDeviceDlg(CWnd* pParentWnd, const std::vector<CString>& acceptedNames,
                           const std::vector<WORD>* pProductIds);
@@ -31,8 +39,11 @@ public:
     BOOL OnInitDialog() override;
     // Always TRUE; a matching arrival posts WM_DEVICE_MATCHED.
     BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData) override;
-    // Ends with IDOK when a device of the accepted names answers.
+    // Starts the presence test; the dialog ends with IDOK once a device of
+    // the accepted names answers it.
     void OnDeviceMatched();
+    // The exit button, Esc and the close box.
+    void OnCancel() override;
 
     const std::vector<CString>* m_pAcceptedNames;
     const std::vector<WORD>* m_pProductIds;
@@ -43,5 +54,13 @@ public:
 
 protected:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
     void OnDestroy() override;
+
+private:
+    void OnPresenceAnswered(BOOL bPresent);
+
+    CDeviceProbe m_Probe;
+    BOOL m_bProbeWanted = FALSE;  // a match came while a test ran
+    BOOL m_bEnding = FALSE;       // exit pressed while a test ran
 };

@@ -91,26 +91,39 @@ BOOL CWaitDeviceArrival::OnInitDialog()
         pCancel->ShowWindow(SW_HIDE);
         pCancel->EnableWindow(FALSE);
     }
-    try {
-        CScannerParvane* pScanner = AfxGetScanner();
-        if (!pScanner)
-            throw new CCmdError("No scanner");
-        if (pScanner->IsDeviceLoaded()) {
+    // Registered before the reselect, so that a quick return is not missed.
+    RegisterArrival();
+    const BOOL bStarted = StartStep(StepReselect, [] {
+        try {
+            CScannerParvane* pScanner = AfxGetScanner();
+            if (!pScanner)
+                throw new CCmdError("No scanner");
+            if (!pScanner->IsDeviceLoaded())
+                return (int)NothingLoaded;
             pScanner->CmdReselect();
             pScanner->UnloadDevice();
-            SetTimer(TimerProbe, FirstProbeDelay);
-        } else {
-            PostMessage(WM_RECONNECT);
+            return (int)Reselected;
+        } catch (CCmdError* e) {
+            CCmdErrorPtr error(e);
+            DebugLog("CWaitDeviceArrival: reselect failed: %s\n", (LPCSTR)error->GetErrorMessage());
         }
-    } catch (CCmdError* e) {
-        CCmdErrorPtr error(e);
-        DebugLog("CWaitDeviceArrival: reselect failed: %s\n", (LPCSTR)error->GetErrorMessage());
+        return (int)CDeviceProbe::Failed;
+    });
+    if (!bStarted) {
+        DebugLog("CWaitDeviceArrival: no thread for the reselect\n");
         EndDialog(IDCANCEL);
         return TRUE;
     }
-    RegisterArrival();
     StartOverdueTimers();
     return TRUE;
+}
+
+UINT DeviceWaitTimerMs(int nSeconds)
+{
+    if (nSeconds <= 0)
+        return 0;
+    const unsigned long long ms = (unsigned long long)nSeconds * 1000u;
+    return ms > USER_TIMER_MAXIMUM ? (UINT)USER_TIMER_MAXIMUM : (UINT)ms;
 }
 
 void CWaitDeviceArrival::StartOverdueTimers()
@@ -118,26 +131,107 @@ void CWaitDeviceArrival::StartOverdueTimers()
     COvnArchiveLong cancelAfter, limit;
     const int nCancelAfter = ReadProfileLong(cancelAfter, "General", "DeviceWaitCancelAfter", DefaultCancelAfterSeconds);
     const int nLimit = ReadProfileLong(limit, "General", "DeviceWaitLimit", DefaultLimitSeconds);
-    SetTimer(TimerOfferCancel, (UINT)(nCancelAfter > 0 ? nCancelAfter : 0) * 1000u);
+    SetTimer(TimerOfferCancel, DeviceWaitTimerMs(nCancelAfter));
     if (nLimit > 0)
-        SetTimer(TimerGiveUp, (UINT)nLimit * 1000u);
+        SetTimer(TimerGiveUp, DeviceWaitTimerMs(nLimit));
+}
+
+BOOL CWaitDeviceArrival::StartStep(Step step, CDeviceProbe::Step body)
+{
+    if (!m_Probe.Start(std::move(body)))
+        return FALSE;
+    m_nStep = step;
+    SetTimer(TimerStepDone, StepDonePeriod);
+    return TRUE;
+}
+
+void CWaitDeviceArrival::OnStepDone(int nAnswer)
+{
+    KillTimer(TimerStepDone);
+    const Step step = m_nStep;
+    m_nStep = StepNone;
+    if (step == StepReselect)
+        OnReselected(nAnswer);
+    else if (step == StepProbe)
+        OnProbed(nAnswer > 0);
+}
+
+void CWaitDeviceArrival::OnReselected(int nAnswer)
+{
+    if (nAnswer == CDeviceProbe::Failed) {
+        End(IDCANCEL);
+        return;
+    }
+    if (m_pszEnding) {
+        GiveUp(m_pszEnding);
+        return;
+    }
+    if (nAnswer == NothingLoaded || m_bProbeWanted) {
+        m_bProbeWanted = FALSE;
+        PostMessage(WM_RECONNECT);
+    } else if (!m_bArrivalSeen) {
+        // An arrival already seen has set the probe's time.
+        SetTimer(TimerProbe, FirstProbeDelay);
+    }
+}
+
+void CWaitDeviceArrival::OnProbed(BOOL bFound)
+{
+    if (bFound) {
+        End(IDOK);
+        return;
+    }
+    if (m_pszEnding) {
+        GiveUp(m_pszEnding);
+        return;
+    }
+    m_bProbeWanted = FALSE;
+    CString strShown;
+    GetDlgItemText(IDC_WAIT_TEXT, strShown);
+    SetDlgItemText(IDC_WAIT_TEXT, AppendConnectingProgress(strShown));
+    SetTimer(TimerProbe, ProbeRetryDelay);
 }
 
 void CWaitDeviceArrival::OnCancel()
 {
     if (m_bCancelOffered)
-        GiveUp("cancelled");
+        RequestEnd("cancelled");
+}
+
+void CWaitDeviceArrival::RequestEnd(const char* pszWhy)
+{
+    if (m_pszEnding)
+        return;
+    StopWaitTimers();
+    if (!m_Probe.IsUnderWay()) {
+        GiveUp(pszWhy);
+        return;
+    }
+    // The step's worker uses the scanner: the box goes once it has ended.
+    m_pszEnding = pszWhy;
+    if (CWnd* pCancel = GetDlgItem(IDCANCEL))
+        pCancel->EnableWindow(FALSE);
 }
 
 void CWaitDeviceArrival::GiveUp(const char* pszWhy)
 {
-    KillTimer(TimerProbe);
-    KillTimer(TimerOfferCancel);
-    KillTimer(TimerGiveUp);
     // The transport stays unloaded: the next box looks for the scanner
     // without a reselect.
     DebugLog("CWaitDeviceArrival: the scanner did not come back (%s)\n", pszWhy);
-    EndDialog(IDCANCEL);
+    End(IDCANCEL);
+}
+
+void CWaitDeviceArrival::StopWaitTimers()
+{
+    KillTimer(TimerProbe);
+    KillTimer(TimerOfferCancel);
+    KillTimer(TimerGiveUp);
+}
+
+void CWaitDeviceArrival::End(int nResult)
+{
+    StopWaitTimers();
+    EndDialog(nResult);
 }
 
 void CWaitDeviceArrival::RegisterArrival()
@@ -178,56 +272,68 @@ HDEVNOTIFY RegisterStillImageArrivals(HWND hWnd, HMODULE& hUser32, PFN_REGISTERD
 BOOL CWaitDeviceArrival::OnDeviceChange(UINT nEventType, DWORD_PTR /*dwData*/)
 {
     // Give the device time to settle before it is asked.
-    if (nEventType == DBT_DEVICEARRIVAL)
+    if (nEventType == DBT_DEVICEARRIVAL && !m_pszEnding) {
+        m_bArrivalSeen = TRUE;
         SetTimer(TimerProbe, ProbeRetryDelay);
+    }
     return TRUE;
 }
 
 void CWaitDeviceArrival::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent == TimerOfferCancel) {
+    switch (nIDEvent) {
+    case TimerOfferCancel:
         KillTimer(TimerOfferCancel);
+        if (m_pszEnding)
+            return;
         m_bCancelOffered = TRUE;
         if (CWnd* pCancel = GetDlgItem(IDCANCEL)) {
             pCancel->EnableWindow(TRUE);
             pCancel->ShowWindow(SW_SHOW);
         }
         return;
-    }
-    if (nIDEvent == TimerGiveUp) {
-        GiveUp("time-out");
+    case TimerGiveUp:
+        RequestEnd("time-out");
+        return;
+    case TimerStepDone: {
+        int nAnswer = 0;
+        if (m_Probe.TakeAnswer(nAnswer))
+            OnStepDone(nAnswer);
         return;
     }
-    if (nIDEvent != TimerProbe) {
+    case TimerProbe:
+        KillTimer(TimerProbe);
+        PostMessage(WM_RECONNECT);
+        return;
+    default:
         CDialog::OnTimer(nIDEvent);
-        return;
     }
-    KillTimer(TimerProbe);
-    PostMessage(WM_RECONNECT);
 }
 
 void CWaitDeviceArrival::OnReconnect()
 {
-    BOOL bFound = FALSE;
-    CScannerParvane* pScanner = AfxGetScanner();
-    if (pScanner) {
+    if (m_pszEnding)
+        return;
+    if (m_Probe.IsUnderWay()) {
+        // The reselect or the probe under way answers first.
+        m_bProbeWanted = TRUE;
+        return;
+    }
+    const BOOL bStarted = StartStep(StepProbe, [] {
+        CScannerParvane* pScanner = AfxGetScanner();
+        if (!pScanner)
+            return 0;
         try {
-            bFound = pScanner->SelectInterface(0);
+            return pScanner->SelectInterface(0, ProbeLockTimeOut) ? 1 : 0;
         } catch (CCmdError* e) {
             // A device still starting up may refuse the INQUIRY: ask again later.
             CCmdErrorPtr error(e);
             DebugLog("CWaitDeviceArrival: probe failed: %s\n", (LPCSTR)error->GetErrorMessage());
         }
-    }
-    if (bFound) {
-        KillTimer(TimerProbe);
-        EndDialog(IDOK);
-        return;
-    }
-    CString strShown;
-    GetDlgItemText(IDC_WAIT_TEXT, strShown);
-    SetDlgItemText(IDC_WAIT_TEXT, AppendConnectingProgress(strShown));
-    SetTimer(TimerProbe, ProbeRetryDelay);
+        return 0;
+    });
+    if (!bStarted)
+        OnProbed(FALSE);
 }
 
 BOOL CWaitDeviceArrival::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -242,6 +348,11 @@ BOOL CWaitDeviceArrival::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LR
 
 void CWaitDeviceArrival::OnDestroy()
 {
+    // Ended from outside while a step ran (the box itself ends only
+    // between steps): its worker still uses the scanner.
+    m_Probe.Finish();
+    m_nStep = StepNone;
+    KillTimer(TimerStepDone);
     UnregisterStillImageArrivals(m_hNotify, m_pfnUnregisterDeviceNotification);
     CDialog::OnDestroy();
 }

@@ -6,10 +6,17 @@
 // whose transport an earlier wait left unloaded is not told to reselect
 // (nothing would carry the command): it is looked for at once.
 //
+// The reselect and every probe run off the box's thread (CDeviceProbe), and
+// a probe waits at most ProbeLockTimeOut for the still-image lock that
+// another program may hold: the box answers at once whatever the scanner
+// does, and its times below hold in that case too.
+//
 // No restart of a good unit comes near the settings "DeviceWaitCancelAfter"
 // (seconds, section "General", default 60): from then on the box offers
 // Cancel. After "DeviceWaitLimit" (seconds, default 300; 0 or less: none)
-// it gives up by itself. Before that the user cannot close it.
+// it gives up by itself. Before that the user cannot close it. A probe
+// under way when the box gives up is let finish first: a scanner it found
+// ends the box with IDOK after all.
 //
 //   CWaitDeviceArrival dlg(this);
 //   dlg.m_nMode = 2;
@@ -19,6 +26,7 @@
 // After IDCANCEL the next box finds the scanner when it is back.
 #include "CDialog.h"
 #include "CString.h"
+#include "DeviceProbe.h"
 #include "TulmoToolIIResource.h"
 #include <dbt.h>
 
@@ -29,10 +37,13 @@ class CWaitDeviceArrival : public CDialog {
 public:
     enum { IDD = IDD_WAIT_DEVICE_ARRIVAL };
     enum { ModeReselect = 2 };
-    enum { TimerProbe = 100, TimerOfferCancel = 101, TimerGiveUp = 102 };
+    // TimerStepDone: looks whether the reselect or probe under way ended.
+    enum { TimerProbe = 100, TimerOfferCancel = 101, TimerGiveUp = 102, TimerStepDone = 103 };
     enum { DefaultCancelAfterSeconds = 60, DefaultLimitSeconds = 300 };
     enum { WM_RECONNECT = 0x404 };  // probe again
-    enum { FirstProbeDelay = 12000, ProbeRetryDelay = 4000 };
+    enum { FirstProbeDelay = 12000, ProbeRetryDelay = 4000, StepDonePeriod = 100 };
+    // How long one probe waits for the still-image lock.
+    enum { ProbeLockTimeOut = CDeviceProbe::LockTimeOutMs };
 
     explicit CWaitDeviceArrival(CWnd* pParentWnd = nullptr);
     ~CWaitDeviceArrival() override;
@@ -70,11 +81,30 @@ protected:
     void OnDestroy() override;
 
 private:
+    enum Step { StepNone, StepReselect, StepProbe };
+    // Reselect answers: the scanner was told and its transport unloaded,
+    // or no transport held it.
+    enum { Reselected = 1, NothingLoaded = 0 };
+
     void StartOverdueTimers();
+    BOOL StartStep(Step step, CDeviceProbe::Step body);
+    void OnStepDone(int nAnswer);
+    void OnReselected(int nAnswer);
+    void OnProbed(BOOL bFound);
+    // Cancel or the limit: the box ends now, or once the step under way has.
+    void RequestEnd(const char* pszWhy);
     // The scanner stayed away: the caller's operation fails.
     void GiveUp(const char* pszWhy);
+    void StopWaitTimers();
+    // Between steps only: no worker uses the scanner any more.
+    void End(int nResult);
 
     BOOL m_bCancelOffered = FALSE;
+    CDeviceProbe m_Probe;
+    Step m_nStep = StepNone;        // what m_Probe runs
+    BOOL m_bArrivalSeen = FALSE;    // an arrival set TimerProbe since opening
+    BOOL m_bProbeWanted = FALSE;    // TimerProbe ran out while a step ran
+    const char* m_pszEnding = nullptr;  // why the box ends once the step has
 };
 
 // Registers hWnd for arrivals of still-image device interfaces, on Windows
@@ -89,3 +119,8 @@ void UnregisterStillImageArrivals(HDEVNOTIFY& hNotify, PFN_UNREGISTERDEVICENOTIF
 // "Connecting. Please wait..." after the first failed probe, then one more
 // "." for each further one.
 CString AppendConnectingProgress(const CString& strShown);
+
+// A time setting of the wait (seconds) as timer milliseconds: 0 for 0 or
+// less (the caller gives that its own meaning), and a time too long for the
+// timer as the longest it holds (USER_TIMER_MAXIMUM, about 24.8 days).
+UINT DeviceWaitTimerMs(int nSeconds);

@@ -2,7 +2,10 @@
 // bus, comes back with the USB ids the test gives it, and the dialog closes
 // only for a scanner of the expected kind that answers.
 #include "ArrivalFixture.h"
+#include "DeviceLockHolder.h"
 #include "FactoryWaitDeviceDlg.h"
+
+#include <thread>
 
 namespace {
 
@@ -122,5 +125,73 @@ TEST_F(FactoryWaitDeviceTest, TheExitButtonGivesUpAndTheTextsAreThoseOfTheTempla
                                    ui.Click(h, IDCANCEL);
                                });
     EXPECT_EQ(IDCANCEL, r);
+    EXPECT_EQ(0u, emu.GetDeviceNotificationCount());
+}
+
+// Run by the test below in a process of its own.
+TEST(FactoryWaitLockHolder, DISABLED_HoldsTheLock)
+{
+    HoldDeviceLockUntilReleased();
+}
+
+// The still-image driver answers one call of the tool at a time: while
+// another part of the tool waits for a lock that another program holds,
+// the presence test waits too, off the dialog's thread. The dialog answers
+// meanwhile, and its exit button ends it once the test has answered.
+TEST_F(FactoryWaitDeviceTest, ThePresenceTestWaitsOffTheDialogsThreadAndTheExitButtonEndsItOnceAnswered)
+{
+    ASSERT_TRUE(emu.AddDevice(kInternalName, L"TARVO TX-K480 USB", 0));
+    scanner->UnloadDevice();
+    CDeviceLockHolder holder(L"FactoryWaitLockHolder.DISABLED_HoldsTheLock");
+    ASSERT_TRUE(holder.WaitUntilHeld());
+    // Another scanner object of the tool waits for the lock.
+    const DWORD from = emu.GetLogCount();
+    std::thread waiting([&] {
+        CScannerParvane other;
+        other.m_listAcceptedNames = m_names;
+        try {
+            other.SelectInterface(0);
+        } catch (CCmdError* e) {
+            CCmdErrorPtr dropped(e);
+        }
+        other.UnloadDevice();
+    });
+    const DWORD start = ::GetTickCount();
+    while (LastProbe(emu, from).opened < 0 && ::GetTickCount() - start < 30000)
+        ::Sleep(10);
+    ASSERT_GE(LastProbe(emu, from).opened, 0) << "the other scanner object did not open the device";
+
+    CFactoryWaitDeviceDlg dlg(nullptr, m_names, &m_ids);
+    bool blockedMeanwhile = false, stayedAfterExit = false, exitDisabled = false;
+    DWORD listedMeanwhile = 0, listings = 0;
+    LRESULT answered = 0;
+    INT_PTR r = RunModalScript([&] { return dlg.DoModal(); },
+                               [&](UiDriver& ui) {
+                                   HWND h = ui.WaitForDialog("Factory Mode");
+                                   listings = emu.GetListingCount();
+                                   AnnounceArrival(h, ArrivalName(UsbIds::VendorTarvo, UsbIds::ProductTxK480, false));
+                                   ui.Sync();
+                                   DWORD_PTR result = 0;
+                                   answered = ::SendMessageTimeoutA(h, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result);
+                                   ui.Click(h, IDCANCEL);
+                                   stayedAfterExit = ::IsWindow(h) && ui.IsVisible(h);
+                                   exitDisabled = !ui.IsEnabled(ui.Control(h, IDCANCEL));
+                                   listedMeanwhile = emu.GetListingCount() - listings;
+                                   blockedMeanwhile = !LastProbe(emu, from).lockAnswered;
+                                   // The scanner leaves; then the lock is let go and the
+                                   // test answers that it is not there.
+                                   emu.SetPresent(FALSE);
+                                   EXPECT_TRUE(holder.Release());
+                               },
+                               60000);
+    waiting.join();
+    EXPECT_EQ(IDCANCEL, r);
+    EXPECT_TRUE(answered) << "the dialog did not answer while its presence test waited";
+    EXPECT_TRUE(blockedMeanwhile) << "the still-image driver was not busy: nothing was shown";
+    EXPECT_EQ(0u, listedMeanwhile) << "the presence test did not wait";
+    EXPECT_TRUE(stayedAfterExit);
+    EXPECT_TRUE(exitDisabled);
+    EXPECT_GT(emu.GetListingCount(), listings) << "the presence test never asked";
+    EXPECT_TRUE(Logged("A known device may be connected.\n"));
     EXPECT_EQ(0u, emu.GetDeviceNotificationCount());
 }

@@ -2,6 +2,7 @@
 // from the polled status word, the reconnection through the "Factory Mode"
 // wait, and the presence check that takes a scanner up again.
 #include "ArrivalFixture.h"
+#include "DeviceLockHolder.h"
 #include "SenseCodes.h"
 #include "DCONCheckDlg.h"
 #include "SupplierDlg.h"
@@ -273,4 +274,43 @@ TEST_F(SupplierDlgTest, AfterAnUnansweredArrivalAndACancelledWaitTheCurrentModel
     });
     EXPECT_EQ(IDCANCEL, r);
     EXPECT_STREQ("STI\\TARVO TX-K480II", scanner->m_strDeviceName);
+}
+
+// Run by the test below in a process of its own.
+TEST(SupplierLockHolder, DISABLED_HoldsTheLock)
+{
+    HoldDeviceLockUntilReleased();
+}
+
+// The scanner is back, but another program holds its still-image lock: the
+// presence check's probes wait for it off the dialog's thread, so the
+// dialog answers meanwhile; once the lock is let go the scanner is taken up.
+TEST_F(SupplierDlgTest, ThePresenceCheckWaitsForAHeldLockOffTheDialogsThreadAndTakesTheScannerUpOnceLetGo)
+{
+    // On USB, where only the still-image transport reaches it.
+    scanner->m_listAcceptedNames = {EmulatedScannerNames()[0]};
+    CDeviceLockHolder holder(L"SupplierLockHolder.DISABLED_HoldsTheLock", false);
+    ASSERT_TRUE(holder.Started());
+    CSupplierDlg dlg;
+    bool held = false, noScannerWhileHeld = false;
+    ::testing::AssertionResult answered = ::testing::AssertionFailure() << "not tried";
+    INT_PTR r = RunSupplier(dlg, [&](UiDriver& ui, HWND h) {
+        ui.Click(h, IDC_SUPPLIER_DISCONNECT);
+        HWND hWait = ui.WaitForDialog("Factory Mode");
+        // The dialog has let the scanner go; the other program takes it.
+        holder.Take();
+        held = holder.WaitUntilHeld(20000);
+        ASSERT_TRUE(held) << "the other program did not get the lock";
+        const DWORD from = emu.GetLogCount();
+        ui.Click(hWait, IDCANCEL);
+        answered = AnswersWhileAProbeWaitsForTheLock(emu, h, from, CWaitDeviceArrival::ProbeLockTimeOut);
+        noScannerWhileHeld = WaitForState(ui, dlg, CSupplierDlg::StateNoScanner);
+        EXPECT_TRUE(holder.Release());
+        ASSERT_TRUE(WaitForState(ui, dlg, CSupplierDlg::StateTakenUp));
+        ASSERT_TRUE(WaitForPicture(ui, h, dlg.m_bmpUsb3));
+    });
+    EXPECT_EQ(IDCANCEL, r);
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(noScannerWhileHeld);
 }

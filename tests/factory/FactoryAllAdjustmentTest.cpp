@@ -5,7 +5,6 @@
 // does not read back.
 #include "FactoryDialogFixture.h"
 #include "SenseCodes.h"
-#include "WaitDeviceArrival.h"
 
 #include <atomic>
 #include <mutex>
@@ -69,23 +68,13 @@ protected:
         g_lightArgument = -1;
         g_uiThread = ::GetCurrentThreadId();
         CFactoryVSToolDlg::SetAdjustmentWorkers(RegistSensorWorker, LightWorker);
-        // A good unit for the registration adjustment.
-        scanner->m_Settings.Load("Scanner");
-        EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
-        ASSERT_TRUE(emu.SetSheets(&chart, 1));
-        const BYTE resist[4] = {0, 20, 0xFF, 0xF6};
-        ASSERT_TRUE(emu.SetVendorItem("resist", resist, sizeof resist));
-        ASSERT_TRUE(emu.SetRegistErrors(0, 0));
+        LoadGoodRegistUnit();
         emu.SetRestartTime(100);
-        ASSERT_NE(nullptr, emu.RegisterArrivalWindow) << "the stand-in announces no arrivals";
-        CWaitDeviceArrival::SetDeviceNotificationFunctions(
-            reinterpret_cast<PFN_REGISTERDEVICENOTIFICATIONA>(emu.RegisterArrivalWindow),
-            reinterpret_cast<PFN_UNREGISTERDEVICENOTIFICATION>(emu.UnregisterArrivalWindow));
+        UseEmulatedArrivals();
         emu.ClearLog();
     }
     void TearDown() override
     {
-        CWaitDeviceArrival::SetDeviceNotificationFunctions(nullptr, nullptr);
         SetEmuCounterWriteDropped(FALSE);
         FactoryDialogTest::TearDown();
     }

@@ -11,6 +11,7 @@
 #include "FactoryVSToolDlg.h"
 #include "UiDriver.h"
 #include "UserRole.h"
+#include "WaitDeviceArrival.h"
 #include "ZentapChecksums.h"
 
 #include <algorithm>
@@ -49,6 +50,7 @@ protected:
     {
         AfxSetFileDialogChooser(nullptr);
         CFactoryVSToolDlg::SetAdjustmentWorkers(nullptr, nullptr);
+        CWaitDeviceArrival::SetDeviceNotificationFunctions(nullptr, nullptr);
         ::DeleteFileA(m_ini.c_str());
         for (const std::string& f : {Record(), m_app + ".exe", m_folder + "\\bogus.exe"})
             ::DeleteFileA(f.c_str());
@@ -64,6 +66,26 @@ protected:
             path += *p == '/' ? '\\' : *p;
         return path;
     }
+    // A good unit for the registration adjustment of All Adjustment.
+    void LoadGoodRegistUnit()
+    {
+        scanner->m_Settings.Load("Scanner");
+        EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
+        ASSERT_TRUE(emu.SetSheets(&chart, 1));
+        const BYTE resist[4] = {0, 20, 0xFF, 0xF6};
+        ASSERT_TRUE(emu.SetVendorItem("resist", resist, sizeof resist));
+        ASSERT_TRUE(emu.SetRegistErrors(0, 0));
+    }
+    // The emulated scanner's comings and goings reach the device-arrival
+    // wait.
+    void UseEmulatedArrivals()
+    {
+        ASSERT_NE(nullptr, emu.RegisterArrivalWindow) << "the stand-in announces no arrivals";
+        CWaitDeviceArrival::SetDeviceNotificationFunctions(
+            reinterpret_cast<PFN_REGISTERDEVICENOTIFICATIONA>(emu.RegisterArrivalWindow),
+            reinterpret_cast<PFN_UNREGISTERDEVICENOTIFICATION>(emu.UnregisterArrivalWindow));
+    }
+
     // What the stand-in application wrote when it ran ("" when it did not).
     std::string Record() const { return m_app + ".exe.ran"; }
     std::string RecordText() const

@@ -3,90 +3,13 @@
 // its time-out and then fails as the driver does; it gets the lock once the
 // holder unlocks, or once the holder is killed. The scenario names the
 // holder, and no longer a holder that has ended.
+#include "DeviceLockHolder.h"
 #include "EmuControl.h"
-#include "RunOwnTest.h"
-#include "StillImageStandIn.h"
 
 #include <memory>
 #include <string>
 
 namespace {
-
-const wchar_t kEventsVariable[] = L"TX_LOCK_TEST_EVENTS";
-
-// Named events a holder in another process answers to: "held" once it has
-// the lock, "release" to make it unlock. Their names reach the child in
-// TX_LOCK_TEST_EVENTS.
-struct HolderEvents {
-    CHandle held;
-    CHandle release;
-
-    // The parent's: creates them and names them for its children.
-    static HolderEvents Create()
-    {
-        WCHAR prefix[64];
-        wsprintfW(prefix, L"TxLockTest-%lu-%lu", GetCurrentProcessId(), GetTickCount());
-        SetEnvironmentVariableW(kEventsVariable, prefix);
-        return Open(prefix, true);
-    }
-    // The child's: the parent's events.
-    static HolderEvents Inherited()
-    {
-        WCHAR prefix[64] = L"";
-        GetEnvironmentVariableW(kEventsVariable, prefix, 64);
-        return Open(prefix, false);
-    }
-    HolderEvents(HolderEvents&&) noexcept = default;
-    HolderEvents(const HolderEvents&) = delete;
-    HolderEvents& operator=(const HolderEvents&) = delete;
-
-private:
-    HolderEvents() = default;
-    static HolderEvents Open(const std::wstring& prefix, bool create)
-    {
-        HolderEvents e;
-        for (auto what : {std::make_pair(&e.held, L"-held"), std::make_pair(&e.release, L"-release")}) {
-            const std::wstring name = prefix + what.second;
-            what.first->Reset(create ? CreateEventW(NULL, TRUE, FALSE, name.c_str())
-                                     : OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name.c_str()));
-        }
-        return e;
-    }
-};
-
-// The emulated scanner opened as a program opens it.
-class OpenedScanner {
-public:
-    OpenedScanner()
-    {
-        m_sti = CreateStandInStillImage();
-        if (!m_sti)
-            return;
-        DWORD count = 0;
-        LPVOID list = NULL;
-        if (SUCCEEDED(m_sti->GetDeviceList(0, 0, &count, &list)) && count > 0) {
-            std::wstring name = static_cast<STI_DEVICE_INFORMATIONW*>(list)[0].szDeviceInternalName;
-            EXPECT_EQ(S_OK, m_sti->CreateDevice(&name[0], STI_DEVICE_CREATE_BOTH, &m_device, NULL));
-        }
-        if (list)
-            LocalFree(list);
-    }
-    ~OpenedScanner()
-    {
-        if (m_device)
-            m_device->Release();
-        if (m_sti)
-            m_sti->Release();
-    }
-    OpenedScanner(const OpenedScanner&) = delete;
-    OpenedScanner& operator=(const OpenedScanner&) = delete;
-
-    IStiDevice* Device() const { return m_device; }
-
-private:
-    IStillImageW* m_sti = nullptr;
-    IStiDevice* m_device = nullptr;
-};
 
 // LockDevice on a thread of its own, so that the test can act while it waits.
 class LockOnThread {
@@ -160,34 +83,29 @@ protected:
         ASSERT_TRUE(emu.Load());
         ASSERT_TRUE(emu.DescribeScenario);
         emu.Reset();
-        ASSERT_TRUE(events.held.IsValid() && events.release.IsValid());
     }
 
     // A child that holds the lock until told to let go (or is killed);
     // returns once it holds it.
-    std::unique_ptr<COwnTestProcess> StartHolder()
+    std::unique_ptr<CDeviceLockHolder> StartHolder()
     {
-        ResetEvent(events.held);
-        ResetEvent(events.release);
-        std::unique_ptr<COwnTestProcess> child(new COwnTestProcess(L"DeviceLockHolder.DISABLED_HoldsTheLock"));
+        std::unique_ptr<CDeviceLockHolder> child(new CDeviceLockHolder(L"DeviceLockHolder.DISABLED_HoldsTheLock"));
         EXPECT_TRUE(child->Started());
         if (!child->Started())
             return nullptr;
-        const HANDLE either[] = {events.held, child->Handle()};
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, either, FALSE, 60000)) << "the holder did not take the lock";
+        EXPECT_TRUE(child->WaitUntilHeld()) << "the holder did not take the lock";
         return child;
     }
 
     CSharedEmuStateFile state{L"TxEmuDeviceLock"};
     CEmuControl emu;
-    HolderEvents events = HolderEvents::Create();
 };
 
 }  // namespace
 
 TEST_F(DeviceLockAcrossProcesses, ASecondProcessWaitsForTheHolderAndGetsTheLockWhenItUnlocks)
 {
-    std::unique_ptr<COwnTestProcess> holder = StartHolder();
+    std::unique_ptr<CDeviceLockHolder> holder = StartHolder();
     ASSERT_TRUE(holder);
     EXPECT_EQ(HolderLineOf(holder->Id()), HolderLine(emu));
 
@@ -206,10 +124,9 @@ TEST_F(DeviceLockAcrossProcesses, ASecondProcessWaitsForTheHolderAndGetsTheLockW
     {
         LockOnThread waiting(here.Device(), 60000);
         EXPECT_TRUE(waiting.StillWaitingAfter(1000));
-        SetEvent(events.release);
+        EXPECT_TRUE(holder->Release()) << "the holder's own unlock succeeded";
         EXPECT_EQ(S_OK, waiting.Result());
     }
-    EXPECT_TRUE(holder->Result()) << "the holder's own unlock succeeded";
     EXPECT_EQ(HolderLineOf(GetCurrentProcessId()), HolderLine(emu));
     // Taken on the waiting thread, given back on this one.
     EXPECT_EQ(S_OK, here.Device()->UnLockDevice());
@@ -221,7 +138,7 @@ TEST_F(DeviceLockAcrossProcesses, AKilledHolderGivesTheLockUpToTheOneWaitingAndI
     OpenedScanner here;
     ASSERT_TRUE(here.Device());
     {
-        std::unique_ptr<COwnTestProcess> holder = StartHolder();
+        std::unique_ptr<CDeviceLockHolder> holder = StartHolder();
         ASSERT_TRUE(holder);
         LockOnThread waiting(here.Device(), 60000);
         EXPECT_TRUE(waiting.StillWaitingAfter(1000));
@@ -232,7 +149,7 @@ TEST_F(DeviceLockAcrossProcesses, AKilledHolderGivesTheLockUpToTheOneWaitingAndI
     }
     // Killed with nobody waiting: the scenario no longer names it, and the
     // next lock is had at once.
-    std::unique_ptr<COwnTestProcess> holder = StartHolder();
+    std::unique_ptr<CDeviceLockHolder> holder = StartHolder();
     ASSERT_TRUE(holder);
     EXPECT_EQ(HolderLineOf(holder->Id()), HolderLine(emu));
     holder->Kill();
@@ -270,14 +187,5 @@ TEST_F(DeviceLockAcrossProcesses, ADeviceReleasedWhileLockedGivesTheLockUpAndThe
 // Run by the tests above in a process of its own.
 TEST(DeviceLockHolder, DISABLED_HoldsTheLock)
 {
-    CEmuControl emu;
-    ASSERT_TRUE(emu.Load());
-    HolderEvents events = HolderEvents::Inherited();
-    ASSERT_TRUE(events.held.IsValid() && events.release.IsValid());
-    OpenedScanner scanner;
-    ASSERT_TRUE(scanner.Device());
-    ASSERT_EQ(S_OK, scanner.Device()->LockDevice(60000));
-    SetEvent(events.held);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(events.release, 60000));
-    EXPECT_EQ(S_OK, scanner.Device()->UnLockDevice());
+    HoldDeviceLockUntilReleased();
 }

@@ -2,62 +2,8 @@
 // announcement, the timed probe, a device that stays away (Cancel offered
 // once it is overdue, and the box's own time limit) and a reselect that
 // fails.
-#include "ScannerFixture.h"
 #include "SenseCodes.h"
-#include "UiDriver.h"
-#include "WaitDeviceArrival.h"
-#include "WinApp.h"
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
-
-namespace {
-
-const char kConnecting[] = "Connecting. Please wait...";
-
-class WaitDeviceArrivalTest : public ScannerTest {
-protected:
-    void SetUp() override
-    {
-        ScannerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        AfxSetScanner(scanner.get());
-    }
-    void TearDown() override
-    {
-        CWaitDeviceArrival::SetDeviceNotificationFunctions(nullptr, nullptr);
-        AfxSetScanner(nullptr);
-        ScannerTest::TearDown();
-    }
-
-    // Announcements of the emulated device reach the box.
-    void UseEmulatedArrival()
-    {
-        ASSERT_NE(nullptr, emu.RegisterArrivalWindow) << "the stand-in announces no arrivals";
-        CWaitDeviceArrival::SetDeviceNotificationFunctions(
-            reinterpret_cast<PFN_REGISTERDEVICENOTIFICATIONA>(emu.RegisterArrivalWindow),
-            reinterpret_cast<PFN_UNREGISTERDEVICENOTIFICATION>(emu.UnregisterArrivalWindow));
-    }
-
-    void WaitUntilPresent()
-    {
-        const DWORD start = ::GetTickCount();
-        while (!scanner->IsDevicePresent(EmulatedScannerNames()) && ::GetTickCount() - start < 30000)
-            Sleep(50);
-    }
-
-    size_t CountReselects() const
-    {
-        size_t n = 0;
-        for (const auto& cdb : Cdbs())
-            n += cdb.size() >= 3 && cdb[0] == 0xFF && cdb[2] == 0xC7;
-        return n;
-    }
-};
-
-} // namespace
+#include "WaitArrivalFixture.h"
 
 TEST(WaitDeviceArrivalText, ConnectingLineThenOneDotPerFailedProbe)
 {
@@ -172,20 +118,15 @@ TEST_F(WaitDeviceArrivalTest, AFailingReselectEndsTheBoxWithCancel)
 
 namespace {
 
-// The box's two time settings in a profile of the test's own.
-class OverdueScannerTest : public WaitDeviceArrivalTest {
+// The reselect takes the scanner away, and it stays away.
+class OverdueScannerTest : public WaitSettingsTest {
 protected:
     void SetUp() override
     {
-        WaitDeviceArrivalTest::SetUp();
+        WaitSettingsTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_key = "TxWaitArrivalTests\\" + std::to_string(GetCurrentProcessId());
-        RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + m_key).c_str());
-        m_app.reset(new CWinApp("K480IITool"));
-        m_app->SetRegistryKey(m_key.c_str());
         UseEmulatedArrival();
-        // The reselect takes the scanner away, and it stays away.
         emu.SetRestartTime(0);
         emu.HoldAway(TRUE);
     }
@@ -193,13 +134,8 @@ protected:
     {
         if (emu.Load())
             emu.HoldAway(FALSE);
-        m_app.reset();
-        RegDeleteTreeA(HKEY_CURRENT_USER, ("Software\\" + m_key).c_str());
-        WaitDeviceArrivalTest::TearDown();
+        WaitSettingsTest::TearDown();
     }
-
-    std::unique_ptr<CWinApp> m_app;
-    std::string m_key;
 };
 
 } // namespace
@@ -222,8 +158,7 @@ TEST_F(OverdueScannerTest, CancelIsOfferedWhenOverdueAndTheLimitEndsTheWait)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(m_app->WriteProfileInt("General", "DeviceWaitCancelAfter", c.cancelAfter));
-        ASSERT_TRUE(m_app->WriteProfileInt("General", "DeviceWaitLimit", c.limit));
+        SetWaitTimes(c.cancelAfter, c.limit);
         emu.HoldAway(TRUE);
         emu.ClearLog();
         CWaitDeviceArrival dlg;
