@@ -151,17 +151,21 @@ double RoundTrip(const wchar_t* pipe, int holders, int instances)
     for (int i = 0; i < holders; ++i)
         threads.emplace_back(CreateThread(NULL, 0, HeldClient, &s, 0, NULL));
     threads.emplace_back(CreateThread(NULL, 0, MeasuredClient, &s, 0, NULL));
-    if (s.want)
+    const bool all = std::all_of(threads.begin(), threads.end(), [](const CHandle& t) { return t.IsValid(); });
+    // Without every client the held ones would never all hold.
+    if (all && s.want)
         WaitForSingleObject(s.allHolding, INFINITE);
     Sleep(20);  // the client measured waiting at its gate
     SetEvent(s.gate);
     WaitForSingleObject(s.done, kPauseMs);
     SetEvent(s.release);
     std::vector<HANDLE> waits;
-    for (const CHandle& t : threads)
-        waits.push_back(t);
-    WaitForMultipleObjects((DWORD)waits.size(), waits.data(), TRUE, INFINITE);
-    const bool all = std::all_of(threads.begin(), threads.end(), [](const CHandle& t) { return t.IsValid(); });
+    for (const CHandle& t : threads) {
+        if (t.IsValid())
+            waits.push_back(t);
+    }
+    if (!waits.empty() && WaitForMultipleObjects((DWORD)waits.size(), waits.data(), TRUE, INFINITE) == WAIT_FAILED)
+        return -1;
     return s.failed || !all ? -1 : s.seconds;
 }
 
