@@ -47,9 +47,10 @@ fi
 # The image figures (images, writers, scan reading) in the same prefix.
 TX_BENCH_PREFIX_READY=1 bash "$root/scripts/bench-image.sh" || status=1
 
-# --- job pipes (tests/plugin/PipeBench.cpp): 64 clients at once against one
-# client served alone, in pairs in one process, and the control server
-# that must fail the same goal ---
+# --- job pipes (tests/plugin/PipeBench.cpp): one client's round trip while
+# every other instance is held by a client in the middle of a slow code,
+# against the same client alone, in pairs in one process; the control, the
+# same server with one instance, must fail the same goal ---
 cmake --build "$build" --target pipebench -j "${JOBS:-4}" >/dev/null
 wine "$build/tests/plugin/pipebench.exe" || status=1
 # --- end of the job pipes block ---

@@ -5,6 +5,7 @@
 //   p:<ms>     pause
 //   r          read a 4-byte reply: prints "reply XX XX XX XX" or "drop <error>"
 //   stay       wait until standard input ends (the test closes it or kills us)
+//   hold       wait for a line on standard input: "holding", then "held"
 //   die        end at once, without closing the pipe ourselves
 //   close      close the connection (also done at the end); a later step
 //              that needs one connects again, as a job program that opens
@@ -15,8 +16,8 @@
 //              over: "squatting", then "squatted <took> of <tries>, joined
 //              <n>" (n: instances the system added to an existing pipe)
 // c:, w: and r connect first when not connected; p:, stay and die only when
-// the process has not connected yet; nothing connects when the process owns
-// the name.
+// the process has not connected yet; hold never connects, and nothing
+// connects when the process owns the name.
 // Every step prints one line, flushed at once, so a test can follow along.
 #include <windows.h>
 
@@ -111,6 +112,17 @@ void WaitForStdinEnd()
         ;
 }
 
+// Reads standard input up to the end of one line, byte by byte, so that
+// what follows stays there for the next step.
+void WaitForStdinLine()
+{
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    char c = 0;
+    DWORD got = 0;
+    while (in && in != INVALID_HANDLE_VALUE && ReadFile(in, &c, 1, &got, NULL) && got && c != '\n')
+        ;
+}
+
 volatile LONG g_stdinEnded = 0;
 
 DWORD WINAPI StdinWatch(LPVOID)
@@ -177,6 +189,12 @@ int main(int argc, char** argv)
         }
         if (strcmp(step, "squat") == 0) {
             Squat(argv[1]);
+            continue;
+        }
+        if (strcmp(step, "hold") == 0) {
+            Say("holding");
+            WaitForStdinLine();
+            Say("held");
             continue;
         }
         const bool needsLink = strncmp(step, "c:", 2) == 0 || strncmp(step, "w:", 2) == 0 || strcmp(step, "r") == 0;

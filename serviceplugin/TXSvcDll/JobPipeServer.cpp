@@ -1,6 +1,9 @@
 #include "JobPipeServer.h"
+#include "ModuleThread.h"
 #include "PluginSecurity.h"
 #include "SvcLog.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -25,43 +28,46 @@ void LogSystemMessage(DWORD error)
 
 }  // namespace
 
-CJobPipeServer::CJobPipeServer()
+CJobPipeServer::CJobPipeServer(int instances)
+    : m_nInstances(std::min(std::max(instances, 1), (int)MAXIMUM_WAIT_OBJECTS)),
+      m_hThreads(m_nInstances),
+      m_hPipes(m_nInstances),
+      m_instances(m_nInstances),
+      m_hClose(m_nInstances),
+      m_states(m_nInstances, PipeInstanceState{PipeInstanceState::Listening, 0})
 {
+    InitializeCriticalSection(&m_csStates);
     m_hStop.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
     m_hFirstReady.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
+    for (CHandle& close : m_hClose)
+        close.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
 }
 
 CJobPipeServer::~CJobPipeServer()
 {
     Stop();
+    DeleteCriticalSection(&m_csStates);
 }
 
 HRESULT CJobPipeServer::start(const wchar_t* name)
 {
     LogPrintf(L"CJobPipeServer::start() start");
-    if (!m_hStop || !m_hFirstReady)
+    if (!m_hStop || !m_hFirstReady ||
+        std::any_of(m_hClose.begin(), m_hClose.end(), [](const CHandle& h) { return !h.IsValid(); }))
         return E_OUTOFMEMORY;
     m_strPipeName = std::wstring(kPipePrefix) + name;
-    for (int i = m_nThreads; i < kInstances; ++i) {
-        HMODULE module = NULL;
-        HRESULT hr = S_OK;
-        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                                reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&CJobPipeServer::ThreadFunction)),
-                                &module)) {
+    HRESULT hr = m_nThreads ? S_OK : StartWatching();
+    for (int i = m_nThreads; i < m_nInstances && SUCCEEDED(hr); ++i) {
+        m_instances[i] = {this, i};
+        m_hThreads[i].Reset(StartModuleThread(ThreadFunction, &m_instances[i]));
+        if (m_hThreads[i].IsValid())
+            ++m_nThreads;
+        else
             hr = HRESULT_FROM_WIN32(GetLastError());
-        } else {
-            m_instances[i] = {this, i, module};
-            m_hThreads[i].Reset(CreateThread(NULL, 0, ThreadFunction, &m_instances[i], 0, NULL));
-            if (!m_hThreads[i].IsValid()) {
-                hr = HRESULT_FROM_WIN32(GetLastError());
-                FreeLibrary(module);
-            }
-        }
-        if (hr != S_OK) {
-            Stop();
-            return FAILED(hr) ? hr : E_FAIL;
-        }
-        ++m_nThreads;
+    }
+    if (hr != S_OK) {
+        Stop();
+        return FAILED(hr) ? hr : E_FAIL;
     }
     LogPrintf(L"CJobPipeServer::start() end");
     return S_OK;
@@ -69,11 +75,9 @@ HRESULT CJobPipeServer::start(const wchar_t* name)
 
 void CJobPipeServer::Stop(bool unloading)
 {
-    if (!m_nThreads)
-        return;
     SetEvent(m_hStop);
-    if (!unloading) {
-        HANDLE waits[kInstances];
+    if (m_nThreads && !unloading) {
+        HANDLE waits[MAXIMUM_WAIT_OBJECTS];
         for (int i = 0; i < m_nThreads; ++i)
             waits[i] = m_hThreads[i];
         WaitForMultipleObjects((DWORD)m_nThreads, waits, TRUE, INFINITE);
@@ -81,25 +85,18 @@ void CJobPipeServer::Stop(bool unloading)
     for (int i = 0; i < m_nThreads; ++i)
         m_hThreads[i].Close();
     m_nThreads = 0;
+    StopWatching(unloading);
     for (CHandle& pipe : m_hPipes)
         pipe.Close();
-}
-
-void CJobPipeServer::RunThread(Instance* instance)
-{
-    LogPrintf(L"CJobPipeServer::ThreadFunction() start");
-    instance->server->Communicate(instance->index);
-    LogPrintf(L"CJobPipeServer::ThreadFunction() end");
 }
 
 DWORD WINAPI CJobPipeServer::ThreadFunction(LPVOID param)
 {
     Instance* instance = static_cast<Instance*>(param);
-    const HMODULE module = instance->module;
-    RunThread(instance);
-    // Our reference kept this code loaded until now; the system lets it go
-    // and ends the thread without coming back here.
-    FreeLibraryAndExitThread(module, 0);
+    LogPrintf(L"CJobPipeServer::ThreadFunction() start");
+    instance->server->Communicate(instance->index);
+    LogPrintf(L"CJobPipeServer::ThreadFunction() end");
+    return 0;
 }
 
 HANDLE CJobPipeServer::CreatePipe(bool first)
@@ -115,7 +112,7 @@ HANDLE CJobPipeServer::CreatePipe(bool first)
         security.Attributes()
             ? CreateNamedPipeW(m_strPipeName.c_str(), openMode,
                                PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                               kInstances, 0, 0, kPipeTimeout, security.Attributes())
+                               (DWORD)m_nInstances, 0, 0, kPipeTimeout, security.Attributes())
             : INVALID_HANDLE_VALUE;
     if (pipe == INVALID_HANDLE_VALUE) {
         LogSystemMessage(security.Attributes() ? GetLastError() : ERROR_INVALID_SECURITY_DESCR);
@@ -127,15 +124,15 @@ HANDLE CJobPipeServer::CreatePipe(bool first)
     return pipe;
 }
 
-bool CJobPipeServer::CreateInstances(JobPipeConnection& thread)
+bool CJobPipeServer::CreateInstances()
 {
     // All instances at once, the first taking the name: the pipe then has
     // as many as it allows, and nobody else can add one of theirs for our
     // job programs to find.
-    for (int i = 0; i < kInstances; ++i) {
+    for (int i = 0; i < m_nInstances; ++i) {
         m_hPipes[i].Reset(CreatePipe(i == 0));
         while (!m_hPipes[i].IsValid()) {
-            if (Wait(thread, NULL, kRetryPause) != WAIT_TIMEOUT)
+            if (Wait(NULL, kRetryPause) != WAIT_TIMEOUT)
                 return false;
             m_hPipes[i].Reset(CreatePipe(i == 0));
         }
@@ -146,10 +143,8 @@ bool CJobPipeServer::CreateInstances(JobPipeConnection& thread)
 void CJobPipeServer::Communicate(int index)
 {
     const CHandle io(CreateEventW(NULL, TRUE, FALSE, NULL));
-    // The first thread also watches for the server (a lock's processes).
-    JobPipeConnection thread = {NULL, io, index == 0, false};
     if (index == 0) {
-        const bool created = CreateInstances(thread);
+        const bool created = CreateInstances();
         SetEvent(m_hFirstReady);
         if (!created)
             return;
@@ -158,76 +153,64 @@ void CJobPipeServer::Communicate(int index)
         if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
             return;
     }
-    thread.pipe = m_hPipes[index];
+    const HANDLE pipe = m_hPipes[index];
     if (!m_hPipes[index].IsValid())
         return;
     while (io.IsValid() && !Stopping()) {
-        const WaitResult waited = WaitForClient(thread);
+        SetListening(index);
+        const WaitResult waited = WaitForClient(pipe, io);
         if (waited == Stopped)
             break;
         if (waited == NotConnected) {
-            DisconnectNamedPipe(thread.pipe);
-            if (Wait(thread, NULL, kConnectRetryPause) != WAIT_TIMEOUT)
+            DisconnectNamedPipe(pipe);
+            if (Wait(NULL, kConnectRetryPause) != WAIT_TIMEOUT)
                 break;
             continue;
         }
         LogPrintf(L"Communicate() start");
-        JobPipeConnection connection = thread;
+        JobPipeConnection connection{pipe, io, m_hClose[index], index};
+        // Before any code is read: see OpenJobClient.
+        OpenJobClient(pipe, &connection.client);
         MessageLoop(connection);
-        ClosePipe(thread.pipe);
+        ClosePipe(pipe);
         LogPrintf(L"Communicate() end");
     }
 }
 
-DWORD CJobPipeServer::Wait(const JobPipeConnection& thread, HANDLE event, DWORD timeoutMs)
+DWORD CJobPipeServer::Wait(HANDLE event, DWORD timeoutMs)
 {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        HANDLE waits[MAXIMUM_WAIT_OBJECTS];
-        DWORD n = 0;
-        if (event)
-            waits[n++] = event;
-        const DWORD stop = n;
-        waits[n++] = m_hStop;
-        if (thread.watcher)
-            n += WatchHandles(waits + n, MAXIMUM_WAIT_OBJECTS - n);
-        DWORD left = INFINITE;
-        if (timeoutMs != INFINITE) {
-            const DWORD spent = GetTickCount() - start;
-            left = spent < timeoutMs ? timeoutMs - spent : 0;
-        }
-        const DWORD waited = WaitForMultipleObjects(n, waits, FALSE, left);
-        if (waited == WAIT_TIMEOUT)
-            return WAIT_TIMEOUT;
-        if (event && waited == WAIT_OBJECT_0)
-            return WAIT_OBJECT_0;
-        if (waited > WAIT_OBJECT_0 + stop && waited < WAIT_OBJECT_0 + n) {
-            OnWatchSignalled(waits[waited - WAIT_OBJECT_0]);
-            continue;
-        }
-        // The stop, or a wait that cannot be made.
-        return WAIT_ABANDONED;
-    }
+    HANDLE waits[2];
+    DWORD n = 0;
+    if (event)
+        waits[n++] = event;
+    waits[n++] = m_hStop;
+    const DWORD waited = WaitForMultipleObjects(n, waits, FALSE, timeoutMs);
+    if (waited == WAIT_TIMEOUT)
+        return WAIT_TIMEOUT;
+    if (event && waited == WAIT_OBJECT_0)
+        return WAIT_OBJECT_0;
+    // The stop, or a wait that cannot be made.
+    return WAIT_ABANDONED;
 }
 
-DWORD CJobPipeServer::WaitForIo(const JobPipeConnection& thread, OVERLAPPED* ov, DWORD timeoutMs)
+DWORD CJobPipeServer::WaitForIo(HANDLE pipe, OVERLAPPED* ov, DWORD timeoutMs)
 {
-    const DWORD waited = Wait(thread, ov->hEvent, timeoutMs);
+    const DWORD waited = Wait(ov->hEvent, timeoutMs);
     if (waited == WAIT_OBJECT_0)
         return WAIT_OBJECT_0;
-    CancelIoEx(thread.pipe, ov);
+    CancelIoEx(pipe, ov);
     DWORD n = 0;
     // The call must be over before its OVERLAPPED goes.
-    GetOverlappedResult(thread.pipe, ov, &n, TRUE);
+    GetOverlappedResult(pipe, ov, &n, TRUE);
     return waited;
 }
 
-CJobPipeServer::WaitResult CJobPipeServer::WaitForClient(JobPipeConnection& thread)
+CJobPipeServer::WaitResult CJobPipeServer::WaitForClient(HANDLE pipe, HANDLE io)
 {
     OVERLAPPED ov = {};
-    ov.hEvent = thread.io;
-    ResetEvent(thread.io);
-    if (ConnectNamedPipe(thread.pipe, &ov))
+    ov.hEvent = io;
+    ResetEvent(io);
+    if (ConnectNamedPipe(pipe, &ov))
         return Connected;
     switch (GetLastError()) {
     case ERROR_PIPE_CONNECTED:
@@ -238,12 +221,11 @@ CJobPipeServer::WaitResult CJobPipeServer::WaitForClient(JobPipeConnection& thre
         // A client that came and went already, or worse.
         return NotConnected;
     }
-    if (WaitForIo(thread, &ov, INFINITE) != WAIT_OBJECT_0)
+    if (WaitForIo(pipe, &ov, INFINITE) != WAIT_OBJECT_0)
         return Stopped;
     DWORD n = 0;
-    return GetOverlappedResult(thread.pipe, &ov, &n, FALSE) || GetLastError() == ERROR_PIPE_CONNECTED
-               ? Connected
-               : NotConnected;
+    return GetOverlappedResult(pipe, &ov, &n, FALSE) || GetLastError() == ERROR_PIPE_CONNECTED ? Connected
+                                                                                             : NotConnected;
 }
 
 void CJobPipeServer::ClosePipe(HANDLE pipe)
@@ -254,35 +236,110 @@ void CJobPipeServer::ClosePipe(HANDLE pipe)
     LogPrintf(L"ClosePipe end");
 }
 
+void CJobPipeServer::SetListening(int index)
+{
+    EnterCriticalSection(&m_csStates);
+    m_states[index].kind = PipeInstanceState::Listening;
+    LeaveCriticalSection(&m_csStates);
+}
+
+void CJobPipeServer::SetQuiet(JobPipeConnection& connection)
+{
+    EnterCriticalSection(&m_csStates);
+    connection.quietSince = GetTickCount();
+    m_states[connection.index] = {PipeInstanceState::Quiet, connection.quietSince};
+    ResetEvent(connection.close);
+    MakeRoom();
+    LeaveCriticalSection(&m_csStates);
+}
+
+void CJobPipeServer::SetBusy(const JobPipeConnection& connection)
+{
+    EnterCriticalSection(&m_csStates);
+    PipeInstanceState& state = m_states[connection.index];
+    const bool wasClosing = state.kind == PipeInstanceState::Closing;
+    state.kind = PipeInstanceState::Busy;
+    // Its code began before it could be closed: another one goes instead.
+    if (wasClosing) {
+        ResetEvent(connection.close);
+        MakeRoom();
+    }
+    LeaveCriticalSection(&m_csStates);
+}
+
+void CJobPipeServer::MakeRoom()
+{
+    const int index = ConnectionToClose(m_states.data(), m_nInstances, GetTickCount(), kQuietGrace);
+    if (index < 0)
+        return;
+    m_states[index].kind = PipeInstanceState::Closing;
+    SetEvent(m_hClose[index]);
+}
+
+CJobPipeServer::QuietEnd CJobPipeServer::WaitQuiet(JobPipeConnection& connection, OVERLAPPED* ov)
+{
+    // Once quiet for the grace, this connection may be the one to close for
+    // a client that came meanwhile: room is made then if it is needed.
+    const DWORD spent = GetTickCount() - connection.quietSince;
+    DWORD timeout = spent < kQuietGrace ? kQuietGrace - spent : 0;
+    for (;;) {
+        HANDLE waits[3] = {ov->hEvent, connection.close, m_hStop};
+        const DWORD waited = WaitForMultipleObjects(3, waits, FALSE, timeout);
+        if (waited == WAIT_TIMEOUT) {
+            timeout = INFINITE;
+            EnterCriticalSection(&m_csStates);
+            MakeRoom();
+            LeaveCriticalSection(&m_csStates);
+            continue;
+        }
+        if (waited == WAIT_OBJECT_0)
+            return QuietRead;
+        CancelIoEx(connection.pipe, ov);
+        DWORD n = 0;
+        // What came before the read was cancelled is a code begun.
+        if (GetOverlappedResult(connection.pipe, ov, &n, TRUE) || GetLastError() != ERROR_OPERATION_ABORTED)
+            return QuietRead;
+        return waited == WAIT_OBJECT_0 + 1 ? QuietClose : QuietStop;
+    }
+}
+
 CJobPipeServer::ReadResult CJobPipeServer::ReadMessage(JobPipeConnection& connection, DWORD* code)
 {
     BYTE buf[sizeof(DWORD)] = {1, 0, 0, 0};
     DWORD total = 0;
     DWORD firstByte = 0;
+    SetQuiet(connection);
     while (total < sizeof buf) {
-        // Between codes the client may wait as long as it likes; a code
-        // begun must be finished in time.
-        DWORD timeout = INFINITE;
-        if (total > 0) {
-            const DWORD spent = GetTickCount() - firstByte;
-            timeout = spent < kCodeTimeout ? kCodeTimeout - spent : 0;
-        }
         OVERLAPPED ov = {};
         ov.hEvent = connection.io;
         ResetEvent(connection.io);
         if (!ReadFile(connection.pipe, buf + total, (DWORD)sizeof buf - total, NULL, &ov) &&
             GetLastError() != ERROR_IO_PENDING)
             return ReadDropped;
-        const DWORD waited = WaitForIo(connection, &ov, timeout);
-        if (waited == WAIT_TIMEOUT)
-            return ReadTimedOut;
-        if (waited != WAIT_OBJECT_0)
-            return ReadStopped;
+        if (total == 0) {
+            // Between codes the client may wait as long as it likes, while
+            // it keeps no waiting client out.
+            const QuietEnd end = WaitQuiet(connection, &ov);
+            if (end == QuietClose)
+                return ReadClosed;
+            if (end == QuietStop)
+                return ReadStopped;
+        } else {
+            // A code begun must be finished in time.
+            const DWORD spent = GetTickCount() - firstByte;
+            const DWORD waited = WaitForIo(connection.pipe, &ov, spent < kCodeTimeout ? kCodeTimeout - spent : 0);
+            if (waited == WAIT_TIMEOUT)
+                return ReadTimedOut;
+            if (waited != WAIT_OBJECT_0)
+                return ReadStopped;
+        }
         DWORD got = 0;
         if (!GetOverlappedResult(connection.pipe, &ov, &got, FALSE))
             return ReadDropped;
-        if (total == 0 && got > 0)
+        if (total == 0 && got > 0) {
             firstByte = GetTickCount();
+            SetBusy(connection);
+        }
         total += got;
     }
     *code = (DWORD)buf[0] | ((DWORD)buf[1] << 8) | ((DWORD)buf[2] << 16) | ((DWORD)buf[3] << 24);
@@ -298,7 +355,7 @@ void CJobPipeServer::WriteReply(JobPipeConnection& connection, DWORD value)
     // A failed write shows at the next read; one the client does not take
     // in time would hold the instance for as long as the client likes.
     if ((WriteFile(connection.pipe, buf, sizeof buf, NULL, &ov) || GetLastError() == ERROR_IO_PENDING) &&
-        WaitForIo(connection, &ov, kCodeTimeout) == WAIT_TIMEOUT)
+        WaitForIo(connection.pipe, &ov, kCodeTimeout) == WAIT_TIMEOUT)
         connection.dropped = true;
 }
 
@@ -312,6 +369,10 @@ void CJobPipeServer::ServeMessages(JobPipeConnection& connection, const wchar_t*
             break;
         case ReadTimedOut:
             LogPrintf(L"%s::MessageLoop Read File timed out", className);
+            return;
+        case ReadClosed:
+            LogPrintf(L"%s::MessageLoop quiet connection closed for a waiting client (process %lu, quiet %lu ms)",
+                      className, connection.client.pid, GetTickCount() - connection.quietSince);
             return;
         default:
             return;

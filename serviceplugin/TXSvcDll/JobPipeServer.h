@@ -6,21 +6,23 @@
 // as long as it runs: it holds a fixed set of instances, the first made as
 // the first instance of the name, each served by a thread of its own and
 // reused connection after connection (never closed while the server runs).
-// A connected client may stay quiet between codes as long as it likes, so
-// that many quiet clients are needed to hold every instance; but a code
-// once begun must be finished, and a reply taken, within a time-out, so
-// that no client holds an instance by writing half a code or never reading.
+// A code once begun must be finished, and a reply taken, within a time-out,
+// so that no client holds an instance by writing half a code or never
+// reading. Between codes a client may stay quiet as long as it likes while
+// an instance is free; when it is the quiet one that keeps a waiting client
+// out, its connection is closed (see kInstances).
 //
-// Each thread holds a reference to the module its code lives in and leaves
-// through FreeLibraryAndExitThread: a host that unloads the plug-in while the
-// servers run leaves it loaded under them, and they serve on until the
-// process ends.
+// The threads hold the module their code lives in (ModuleThread.h): a host
+// that unloads the plug-in while the servers run leaves it loaded under
+// them, and they serve on until the process ends.
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "HandleOwner.h"
 #include "JobLock.h"
+#include "PipeInstanceStates.h"
 
 enum JobPipeMessage : DWORD {
     JOBPIPE_MSG_GET_JOB_NUMBER = 2,
@@ -33,24 +35,42 @@ enum JobPipeMessage : DWORD {
 // One client's connection on one instance, for as long as it lasts.
 struct JobPipeConnection {
     HANDLE pipe;
-    HANDLE io;  // the instance's own event for its overlapped calls
-    bool watcher;  // its thread also waits on what the server watches
-    bool dropped;  // a reply was not taken in time: the connection ends
+    HANDLE io;     // the instance's own event for its overlapped calls
+    HANDLE close;  // set when the server closes it for a waiting client
+    int index;     // the instance
+    DWORD quietSince = 0;
+    bool dropped = false;  // a reply was not taken in time: the connection ends
+    JobClient client;      // taken as it connected
 };
 
 class CJobPipeServer {
 public:
-    // Instances per pipe: as many clients are served at once. The pipe
-    // allows no more, so nobody else can add one to our name.
-    static constexpr int kInstances = 8;
+    // Connections kept at once, quiet or not.
+    static constexpr int kConnections = 8;
+    // Instances of each pipe: one more, kept listening. A client that
+    // connects to it found every other instance taken: the server then
+    // closes the connection that has been quiet longest (never one in the
+    // middle of a code), so that an instance listens again for the next.
+    // A client cannot be seen waiting any other way: one that finds every
+    // instance busy waits in WaitNamedPipe, which tells the server nothing,
+    // under Windows as under wine. The pipe allows no more instances, so
+    // nobody else can add one to our name.
+    static constexpr int kInstances = kConnections + 1;
     // A code whose first byte has come must be complete within this time,
     // and a reply must be taken by the client within it.
     static constexpr DWORD kCodeTimeout = 5000;
+    // A connection is closed for a waiting client only once it has been
+    // quiet this long: one that has just connected, or just had its reply,
+    // is about to speak or to go.
+    static constexpr DWORD kQuietGrace = 2000;
     // A failed instance creation is tried again after this pause.
     static constexpr DWORD kRetryPause = 500;
 
-    CJobPipeServer();
+    // `instances`: of the pipe, 1 to MAXIMUM_WAIT_OBJECTS.
+    explicit CJobPipeServer(int instances = kInstances);
     virtual ~CJobPipeServer();
+    CJobPipeServer(const CJobPipeServer&) = delete;
+    CJobPipeServer& operator=(const CJobPipeServer&) = delete;
 
     // Starts the threads serving "\\.\pipe\" + name; a result code. The
     // name itself may still be taken: the first instance is then tried
@@ -68,13 +88,12 @@ public:
 protected:
     // Serves one connected client until its connection ends.
     virtual void MessageLoop(JobPipeConnection& connection) = 0;
-    // What the watching thread waits on besides its own pipe (at most
-    // `max` handles, which stay open while it waits), and the handling of
-    // one of them that is signalled.
-    virtual DWORD WatchHandles(HANDLE*, DWORD) { return 0; }
-    virtual void OnWatchSignalled(HANDLE) {}
+    // What a server runs beside its instances, started before them and
+    // stopped after them.
+    virtual HRESULT StartWatching() { return S_OK; }
+    virtual void StopWatching(bool /*unloading*/) {}
 
-    enum ReadResult { ReadCode, ReadDropped, ReadTimedOut, ReadStopped };
+    enum ReadResult { ReadCode, ReadDropped, ReadTimedOut, ReadClosed, ReadStopped };
     // Reads until a whole 4-byte code has come: a partial code is never
     // dispatched.
     ReadResult ReadMessage(JobPipeConnection& connection, DWORD* code);
@@ -90,33 +109,47 @@ private:
     struct Instance {
         CJobPipeServer* server;
         int index;
-        // The thread's own reference to the module its code lives in.
-        HMODULE module;
     };
     enum WaitResult { Connected, NotConnected, Stopped };
+    enum QuietEnd { QuietRead, QuietClose, QuietStop };
 
-    static void RunThread(Instance* instance);
     HANDLE CreatePipe(bool first);
     // Every instance, trying each again until it is made; false when the
     // server stops first.
-    bool CreateInstances(JobPipeConnection& thread);
+    bool CreateInstances();
     void Communicate(int index);
-    WaitResult WaitForClient(JobPipeConnection& thread);
+    WaitResult WaitForClient(HANDLE pipe, HANDLE io);
     void ClosePipe(HANDLE pipe);
-    // Waits up to `timeoutMs` for `event` (none: only the time), the
-    // watching thread meanwhile handling what it watches: WAIT_OBJECT_0
-    // the event, WAIT_TIMEOUT, or WAIT_ABANDONED when the server stops.
-    DWORD Wait(const JobPipeConnection& thread, HANDLE event, DWORD timeoutMs);
+    // Waits up to `timeoutMs` for `event` or the stop: WAIT_OBJECT_0 the
+    // event, WAIT_TIMEOUT, or WAIT_ABANDONED when the server stops.
+    DWORD Wait(HANDLE event, DWORD timeoutMs);
     // Waits for an overlapped call as Wait does; a call not done is
     // cancelled and has ended on return.
-    DWORD WaitForIo(const JobPipeConnection& thread, OVERLAPPED* ov, DWORD timeoutMs);
+    DWORD WaitForIo(HANDLE pipe, OVERLAPPED* ov, DWORD timeoutMs);
+    // Waits for the read `ov` of a code's first byte while the connection is
+    // quiet, making room for a waiting client once it could be closed for
+    // one. QuietRead: the read is over (the close or the stop came too late
+    // to take it back).
+    QuietEnd WaitQuiet(JobPipeConnection& connection, OVERLAPPED* ov);
     bool Stopping() const { return WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0; }
 
-    CHandle m_hThreads[kInstances];
+    // The instance's state; each under m_csStates.
+    void SetListening(int index);
+    void SetQuiet(JobPipeConnection& connection);
+    void SetBusy(const JobPipeConnection& connection);
+    // Closes the connection quiet longest when no instance listens.
+    void MakeRoom();
+
+    const int m_nInstances;
+    std::vector<CHandle> m_hThreads;
     // Made by the first thread before the others touch them (m_hFirstReady),
     // closed by Stop once every thread is done with them.
-    CHandle m_hPipes[kInstances];
-    Instance m_instances[kInstances] = {};
+    std::vector<CHandle> m_hPipes;
+    std::vector<Instance> m_instances;
+    // Per instance: its connection is to be closed for a waiting client.
+    std::vector<CHandle> m_hClose;
+    CRITICAL_SECTION m_csStates;
+    std::vector<PipeInstanceState> m_states;
     int m_nThreads = 0;
     CHandle m_hStop;
     CHandle m_hFirstReady;
@@ -125,16 +158,18 @@ private:
 
 class CJobPipeServerBetweenServiceAndJobCore : public CJobPipeServer {
 public:
+    explicit CJobPipeServerBetweenServiceAndJobCore(int instances = kInstances) : CJobPipeServer(instances) {}
     ~CJobPipeServerBetweenServiceAndJobCore() override { Stop(); }
     // The lock of the job programs: set by a lock message, cleared by an
     // unlock or when every process that locked has ended.
     BOOL get_DisableSVC() const { return m_lock.IsSet(); }
+    const CJobLock& JobLock() const { return m_lock; }
 
 private:
     void MessageLoop(JobPipeConnection& connection) override;
     bool Dispatch(JobPipeConnection& connection, DWORD code) override;
-    DWORD WatchHandles(HANDLE* handles, DWORD max) override { return m_lock.WatchHandles(handles, max); }
-    void OnWatchSignalled(HANDLE handle) override { m_lock.OnSignalled(handle); }
+    HRESULT StartWatching() override { return m_lock.Start(); }
+    void StopWatching(bool unloading) override { m_lock.Stop(unloading); }
     void OnGetJobNumber(JobPipeConnection& connection);
     void OnLockDisableSVC(JobPipeConnection& connection);
     void OnUnlockDisableSVC(JobPipeConnection& connection);

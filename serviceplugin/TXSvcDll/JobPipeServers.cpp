@@ -41,7 +41,7 @@ void CJobPipeServerBetweenServiceAndJobCore::OnGetJobNumber(JobPipeConnection& c
 
 void CJobPipeServerBetweenServiceAndJobCore::OnLockDisableSVC(JobPipeConnection& connection)
 {
-    m_lock.Lock(connection.pipe);
+    m_lock.Lock(connection.client);
 }
 
 void CJobPipeServerBetweenServiceAndJobCore::OnUnlockDisableSVC(JobPipeConnection&)

@@ -8,6 +8,7 @@
 #include "SvcSettings.h"
 
 #ifndef SVC_ZDK
+#include "JobPipeServer.h"
 #include "PipeClientProcess.h"
 #endif
 
@@ -357,6 +358,50 @@ TEST_F(PluginExports, ButtonTypeOneLockOutlivesItsConnection)
         Sleep(50);
     EXPECT_TRUE(IsEqualGUID(kEvent, answer));
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(locker.Process(), 0)) << "the locker lived on";
+}
+
+// A locker keeps its connection and other job programs connect and say
+// nothing, until every connection the pipe keeps is taken: the buttons are
+// off, and an unlock from yet another job program still gets through, for
+// whom the quietest connection is closed. The buttons are polled again.
+TEST_F(PluginExports, ButtonTypeOneUnlockGetsPastQuietConnections)
+{
+    SetIni(L"ChcekScannerButtonType", L"1");
+    initialize(NULL, m_hDevice);
+    EXPECT_TRUE(IsEqualGUID(kZeros, Notify()));
+    const wchar_t pipe[] = L"\\\\.\\pipe\\TX-G270 Service Pipe for JobCore";
+    // The locker first: its connection has been quiet longest.
+    std::vector<std::unique_ptr<PipeClientProcess>> holders;
+    holders.emplace_back(new PipeClientProcess(pipe, {L"c:3", L"stay"}));
+    ASSERT_TRUE(holders.back()->WaitForLine("staying"));
+    for (int i = 1; i < CJobPipeServer::kConnections; ++i)
+        holders.emplace_back(new PipeClientProcess(pipe, {L"stay"}));
+    for (auto& holder : holders)
+        ASSERT_TRUE(holder->WaitForLine("staying"));
+    const DWORD start = GetTickCount();
+    while (!Logged(L"g_pJobPipeServer->get_DisableSVC() == TRUE") && GetTickCount() - start < 20000) {
+        Sleep(50);
+        Notify();
+    }
+    emu.ClearLog();
+    emu.QueueKeyEvent(KeyBuffer::EventPressed);
+    EXPECT_TRUE(IsEqualGUID(kZeros, Notify()));
+    EXPECT_EQ(0u, CountBlocks(0x28, KeyBuffer::DataType));
+    // Every one of them quiet long enough to be closed for a client waiting.
+    Sleep(CJobPipeServer::kQuietGrace + 500);
+    PipeClientProcess unlocker(pipe, {L"c:4", L"close"});
+    EXPECT_TRUE(unlocker.WaitForLine("closed", 15000)) << testing::PrintToString(unlocker.Finish(0));
+    GUID answer = kZeros;
+    const DWORD again = GetTickCount();
+    while (IsEqualGUID(kZeros, answer = Notify()) && GetTickCount() - again < 20000)
+        Sleep(50);
+    EXPECT_TRUE(IsEqualGUID(kEvent, answer));
+    const std::wstring closed =
+        L"quiet connection closed for a waiting client (process " + std::to_wstring(holders[0]->Id()) + L",";
+    const DWORD logged = GetTickCount();
+    while (!Logged(closed.c_str()) && GetTickCount() - logged < 20000)
+        Sleep(50);
+    EXPECT_TRUE(Logged(closed.c_str()));
 }
 #endif
 

@@ -138,7 +138,8 @@ TEST_F(ServiceHost, UnloadLeavesThePipeThreadsServingInTheirModule)
              L"\"pipe:6:\\\\.\\pipe\\TX-G270 Service Pipe for JobReader\" cycle:" + std::to_wstring(cycles));
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, companyKey);
     RemoveTree(folder);
-    const int threads = 2 * CJobPipeServer::kInstances;
+    // An instance thread each, and the JobCore lock's watcher.
+    const int threads = 2 * CJobPipeServer::kInstances + 1;
     const std::string expected = "cycles " + std::to_string(cycles) + " clients " + std::to_string(2 * cycles) +
                                  " answered " + std::to_string(2 * cycles) + " threads running " +
                                  std::to_string(cycles * threads) + " left " + std::to_string(cycles * threads);

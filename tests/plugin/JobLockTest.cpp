@@ -1,69 +1,137 @@
 // The JobCore lock's bookkeeping, without a server: which processes it
-// watches, and a lock whose process cannot be watched.
+// watches, in how many groups, and a lock whose process cannot be watched.
+// Events stand for the locking processes: set, one has ended.
 #include "JobLock.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
-// A connected pipe in this process: the client at its other end is us.
-struct OwnPipe {
-    OwnPipe()
+struct FakeProcess {
+    FakeProcess() : ended(CreateEventW(NULL, TRUE, FALSE, NULL)) {}
+    // The client of a connection made by this process, as the server takes it.
+    JobClient Client(DWORD pid) const
     {
-        const std::wstring name = L"\\\\.\\pipe\\TxJobLockTest-" + std::to_wstring(GetCurrentProcessId());
-        server.Reset(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, NULL));
-        client.Reset(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL));
+        JobClient client;
+        client.pid = pid;
+        HANDLE h = NULL;
+        DuplicateHandle(GetCurrentProcess(), ended, GetCurrentProcess(), &h, SYNCHRONIZE, FALSE, 0);
+        client.process.Reset(h);
+        return client;
     }
-    CHandle server, client;
+    void End() const { SetEvent(ended); }
+    CHandle ended;
 };
 
-DWORD CountWatchHandles(CJobLock& lock)
+// Waits until the watchers have seen `count` processes left.
+bool WatchedBecomes(const CJobLock& lock, size_t count)
 {
-    HANDLE handles[MAXIMUM_WAIT_OBJECTS];
-    return lock.WatchHandles(handles, MAXIMUM_WAIT_OBJECTS);
+    const DWORD start = GetTickCount();
+    while (lock.Watched() != count) {
+        if (GetTickCount() - start > 20000)
+            return false;
+        Sleep(5);
+    }
+    return true;
 }
 
 TEST(JobLock, OneWatchPerProcessUntilUnlocked)
 {
-    OwnPipe pipe;
-    ASSERT_TRUE(pipe.server.IsValid() && pipe.client.IsValid());
     CJobLock lock;
-    EXPECT_EQ(1u, CountWatchHandles(lock)) << "only the change event";
-    lock.Lock(pipe.server);
-    lock.Lock(pipe.server);
+    ASSERT_EQ(S_OK, lock.Start());
+    FakeProcess p;
+    lock.Lock(p.Client(100));
+    lock.Lock(p.Client(100));
     EXPECT_TRUE(lock.IsSet());
-    EXPECT_EQ(2u, CountWatchHandles(lock)) << "this process, once";
+    EXPECT_EQ(1u, lock.Watched()) << "the same process, once";
     lock.Unlock();
     EXPECT_FALSE(lock.IsSet());
-    EXPECT_EQ(1u, CountWatchHandles(lock)) << "let go at the unlock";
-    lock.Lock(pipe.server);
-    HANDLE handles[MAXIMUM_WAIT_OBJECTS];
-    ASSERT_EQ(2u, lock.WatchHandles(handles, MAXIMUM_WAIT_OBJECTS)) << "watched afresh";
-    // As if this process had ended: nobody's lock is left.
-    lock.OnSignalled(handles[1]);
+    EXPECT_EQ(0u, lock.Watched()) << "let go at the unlock";
+    lock.Lock(p.Client(100));
+    EXPECT_EQ(1u, lock.Watched()) << "watched afresh";
+    p.End();
+    EXPECT_TRUE(WatchedBecomes(lock, 0));
     EXPECT_FALSE(lock.IsSet());
-    EXPECT_EQ(1u, CountWatchHandles(lock));
 }
 
-// Without the client's process id there is nothing to watch: the lock
-// stays until an unlock, even when the processes that are watched end.
+// Without the client's process there is nothing to watch: the lock stays
+// until an unlock, even when the processes that are watched end. A client
+// that had ended before it could be opened holds nothing.
 TEST(JobLock, LockWithoutItsProcessStaysUntilUnlocked)
 {
-    OwnPipe pipe;
-    ASSERT_TRUE(pipe.server.IsValid() && pipe.client.IsValid());
     CJobLock lock;
-    CHandle notAPipe(CreateEventW(NULL, TRUE, FALSE, NULL));
-    lock.Lock(notAPipe);
-    lock.Lock(pipe.server);
-    HANDLE handles[MAXIMUM_WAIT_OBJECTS];
-    ASSERT_EQ(2u, lock.WatchHandles(handles, MAXIMUM_WAIT_OBJECTS));
-    // As if this process had ended.
-    lock.OnSignalled(handles[1]);
-    EXPECT_EQ(1u, CountWatchHandles(lock));
+    ASSERT_EQ(S_OK, lock.Start());
+    JobClient gone;
+    gone.pid = 7;
+    gone.ended = true;
+    lock.Lock(gone);
+    EXPECT_FALSE(lock.IsSet()) << "its lock ended with it";
+    FakeProcess p;
+    lock.Lock(JobClient());
+    lock.Lock(p.Client(200));
+    lock.Lock(gone);
+    EXPECT_EQ(1u, lock.Watched());
+    p.End();
+    EXPECT_TRUE(WatchedBecomes(lock, 0));
     EXPECT_TRUE(lock.IsSet());
     lock.Unlock();
+    EXPECT_FALSE(lock.IsSet());
+}
+
+// More lockers than one watcher can wait on, ending first to last and last
+// to first: the lock holds until the last of them has ended. A later lock
+// finds the watchers there already.
+TEST(JobLock, LockersBeyondOneWatcherEndInEitherOrder)
+{
+    const size_t count = CJobLock::kGroupSize + 8;
+    CJobLock lock;
+    ASSERT_EQ(S_OK, lock.Start());
+    for (const bool lastFirst : {false, true}) {
+        SCOPED_TRACE(lastFirst ? "last to first" : "first to last");
+        std::vector<FakeProcess> processes(count);
+        for (size_t i = 0; i < count; ++i)
+            lock.Lock(processes[i].Client((DWORD)(1000 + i)));
+        EXPECT_EQ(count, lock.Watched());
+        EXPECT_EQ(2u, lock.Watchers());
+        std::vector<size_t> order(count);
+        std::iota(order.begin(), order.end(), 0);
+        if (lastFirst)
+            std::reverse(order.begin(), order.end());
+        for (size_t n = 0; n < count; ++n) {
+            processes[order[n]].End();
+            ASSERT_TRUE(WatchedBecomes(lock, count - n - 1)) << n;
+            ASSERT_EQ(n + 1 < count, lock.IsSet()) << n;
+        }
+    }
+    EXPECT_EQ(2u, lock.Watchers()) << "no watcher more for the same count";
+}
+
+// The processes an unlock lets go take no room from the next lockers, even
+// before their watcher has closed them.
+TEST(JobLock, RoomFreedByAnUnlockIsFreeAtOnce)
+{
+    CJobLock lock;
+    ASSERT_EQ(S_OK, lock.Start());
+    std::vector<FakeProcess> before(CJobLock::kGroupSize), after(CJobLock::kGroupSize);
+    for (size_t i = 0; i < before.size(); ++i)
+        lock.Lock(before[i].Client((DWORD)(2000 + i)));
+    lock.Unlock();
+    for (size_t i = 0; i < after.size(); ++i)
+        lock.Lock(after[i].Client((DWORD)(3000 + i)));
+    EXPECT_EQ(after.size(), lock.Watched()) << "every one watched";
+    EXPECT_EQ(1u, lock.Watchers()) << "in the room the unlock freed";
+    for (const FakeProcess& p : before)
+        p.End();
+    for (size_t i = 0; i + 1 < after.size(); ++i)
+        after[i].End();
+    EXPECT_TRUE(WatchedBecomes(lock, 1));
+    EXPECT_TRUE(lock.IsSet());
+    after.back().End();
+    EXPECT_TRUE(WatchedBecomes(lock, 0));
     EXPECT_FALSE(lock.IsSet());
 }
 

@@ -3,6 +3,7 @@
 #include "JobPipeServer.h"
 #include "PipeClientProcess.h"
 #include "PluginFixture.h"
+#include "ProcessCounts.h"
 #include "SvcLog.h"
 
 #include <aclapi.h>
@@ -28,6 +29,30 @@ size_t Occurrences(const std::wstring& text, const wchar_t* what)
     for (size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + 1))
         ++n;
     return n;
+}
+
+// A connection of this process's own: asks for the job number and keeps
+// the connection; none when it was not answered.
+CHandle ConnectAndAsk()
+{
+    CHandle h;
+    const DWORD start = GetTickCount();
+    while (!h.IsValid() && GetTickCount() - start < 20000) {
+        h.Reset(CreateFileW(kJobCore, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL));
+        if (!h.IsValid() && !(GetLastError() == ERROR_PIPE_BUSY && WaitNamedPipeW(kJobCore, 1000)))
+            Sleep(20);
+    }
+    const BYTE code[4] = {JOBPIPE_MSG_GET_JOB_NUMBER, 0, 0, 0};
+    BYTE reply[4];
+    DWORD n = 0, total = 0;
+    bool ok = h.IsValid() && WriteFile(h, code, sizeof code, &n, NULL) && n == sizeof code;
+    while (ok && total < sizeof reply) {
+        ok = ReadFile(h, reply + total, sizeof reply - total, &n, NULL) && n > 0;
+        total += n;
+    }
+    if (!ok)
+        h.Close();
+    return h;
 }
 
 class JobPipes : public PluginTest {
@@ -91,6 +116,25 @@ protected:
             Sleep(20);
         }
         return true;
+    }
+    // Clients that each connect, are answered once and stay connected,
+    // quiet; each in turn, so that the first has been quiet longest. On
+    // CloseInput each asks again on the same connection.
+    std::vector<std::unique_ptr<PipeClientProcess>> StartQuiet(int count)
+    {
+        std::vector<std::unique_ptr<PipeClientProcess>> clients;
+        for (int i = 0; i < count; ++i) {
+            clients.emplace_back(new PipeClientProcess(kJobCore, {L"c:2", L"r", L"stay", L"c:2", L"r"}));
+            EXPECT_TRUE(clients.back()->WaitForLine("staying")) << testing::PrintToString(clients.back()->Finish(0));
+        }
+        return clients;
+    }
+    // The log line of a connection closed for a waiting client.
+    static std::wstring ClosedFor(DWORD pid)
+    {
+        return L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop quiet connection closed for a waiting client "
+               L"(process " +
+               std::to_wstring(pid) + L",";
     }
     // A client whose code 2 is answered: the server is serving again.
     void ExpectServed(const wchar_t* pipe = kJobCore)
@@ -239,6 +283,94 @@ TEST_F(JobPipes, LockOfSeveralProcessesEndsWithTheLast)
     EXPECT_EQ(1u, LogCount(kCleared));
 }
 
+// Cycle after cycle a job program locks and keeps its connection, this
+// process takes every other connection the server keeps and one more, the
+// locker's connection is closed for it, and everything ends, the lock with
+// its process: the server's handles and threads stay as they were.
+TEST_F(JobPipes, HandlesAndThreadsStayOverCycles)
+{
+    auto cycle = [this](int i) {
+        const size_t ended = LogCount(L"Communicate() end");
+        PipeClientProcess locker(kJobCore, {L"c:3", L"stay"});
+        ASSERT_TRUE(locker.WaitForLine("staying"));
+        ASSERT_TRUE(DisableSvcBecomes(TRUE));
+        std::vector<CHandle> mine;
+        for (int c = 0; c < CJobPipeServer::kConnections; ++c) {
+            mine.push_back(ConnectAndAsk());
+            ASSERT_TRUE(mine.back().IsValid()) << c;
+        }
+        ASSERT_TRUE(LogCountReaches(L"quiet connection closed", (size_t)i + 1, CJobPipeServer::kQuietGrace + 10000));
+        EXPECT_TRUE(LogShows(ClosedFor(locker.Id()).c_str()));
+        locker.Kill();
+        EXPECT_TRUE(DisableSvcBecomes(FALSE));
+        mine.clear();
+        // Every connection of the cycle over, its client let go: the
+        // locker's and ours.
+        ASSERT_TRUE(LogCountReaches(L"Communicate() end", ended + 1 + CJobPipeServer::kConnections));
+    };
+    cycle(0);
+    const long handles = HandlesOfThisProcess();
+    ASSERT_GT(handles, 0);
+    const size_t threads = ThreadsOfThisProcess();
+    const int cycles = 5;
+    for (int i = 1; i <= cycles && !HasFatalFailure(); ++i)
+        cycle(i);
+    EXPECT_EQ(handles, HandlesOfThisProcess());
+    EXPECT_EQ(threads, ThreadsOfThisProcess());
+    EXPECT_EQ(1u, g_pJobPipeServer->JobLock().Watchers());
+    EXPECT_EQ((size_t)cycles + 1, LogCount(kCleared));
+}
+
+// A job program that locks and ends at once, with no handle to it held
+// anywhere but in the server: its lock ends with it, time after time. It is
+// opened as it connects, so it is watched; only when it has ended before the
+// server could even open it does its lock hold nothing from the start.
+TEST_F(JobPipes, LockerThatEndsAtOnceIsWatched)
+{
+    const int times = 8;
+    const wchar_t kHeldNothing[] = L"its lock holds nothing";
+    for (int i = 0; i < times; ++i) {
+        SCOPED_TRACE(i);
+        PipeClientProcess locker(kJobCore, {L"c:3", L"die"});
+        locker.ForgetProcess();
+        ASSERT_TRUE(locker.OutputEnds()) << testing::PrintToString(locker.Finish(0));
+        ASSERT_TRUE(LogCountReaches(L"OnLockDisableSVC end", i + 1));
+        const DWORD start = GetTickCount();
+        while (LogCount(kCleared) + LogCount(kHeldNothing) < (size_t)i + 1 && GetTickCount() - start < 20000)
+            Sleep(20);
+        EXPECT_EQ((size_t)i + 1, LogCount(kCleared) + LogCount(kHeldNothing)) << "its lock ended";
+        EXPECT_TRUE(DisableSvcBecomes(FALSE));
+    }
+    EXPECT_EQ(0u, LogCount(L"until it is unlocked"));
+}
+
+// More lockers than one thread can wait on: the lock ends with the last of
+// them, whichever that is.
+TEST_F(JobPipes, LockOfSeventyProcessesEndsWithTheLast)
+{
+    const size_t count = 70;
+    static_assert(count > CJobLock::kGroupSize, "more than one watcher's worth");
+    std::vector<std::unique_ptr<PipeClientProcess>> lockers;
+    for (size_t i = 0; i < count; ++i)
+        lockers.emplace_back(new PipeClientProcess(kJobCore, {L"c:3", L"close", L"stay"}));
+    for (auto& locker : lockers)
+        ASSERT_TRUE(locker->WaitForLine("staying", 60000)) << testing::PrintToString(locker->Finish(0));
+    ASSERT_TRUE(LogCountReaches(L"OnLockDisableSVC end", count));
+    EXPECT_EQ(count, g_pJobPipeServer->JobLock().Watched());
+    // The last to lock end first.
+    for (size_t i = count; i-- > 1;)
+        lockers[i]->Kill();
+    const DWORD start = GetTickCount();
+    while (g_pJobPipeServer->JobLock().Watched() > 1 && GetTickCount() - start < 20000)
+        Sleep(20);
+    ASSERT_EQ(1u, g_pJobPipeServer->JobLock().Watched());
+    EXPECT_TRUE(g_pJobPipeServer->get_DisableSVC());
+    lockers[0]->Kill();
+    EXPECT_TRUE(DisableSvcBecomes(FALSE));
+    EXPECT_TRUE(LogCountReaches(kCleared, 1));
+    EXPECT_EQ(0u, LogCount(L"until it is unlocked"));
+}
+
 // An unlock from anyone, on any connection, ends the lock of every process
 // that set it; a later lock is watched afresh, the earlier lockers' ends do
 // not count for it.
@@ -327,7 +459,8 @@ TEST_F(JobPipes, HalfWrittenCodeIsDroppedAfterItsTimeOut)
 }
 
 // Clients that send codes and never read the replies hold every instance
-// only until a reply is not taken in time; then a ninth client is served.
+// only until a reply is not taken in time; then one more client is served.
+// None of them is quiet: none is closed for the client waiting.
 TEST_F(JobPipes, ClientsThatNeverReadAreDropped)
 {
     std::vector<std::unique_ptr<PipeClientProcess>> clients;
@@ -336,12 +469,94 @@ TEST_F(JobPipes, ClientsThatNeverReadAreDropped)
         clients.emplace_back(new PipeClientProcess(kJobCore, {L"c:2", L"c:2", L"stay"}));
     for (auto& client : clients)
         ASSERT_TRUE(client->WaitForLine("wrote 4"));
-    PipeClientProcess ninth(kJobCore, {L"c:2", L"r"});
-    EXPECT_TRUE(ninth.WaitForLine("reply 00 00 00 00", CJobPipeServer::kCodeTimeout + 25000))
-        << testing::PrintToString(ninth.Finish(0));
+    PipeClientProcess more(kJobCore, {L"c:2", L"r"});
+    EXPECT_TRUE(more.WaitForLine("reply 00 00 00 00", CJobPipeServer::kCodeTimeout + 25000))
+        << testing::PrintToString(more.Finish(0));
     EXPECT_GE(GetTickCount() - start, CJobPipeServer::kCodeTimeout) << "served while every instance was held";
     EXPECT_TRUE(LogCountReaches(L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop Write File timed out",
                                 CJobPipeServer::kInstances));
+    EXPECT_EQ(0u, LogCount(L"quiet connection closed"));
+}
+
+// As many quiet connections as the server keeps: none is closed, however
+// long they stay quiet, and each is answered on it again.
+TEST_F(JobPipes, QuietConnectionsAreKeptWhileAnInstanceIsFree)
+{
+    auto quiet = StartQuiet(CJobPipeServer::kConnections);
+    // Long enough for any of them to be closed, were one to be.
+    Sleep(CJobPipeServer::kQuietGrace + 2000);
+    for (auto& client : quiet)
+        client->CloseInput();
+    for (auto& client : quiet) {
+        const std::vector<std::string> lines = client->Finish();
+        EXPECT_EQ(2, std::count(lines.begin(), lines.end(), std::string("reply 00 00 00 00")))
+            << testing::PrintToString(lines);
+        EXPECT_EQ(1, std::count(lines.begin(), lines.end(), std::string("connected")));
+    }
+    EXPECT_EQ(0u, LogCount(L"quiet connection closed"));
+}
+
+// One job program locked and kept its connection, and others connected and
+// said nothing, until every connection the server keeps is taken. A job
+// program that comes then is served within seconds: the connection quiet
+// longest is closed for it, the locker's, whose lock stays. It keeps its
+// own connection, so that all are taken again: an unlock from yet another
+// job program gets through too, and closes the next.
+TEST_F(JobPipes, WaitingClientIsServedByClosingTheQuietestConnection)
+{
+    PipeClientProcess locker(kJobCore, {L"c:3", L"stay", L"c:2", L"r"});
+    ASSERT_TRUE(locker.WaitForLine("staying"));
+    ASSERT_TRUE(DisableSvcBecomes(TRUE));
+    auto quiet = StartQuiet(CJobPipeServer::kConnections - 1);
+    const DWORD margin = CJobPipeServer::kQuietGrace + 10000;
+    PipeClientProcess visitor(kJobCore, {L"c:2", L"r", L"stay"});
+    EXPECT_TRUE(visitor.WaitForLine("reply 00 00 00 00", margin)) << testing::PrintToString(visitor.Finish(0));
+    EXPECT_TRUE(LogShows(ClosedFor(locker.Id()).c_str()));
+    EXPECT_TRUE(g_pJobPipeServer->get_DisableSVC()) << "the lock is not its connection's";
+    {
+        PipeClientProcess unlocker(kJobCore, {L"c:4", L"close"});
+        EXPECT_TRUE(unlocker.WaitForLine("closed", margin)) << testing::PrintToString(unlocker.Finish(0));
+    }
+    EXPECT_TRUE(DisableSvcBecomes(FALSE));
+    EXPECT_TRUE(LogShows(ClosedFor(quiet[0]->Id()).c_str()));
+    EXPECT_EQ(2u, LogCount(L"quiet connection closed"));
+    // The two closed find their connection gone; the others are answered.
+    locker.CloseInput();
+    for (auto& client : quiet)
+        client->CloseInput();
+    const std::vector<std::string> lockerLines = locker.Finish();
+    EXPECT_EQ(0, std::count(lockerLines.begin(), lockerLines.end(), std::string("reply 00 00 00 00")))
+        << testing::PrintToString(lockerLines);
+    for (size_t i = 0; i < quiet.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string> lines = quiet[i]->Finish();
+        EXPECT_EQ(i == 0 ? 1 : 2, std::count(lines.begin(), lines.end(), std::string("reply 00 00 00 00")))
+            << testing::PrintToString(lines);
+    }
+}
+
+// The connection quiet longest has begun a code when a client comes for
+// whom one must be closed: the next one goes instead.
+TEST_F(JobPipes, ConnectionInTheMiddleOfACodeIsNeverClosed)
+{
+    PipeClientProcess speaker(kJobCore, {L"c:2", L"r", L"hold", L"w:02", L"stay"});
+    ASSERT_TRUE(speaker.WaitForLine("holding"));
+    auto quiet = StartQuiet(CJobPipeServer::kConnections - 1);
+    PipeClientProcess visitor(kJobCore, {L"hold", L"c:2", L"r"});
+    ASSERT_TRUE(visitor.WaitForLine("holding"));
+    // Every connection quiet long enough to be closed.
+    Sleep(CJobPipeServer::kQuietGrace + 500);
+    // The write is over once the server has read the byte.
+    speaker.Release();
+    ASSERT_TRUE(speaker.WaitForLine("wrote 1"));
+    visitor.Release();
+    EXPECT_TRUE(visitor.WaitForLine("reply 00 00 00 00", CJobPipeServer::kQuietGrace + 10000))
+        << testing::PrintToString(visitor.Finish(0));
+    EXPECT_TRUE(LogShows(ClosedFor(quiet[0]->Id()).c_str()));
+    EXPECT_EQ(1u, LogCount(L"quiet connection closed"));
+    // Its code is left to its own time-out.
+    EXPECT_TRUE(LogCountReaches(L"CJobPipeServerBetweenServiceAndJobCore::MessageLoop Read File timed out", 1,
+                                CJobPipeServer::kCodeTimeout + 20000));
 }
 
 // Another process trying to take the name while job programs come and go

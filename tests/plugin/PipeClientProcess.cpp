@@ -38,7 +38,11 @@ PipeClientProcess::~PipeClientProcess()
 void PipeClientProcess::ReadAvailable(DWORD waitMs)
 {
     DWORD avail = 0;
-    if (!m_hOut.IsValid() || !PeekNamedPipe(m_hOut, NULL, 0, NULL, &avail, NULL) || avail == 0) {
+    const BOOL peeked = m_hOut.IsValid() && PeekNamedPipe(m_hOut, NULL, 0, NULL, &avail, NULL);
+    if (!peeked || avail == 0) {
+        // Its last writer gone: the process has ended, and all it wrote was read.
+        if (m_hOut.IsValid() && !peeked && GetLastError() == ERROR_BROKEN_PIPE)
+            m_bOutputEnded = true;
         Sleep(waitMs);
         return;
     }
@@ -80,6 +84,28 @@ std::vector<std::string> PipeClientProcess::Finish(DWORD timeoutMs)
     for (int i = 0; i < 5; ++i)
         ReadAvailable(0);
     return m_lines;
+}
+
+void PipeClientProcess::Release()
+{
+    DWORD written = 0;
+    WriteFile(m_hIn, "\n", 1, &written, NULL);
+}
+
+void PipeClientProcess::ForgetProcess()
+{
+    m_process.Close();
+}
+
+bool PipeClientProcess::OutputEnds(DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (!m_bOutputEnded) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        ReadAvailable(20);
+    }
+    return true;
 }
 
 void PipeClientProcess::CloseInput()

@@ -1,7 +1,7 @@
 #pragma once
 // One run of emulator/pipeclient as a job program: its steps on the command
 // line, its lines read as they come, its standard input held open for
-// "stay" until the test closes it.
+// "stay" until the test closes it, and a line sent for each "hold".
 #include "ChildProcess.h"
 
 #include <windows.h>
@@ -21,8 +21,15 @@ public:
     bool WaitForLine(const std::string& line, DWORD timeoutMs = 20000, bool prefix = false);
     // Waits for the end; its lines.
     std::vector<std::string> Finish(DWORD timeoutMs = 20000);
+    // Lets a "hold" go on.
+    void Release();
     void CloseInput();
     void Kill();
+    // Keeps no handle to the process: nothing of this process keeps it, or
+    // its id, after its end. Its end is then seen only as its output ends.
+    void ForgetProcess();
+    // Its output has ended (the process with it), within the time.
+    bool OutputEnds(DWORD timeoutMs = 20000);
 
 private:
     void ReadAvailable(DWORD waitMs);
@@ -30,6 +37,7 @@ private:
     CChildProcess m_process;
     CHandle m_hOut;
     CHandle m_hIn;
+    bool m_bOutputEnded = false;
     std::string m_pending;
     std::vector<std::string> m_lines;
 };
