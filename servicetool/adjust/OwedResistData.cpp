@@ -40,7 +40,8 @@ int Signed(int nWord)
 BOOL CScannerEngine::OwesResistData()
 {
     CScannerLock lock(*this);
-    return m_OwedResist.bOwed;
+    // A pair written since settled it, before any adjustment looked.
+    return m_OwedResist.bOwed && GetResistWriteCount() == m_OwedResist.nResistWrites;
 }
 
 CScannerEngine::OwedResistData CScannerEngine::NoteStoredResistData(int nA, int nB)

@@ -150,6 +150,7 @@ public:
     // device error leaves it owed and is thrown with the temporary values
     // named in its detail.
     void SettleOwedResistData();
+    // TRUE while a pair is owed and no pair was written since.
     BOOL OwesResistData();
 
 private:

@@ -9,7 +9,6 @@
 #include "TranslateDialog.h"
 #include "WinThread.h"
 
-
 std::vector<CAdjustmentDlg::SequenceStep> CAdjustmentDlg::BuiltInSequence()
 {
     return {
@@ -83,11 +82,6 @@ void CAdjustmentDlg::OnDestroy()
 {
     WaitForWorker();
     CDialog::OnDestroy();
-}
-
-BOOL CAdjustmentDlg::OnDeviceChange(UINT, DWORD_PTR)
-{
-    return TRUE;
 }
 
 UINT CAdjustmentDlg::RunOperation(LPVOID pParam)

@@ -37,7 +37,6 @@ public:
     void OnCancel() override {}
     void OnTimer(UINT_PTR nIDEvent) override;
     void OnDestroy() override;
-    BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData) override;
 
     int (*m_pfnOperation)(void*) = nullptr;
     void* m_pOperationParam = nullptr;

@@ -96,6 +96,7 @@ TEST_F(InterruptedStepsTest, APairSetAfterTheFailedRestoreIsKept)
         const char* name;
         std::function<void(UiDriver&, HWND)> setPair;
         std::vector<BYTE> expected;
+        bool byTheTool;  // a good write of the tool's own settles the debt at once
     } cases[] = {
         {"Manual Registration Adjustment, Set as shown",
          [&](UiDriver& ui, HWND h) {
@@ -106,7 +107,7 @@ TEST_F(InterruptedStepsTest, APairSetAfterTheFailedRestoreIsKept)
              ui.Click(hManual, IDOK);
              ui.WaitUntilClosed(hManual);
          },
-         kTemporary},
+         kTemporary, true},
         {"Regist Data",
          [&](UiDriver& ui, HWND h) {
              ui.Click(h, IDC_MAIN_TEST);
@@ -121,30 +122,35 @@ TEST_F(InterruptedStepsTest, APairSetAfterTheFailedRestoreIsKept)
              ui.Click(hTest, IDC_TEST_CLOSE);
              ui.WaitUntilClosed(hTest);
          },
-         kCorrections},
+         kCorrections, true},
         {"set elsewhere while the scanner was away",
          [&](UiDriver&, HWND) {
              const std::vector<BYTE> other = {0, 33, 0xFF, 0xD4};  // (33, -44)
              ASSERT_TRUE(emu.SetVendorItem("resist", other.data(), (DWORD)other.size()));
          },
-         {0, 33, 0xFF, 0xD4}},
+         {0, 33, 0xFF, 0xD4}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoadRegistChart();
         std::vector<std::string> failed, next;
         std::vector<std::vector<BYTE>> nextPairs;
+        bool owedBefore = false, owedAfterSet = false;
         RunWithRole(RoleAdmin, [&](UiDriver& ui, HWND h) {
             emu.LeaveAfter(EMU_VENDOR_COMMAND(0x48), 1);
             failed = RunCommand(ui, h, IDC_MAIN_REGIST_ADJUSTMENT);
             emu.SetPresent(TRUE);
+            owedBefore = scanner->OwesResistData();
             c.setPair(ui, h);
+            owedAfterSet = scanner->OwesResistData();
             emu.ClearLog();
             next = RunCommand(ui, h, IDC_MAIN_REGIST_SENSOR);
             nextPairs = TakenPairs();
         });
         ASSERT_EQ(2u, failed.size());
         EXPECT_TRUE(EndsWith(failed[0], kTemporaryValuesKept)) << failed[0];
+        EXPECT_TRUE(owedBefore);
+        EXPECT_EQ(!c.byTheTool, owedAfterSet);
         EXPECT_TRUE(next.empty()) << next.front();
         EXPECT_TRUE(nextPairs.empty());
         EXPECT_GE(LastIndexOf(0xFF, 0xAF), 0) << "the step ran";
