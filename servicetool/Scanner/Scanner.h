@@ -299,6 +299,10 @@ public:
     void CmdSetDfdMode(BOOL bOn);
     void CmdGetResistData(int& nA, int& nB);
     void CmdSetResistData(int nA, int nB);
+    // How many registration pairs the scanner took (CmdSetResistData that
+    // did not fail) since the program started: a pair owed to the scanner
+    // is overtaken by any pair written after it.
+    DWORD GetResistWriteCount();
     void CmdGetImprinterResistData(int& nA, int& nB);
     void CmdSetImprinterResistData(int nA, int nB);
     WORD CmdGetFeedSensorLevel();
@@ -397,6 +401,8 @@ private:
     // Set (under the device lock) while a hardware error is being
     // translated, so that the diagnostic read's own error is not.
     BOOL m_bInHardwareError = FALSE;
+    // Under the device lock (see GetResistWriteCount).
+    DWORD m_nResistWrites = 0;
 
 public:
     // ---- delay record: see ScannerDelayCommands.cpp ---------------------

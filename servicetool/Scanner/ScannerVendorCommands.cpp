@@ -230,7 +230,15 @@ void CScanner::CmdGetResistData(int& nA, int& nB)
 void CScanner::CmdSetResistData(int nA, int nB)
 {
     DebugLog("Set Resist Data = %d - %d\n", nB, nA);
+    CScannerLock lock(*this);
     SetWordPair(*this, ResistBlock(TxCdb::SetResistData, 0), nA, nB);
+    ++m_nResistWrites;
+}
+
+DWORD CScanner::GetResistWriteCount()
+{
+    CScannerLock lock(*this);
+    return m_nResistWrites;
 }
 
 void CScanner::CmdGetImprinterResistData(int& nA, int& nB)

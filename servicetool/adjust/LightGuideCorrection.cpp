@@ -348,5 +348,6 @@ int WriteDokotaiData(void* pSelector)
     CScannerParvane* pScanner = AfxGetScanner();
     if (!pScanner)
         throw new CCmdError("no scanner");
-    return WriteDokotaiData(*pScanner, pSelector ? *static_cast<const int*>(pSelector) : 0);
+    const int nSelector = pSelector ? *static_cast<const int*>(pSelector) : 0;
+    return pScanner->RunAdjustment([&] { return WriteDokotaiData(*pScanner, nSelector); });
 }

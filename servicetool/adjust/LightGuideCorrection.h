@@ -18,8 +18,9 @@ int MeasureDokotaiByPlate(CScannerEngine& scanner, CLCAInfoHeaderList& nearList,
 // and the flash (the scanner is left in boot mode). Always 0; failures are
 // thrown as a CCmdError.
 int WriteDokotaiData(CScannerEngine& scanner, int nSelector);
-// The same on the application's scanner, as a wait-dialog worker: pSelector
-// points to the int selector (null: 0).
+// The same on the application's scanner, as a wait-dialog worker entering
+// through CScannerEngine::RunAdjustment: pSelector points to the int
+// selector (null: 0).
 int WriteDokotaiData(void* pSelector);
 
 // Full paths of the two files in the temporary folder.

@@ -7,7 +7,6 @@
 #include "DebugLog.h"
 #include "Image.h"
 #include "ImageSensorAdjustment.h"
-#include "Localization.h"
 #include "Scanner.h"
 
 #include <stdio.h>
@@ -19,24 +18,10 @@ const char NotEnoughMemory[] = "Not enough memory.";
 const int RegistEdgeThreshold = 20;
 const int RegistSuspectLimit = 70;
 
-// What a run that could not give the scanner its old pair back leaves the
-// user to do.
-const char TemporaryValuesKept[] =
-    "The scanner still holds the temporary values of the Regist Adjustment.\nRun the Regist Adjustment again.";
-
 void TakeColumn(const CImage& image, CMemoryBlock& column, int x)
 {
     if (!image.GetColumn(column, x))
         throw new CCmdError(NotEnoughMemory);
-}
-
-// The cause, then what the user must know about the scanner.
-CCmdError* TemporaryValuesKeptError(const CCmdError& cause)
-{
-    CString text = cause.GetErrorMessage();
-    text += "\n";
-    text += TranslateString(TemporaryValuesKept);
-    return new CCmdError(text);
 }
 
 } // namespace
@@ -141,39 +126,6 @@ BOOL CScannerEngine::ReadRegistImage(CImage& image)
     return ReadPageThreaded(items, image);
 }
 
-BOOL CScannerEngine::OwesResistData()
-{
-    CScannerLock lock(*this);
-    return m_OwedResist.bOwed;
-}
-
-void CScannerEngine::WriteBackOwedResistData()
-{
-    CScannerLock lock(*this);
-    if (!m_OwedResist.bOwed)
-        return;
-    try {
-        CmdSetResistData(m_OwedResist.nA, m_OwedResist.nB);
-    } catch (CCmdError* e) {
-        CCmdErrorPtr error(e);
-        DebugLog("Regist Adjustment: the stored pair is not back: %s\n", (LPCSTR)error->GetErrorMessage());
-        throw TemporaryValuesKeptError(*error);
-    }
-    m_OwedResist.bOwed = FALSE;
-    DebugLog("Regist Adjustment: the stored pair %d %d is back\n", m_OwedResist.nA, m_OwedResist.nB);
-}
-
-BOOL CScannerEngine::RestoreOwedResistData()
-{
-    try {
-        WriteBackOwedResistData();
-    } catch (CCmdError* e) {
-        CCmdErrorPtr dropped(e);
-        return FALSE;
-    }
-    return TRUE;
-}
-
 void CScannerEngine::RegistAdjustment()
 {
     tagSETTING& s = m_Setting;
@@ -181,7 +133,7 @@ void CScannerEngine::RegistAdjustment()
     PostTranslatedProgress(*this, "Regist Adjustment");
     // A pair an earlier run could not give back would be read below as the
     // stored one, and the temporary values kept for good.
-    WriteBackOwedResistData();
+    SettleOwedResistData();
 
     SetResolution(300, 300);
     SetLines(GetMaxLines());
@@ -198,17 +150,10 @@ void CScannerEngine::RegistAdjustment()
 
     int oldA = 0, oldB = 0;
     CmdGetResistData(oldA, oldB);
-    {
-        // Owed from before the temporary values are sent: the scanner may
-        // take them and leave before it says so.
-        CScannerLock lock(*this);
-        m_OwedResist.bOwed = TRUE;
-        m_OwedResist.nA = oldA;
-        m_OwedResist.nB = oldB;
-    }
+    OwedResistData owed = NoteStoredResistData(oldA, oldB);
     try {
         const int r = s.wYResolution * (int)m_Settings.m_ResistMax / 600;
-        CmdSetResistData(r, -r);
+        SendRunResistData(owed, r, -r);
 
         // The page must end at the sheet and the reader must send its own
         // scan commands.
@@ -231,7 +176,7 @@ void CScannerEngine::RegistAdjustment()
         const int Bm = SearchBottomEdgeOfTwo(columnA, columnB, RegistEdgeThreshold);
         const RegistCorrection c = ComputeRegistCorrection(T, Bm, s.wYResolution, r);
         PostTranslatedProgress(*this, "Saving Regist Data...");
-        CmdSetResistData(c.off, -c.h);
+        SendRunResistData(owed, c.off, -c.h);
         if (RegistCorrectionSuspect(c)) {
             CString text;
             text.Format("Regist Adjustment may have failed.\nOnRegist : %d OffRegist : %d\n", -c.h, c.off);
@@ -240,11 +185,10 @@ void CScannerEngine::RegistAdjustment()
         }
     } catch (CCmdError* e) {
         CCmdErrorPtr error(e);
-        if (!RestoreOwedResistData())
-            throw TemporaryValuesKeptError(*error);
+        GiveBackStoredResistData(owed, error.get());
         throw error.release();
+    } catch (...) {
+        GiveBackStoredResistData(owed, nullptr);
+        throw;
     }
-    // The corrections are the run's result: nothing is owed.
-    CScannerLock lock(*this);
-    m_OwedResist.bOwed = FALSE;
 }

@@ -142,20 +142,36 @@ public:
     void CheckSensorConnected();
     void AdjustDocumentSensor();
 
-    // ---- registration: see servicetool/adjust/RegistAdjustment.cpp -----
+    // ---- registration: see servicetool/adjust/RegistAdjustment.cpp and
+    // OwedResistData.cpp ------------------------------------------------
     // Measures a dark chart's edges and stores the two corrections; any
     // error after the stored pair was read writes that pair back first.
-    // When that write fails too, the pair stays owed (below) and the error
-    // tells the user that the scanner still holds the temporary values; an
-    // owed pair is written back before the adjustment measures again.
+    // When that write fails too, the pair stays owed (below) and the error,
+    // the first one with its own sense, says in its detail that the scanner
+    // still holds the temporary values.
     void RegistAdjustment();
-    // Writes back a pair the registration adjustment still owes the
-    // scanner. TRUE when nothing is owed any more; FALSE (still owed) when
-    // the scanner did not take it. Device errors stay here.
-    BOOL RestoreOwedResistData();
-    BOOL OwesResistData();
     // One threaded 8-bit grey scan of a whole page; FALSE without a page.
     BOOL ReadRegistImage(CImage& image);
+
+    // Every adjustment the tool runs, whichever box runs it, goes through
+    // here on that box's worker: a registration pair an earlier run still
+    // owes is settled first, so that no adjustment measures on the
+    // temporary values. What the adjustment returns is handed back.
+    template <class TAdjustment>
+    auto RunAdjustment(TAdjustment&& adjustment) -> decltype(adjustment())
+    {
+        SettleOwedResistData();
+        return adjustment();
+    }
+    // Settles a pair the registration adjustment still owes. The pair goes
+    // back only over what that run sent: a pair written since, another
+    // serial number or another pair on the scanner drops the debt (debug
+    // log) and nothing is written. In the boot program it stays owed. A
+    // device error leaves it owed and is thrown with the temporary values
+    // named in its detail.
+    void SettleOwedResistData();
+    // TRUE while a pair is owed and no pair was written since.
+    BOOL OwesResistData();
 
 private:
     void BeforeScanAlloc(ScanAlloc what, INT_PTR nBytes)
@@ -175,16 +191,32 @@ private:
     // Takes the reader's records up to its end record, giving its blocks
     // back, so that a reader that goes on never waits for a block.
     void DrainRawQueue();
-    // The pair read before the registration adjustment sent its temporary
-    // values, kept until the scanner holds it again. Under the device lock.
+    // What a registration adjustment owes the scanner should it fail and
+    // its stored pair not go back: that pair, the pairs the run sent (its
+    // temporary values and its corrections), the unit's serial number, and
+    // the scanner's count of pairs taken when the debt arose.
     struct OwedResistData {
         BOOL bOwed = FALSE;
         int nA = 0;
         int nB = 0;
-    } m_OwedResist;
-    // Writes the owed pair back; a failure throws the error that tells the
-    // user, the pair still owed.
-    void WriteBackOwedResistData();
+        std::vector<std::pair<int, int>> sent;
+        BOOL bSerialKnown = FALSE;
+        CString strSerial;
+        DWORD nResistWrites = 0;
+    };
+    // Under the device lock.
+    OwedResistData m_OwedResist;
+    // What the run will owe should it fail: the stored pair it read, and
+    // the serial number of the unit holding it.
+    OwedResistData NoteStoredResistData(int nA, int nB);
+    // The run's pair to the scanner, noted as sent first: the scanner may
+    // take it and leave before it answers.
+    void SendRunResistData(OwedResistData& owed, int nA, int nB);
+    // The stored pair back after a failed run; when the scanner does not
+    // take it, it is owed and error (the run's, when a device error ended
+    // it) says so.
+    void GiveBackStoredResistData(OwedResistData& owed, CCmdError* pError);
+    void DropOwedResistData(const char* pszWhy);
     // Reads the flash under a written block back and compares it.
     void ReadBackAndCompare(const CAddressData& written);
 

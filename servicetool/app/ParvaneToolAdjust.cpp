@@ -87,14 +87,6 @@ void CParvaneToolDlg::LeaveBootProgram()
     m_bScannerReturnOwed = FALSE;
 }
 
-void CParvaneToolDlg::PrepareAdjustment()
-{
-    LeaveBootProgram();
-    CScannerParvane* pScanner = AfxGetScanner();
-    if (pScanner && !pScanner->m_bBootMode)
-        pScanner->RestoreOwedResistData();
-}
-
 void CParvaneToolDlg::NoteLightGuideFailure()
 {
     CScannerParvane* pScanner = AfxGetScanner();
@@ -120,7 +112,7 @@ void CParvaneToolDlg::OnAllAdjustment()
 
 void CParvaneToolDlg::OnRegistSensorAdjustment()
 {
-    PrepareAdjustment();
+    LeaveBootProgram();
     CWaitDialog dlg(this);
     dlg.SetMessage(NumberedText(NextRunNumber(), "RegistSensorAdjustment"), TRUE);
     if (dlg.Run(RunRegistSensorAdjustment, this) != 0)
@@ -129,7 +121,6 @@ void CParvaneToolDlg::OnRegistSensorAdjustment()
 
 void CParvaneToolDlg::OnRegistAdjustment()
 {
-    // The adjustment box's worker gives back an owed registration pair.
     LeaveBootProgram();
     CAdjustmentDlg dlg(this);
     dlg.m_pOperationParam = this;
@@ -144,7 +135,6 @@ void CParvaneToolDlg::OnRegistAdjustment()
 
 void CParvaneToolDlg::OnLightAdjustment()
 {
-    // The adjustment box's worker gives back an owed registration pair.
     LeaveBootProgram();
     {
         CAdjustmentDlg dlg(this);
@@ -169,7 +159,7 @@ void CParvaneToolDlg::OnLightAdjustment()
 
 void CParvaneToolDlg::OnLightAdjustmentByPlate()
 {
-    PrepareAdjustment();
+    LeaveBootProgram();
     {
         CWaitDialog dlg(this);
         int nSelector = LightByPlate;
@@ -188,7 +178,6 @@ void CParvaneToolDlg::OnLightAdjustmentByPlate()
 
 void CParvaneToolDlg::OnDocumentSensorAdjustment()
 {
-    // The adjustment box's worker gives back an owed registration pair.
     LeaveBootProgram();
     CAdjustmentDlg dlg(this);
     dlg.m_pfnOperation = AdjustDocumentSensor;

@@ -104,11 +104,6 @@ private:
     // A scanner that a light-guide step left in its boot program is brought
     // back before the next adjustment step sends main-firmware commands.
     void LeaveBootProgram();
-    // Before an adjustment step that runs in a wait box: the scanner back
-    // from a boot program it was left in, and a registration pair an earlier
-    // run could not give back written back (an adjustment box's worker does
-    // the latter itself).
-    void PrepareAdjustment();
     // After a failed light-guide step: the scanner may be in its boot
     // program already.
     void NoteLightGuideFailure();

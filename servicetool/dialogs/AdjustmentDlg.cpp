@@ -9,7 +9,6 @@
 #include "TranslateDialog.h"
 #include "WinThread.h"
 
-
 std::vector<CAdjustmentDlg::SequenceStep> CAdjustmentDlg::BuiltInSequence()
 {
     return {
@@ -26,8 +25,6 @@ CAdjustmentDlg::~CAdjustmentDlg()
 {
     WaitForWorker();
     delete m_pThread;
-    if (m_hUser32)
-        ::FreeLibrary(m_hUser32);
 }
 
 void CAdjustmentDlg::WaitForWorker()
@@ -60,8 +57,6 @@ BOOL CAdjustmentDlg::OnInitDialog()
     m_hThread = pThread->m_hThread;
     pThread->ResumeThread();
     SetTimer(TimerProgress, ProgressPeriod);
-    m_hNotify = RegisterStillImageArrivals(m_hWnd, m_hUser32, m_pfnRegisterDeviceNotification,
-                                           m_pfnUnregisterDeviceNotification);
     if (CWnd* pPicture = GetDlgItem(IDC_ADJUSTMENT_PICTURE))
         pPicture->ShowWindow(SW_HIDE);
     return TRUE;
@@ -69,13 +64,6 @@ BOOL CAdjustmentDlg::OnInitDialog()
 
 void CAdjustmentDlg::OnTimer(UINT_PTR nIDEvent)
 {
-    if (nIDEvent == TimerRestore) {
-        KillTimer(TimerRestore);
-        CScannerParvane* pScanner = AfxGetScanner();
-        if (pScanner && pScanner->OwesResistData())
-            pScanner->RestoreOwedResistData();
-        return;
-    }
     if (nIDEvent != TimerProgress) {
         CDialog::OnTimer(nIDEvent);
         return;
@@ -92,18 +80,8 @@ void CAdjustmentDlg::OnTimer(UINT_PTR nIDEvent)
 
 void CAdjustmentDlg::OnDestroy()
 {
-    UnregisterStillImageArrivals(m_hNotify, m_pfnUnregisterDeviceNotification);
     WaitForWorker();
     CDialog::OnDestroy();
-}
-
-BOOL CAdjustmentDlg::OnDeviceChange(UINT nEventType, DWORD_PTR)
-{
-    // Only once the worker is done with the device: a pair written back in
-    // the middle of a measurement would spoil it.
-    if (nEventType == DBT_DEVICEARRIVAL && m_bDeviceIdle)
-        SetTimer(TimerRestore, RestoreDelay);
-    return TRUE;
 }
 
 UINT CAdjustmentDlg::RunOperation(LPVOID pParam)
@@ -137,7 +115,6 @@ void CAdjustmentDlg::Guarded(Body body, BOOL bTranslateAgain)
             CCmdErrorPtr error(e);
             text = error->GetErrorMessage();
         }
-        m_bDeviceIdle = 1;
         ShowFailure(bTranslateAgain ? TranslateString(text) : text);
     } catch (CException* e) {
         e->Delete();
@@ -145,25 +122,17 @@ void CAdjustmentDlg::Guarded(Body body, BOOL bTranslateAgain)
     } catch (...) {
         m_bFailed = TRUE;
     }
-    m_bDeviceIdle = 1;
 }
-
-// What an earlier registration adjustment could not give back goes first:
-// no adjustment measures on its temporary values.
-namespace {
-void GiveBackOwedResistData()
-{
-    if (CScannerParvane* pScanner = AfxGetScanner())
-        pScanner->RestoreOwedResistData();
-}
-} // namespace
 
 void CAdjustmentDlg::Operation()
 {
     Guarded(
         [this] {
-            GiveBackOwedResistData();
-            m_pfnOperation(m_pOperationParam);
+            CScannerParvane* pScanner = AfxGetScanner();
+            if (pScanner)
+                pScanner->RunAdjustment([this] { m_pfnOperation(m_pOperationParam); });
+            else
+                m_pfnOperation(m_pOperationParam);
         },
         TRUE);
 }
@@ -172,16 +141,17 @@ void CAdjustmentDlg::Sequence()
 {
     Guarded(
         [this] {
-            GiveBackOwedResistData();
             CScannerParvane& scanner = *AfxGetScanner();
-            scanner.CmdObjectPosition(0);
-            for (const SequenceStep& step : m_Sequence) {
-                if (!(this->*step.pFlag))
-                    continue;
-                if (step.pszText)
-                    SetDlgItemText(IDC_ADJUSTMENT_TEXT, NumberedText(m_nNumber, TranslateString(step.pszText)));
-                step.run(scanner);
-            }
+            scanner.RunAdjustment([this, &scanner] {
+                scanner.CmdObjectPosition(0);
+                for (const SequenceStep& step : m_Sequence) {
+                    if (!(this->*step.pFlag))
+                        continue;
+                    if (step.pszText)
+                        SetDlgItemText(IDC_ADJUSTMENT_TEXT, NumberedText(m_nNumber, TranslateString(step.pszText)));
+                    step.run(scanner);
+                }
+            });
         },
         FALSE);
 }

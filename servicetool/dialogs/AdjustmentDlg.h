@@ -7,9 +7,7 @@
 #include "BitmapDraw.h"
 #include "CDialog.h"
 #include "TulmoToolIIResource.h"
-#include "WaitDeviceArrival.h"
 
-#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -20,9 +18,6 @@ class CAdjustmentDlg : public CDialog {
 public:
     enum { IDD = IDD_ADJUSTMENT };
     enum { TimerProgress = 100, ProgressPeriod = 100 };
-    // A scanner that comes back while the failure is shown gets what the run
-    // still owes it once it had this long to settle.
-    enum { TimerRestore = 101, RestoreDelay = 4000 };
 
     // One step of sequence mode: run when its flag is set, after the text
     // (translated and numbered) is shown, if it has one.
@@ -42,7 +37,6 @@ public:
     void OnCancel() override {}
     void OnTimer(UINT_PTR nIDEvent) override;
     void OnDestroy() override;
-    BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData) override;
 
     int (*m_pfnOperation)(void*) = nullptr;
     void* m_pOperationParam = nullptr;
@@ -67,10 +61,4 @@ private:
     CWinThread* m_pThread = nullptr;
     HANDLE m_hThread = nullptr;
     CBitmapDraw m_Picture;
-    // Set by the worker once it sends the device nothing more.
-    std::atomic<int> m_bDeviceIdle{0};
-    HDEVNOTIFY m_hNotify = nullptr;
-    HMODULE m_hUser32 = nullptr;
-    PFN_REGISTERDEVICENOTIFICATIONA m_pfnRegisterDeviceNotification = nullptr;
-    PFN_UNREGISTERDEVICENOTIFICATION m_pfnUnregisterDeviceNotification = nullptr;
 };

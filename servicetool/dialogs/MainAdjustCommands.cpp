@@ -15,17 +15,19 @@ int RunRegistSensorAdjustment(void*)
     CScannerParvane* pScanner = AfxGetScanner();
     if (!pScanner)
         return 0;
-    CScannerSettings& settings = pScanner->m_Settings;
-    if (!pScanner->m_bBootMode && settings.m_SensorAdjustInitialValue != 0) {
-        pScanner->SetRegistSensorTarget(settings.m_RegistSrTarget);
-        pScanner->SetCardApproachSensorTarget(settings.m_CardApproachSrTarget);
-        pScanner->SetCardApproachSensorVoltage(settings.m_CardApproachSrSlice);
-    }
-    CCDB cdb(TxCdb::WriteControlPage, (INT_PTR)sizeof TxCdb::WriteControlPage);
-    cdb.SetUInt24(TxCdb::VendorLength, ControlPage::StartLevelling);
-    const BYTE start = 0;
-    pScanner->WriteRawDispatch(cdb, &start, sizeof start);
-    return 0;
+    return pScanner->RunAdjustment([pScanner] {
+        CScannerSettings& settings = pScanner->m_Settings;
+        if (!pScanner->m_bBootMode && settings.m_SensorAdjustInitialValue != 0) {
+            pScanner->SetRegistSensorTarget(settings.m_RegistSrTarget);
+            pScanner->SetCardApproachSensorTarget(settings.m_CardApproachSrTarget);
+            pScanner->SetCardApproachSensorVoltage(settings.m_CardApproachSrSlice);
+        }
+        CCDB cdb(TxCdb::WriteControlPage, (INT_PTR)sizeof TxCdb::WriteControlPage);
+        cdb.SetUInt24(TxCdb::VendorLength, ControlPage::StartLevelling);
+        const BYTE start = 0;
+        pScanner->WriteRawDispatch(cdb, &start, sizeof start);
+        return 0;
+    });
 }
 
 void InquireBoardCheckInfo(CScanner& scanner)

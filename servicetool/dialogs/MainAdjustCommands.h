@@ -6,11 +6,11 @@
 
 class CScanner;
 
-// Wait-box worker of the registration-sensor adjustment: the stored sensor
-// targets (when the "SensorAdjustInitialValue" setting asks for them and
-// the main firmware answers; their own errors are dropped), then the
-// firmware's own sensor levelling, whose device error is thrown. pParam is
-// not used. Returns 0.
+// Wait-box worker of the registration-sensor adjustment, entering through
+// CScannerEngine::RunAdjustment: the stored sensor targets (when the
+// "SensorAdjustInitialValue" setting asks for them and the main firmware
+// answers; their own errors are dropped), then the firmware's own sensor
+// levelling, whose device error is thrown. pParam is not used. Returns 0.
 int RunRegistSensorAdjustment(void* pParam);
 
 // The board check's INQUIRY of the device-information page with room for 48

@@ -7,6 +7,7 @@
 #include "SRecordLines.h"
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -37,18 +38,18 @@ protected:
 };
 
 // The scanner leaves right after it took the temporary values. The runner
-// says what that means; a scanner plugged back while its box is up gets
-// the old pair at once, one plugged back later gets it before the next
-// registration adjustment measures.
-TEST_F(InterruptedStepsTest, AScannerUnpluggedAfterTheTemporaryValuesGetsTheOldPairBack)
+// shows the device's own error with what it means; the scanner keeps the
+// temporary values whether it comes back while the box is up or later (no
+// window's thread writes to it on its arrival), and the next registration
+// adjustment gives the old pair back before it measures.
+TEST_F(InterruptedStepsTest, AScannerUnpluggedAfterTheTemporaryValuesGetsTheOldPairBackAtTheNextAdjustment)
 {
     for (const bool backDuringTheBox : {true, false}) {
         SCOPED_TRACE(backDuringTheBox ? "back while the box is up" : "back after the command");
         LoadRegistChart();
         std::vector<std::string> boxes, again;
         std::vector<BYTE> heldWhileAway, heldAfterBox;
-        bool restoredInBox = false;
-        std::vector<std::vector<BYTE>> againPairs;
+        std::vector<std::vector<BYTE>> failedRunPairs, againPairs;
         RunWithRole(RoleService, [&](UiDriver& ui, HWND h) {
             emu.ClearLog();
             emu.LeaveAfter(EMU_VENDOR_COMMAND(0x48), 1);
@@ -56,40 +57,105 @@ TEST_F(InterruptedStepsTest, AScannerUnpluggedAfterTheTemporaryValuesGetsTheOldP
                 if (!EndsWith(text, kTemporaryValuesKept))
                     return;
                 heldWhileAway = emu.VendorItem("resist");
-                if (backDuringTheBox) {
+                if (backDuringTheBox)
                     emu.SetPresent(TRUE);
-                    restoredInBox = ui.WaitFor([&] { return emu.VendorItem("resist") == kOldPair; }, 30000);
-                }
             });
             heldAfterBox = emu.VendorItem("resist");
-            if (!backDuringTheBox) {
-                emu.SetPresent(TRUE);
-                LoadRegistChart();
-                ASSERT_TRUE(emu.SetVendorItem("resist", kTemporary.data(), (DWORD)kTemporary.size()));
-                emu.ClearLog();
-                again = RunCommand(ui, h, IDC_MAIN_REGIST_ADJUSTMENT);
-                againPairs = TakenPairs();
-            }
+            failedRunPairs = TakenPairs();
+            emu.SetPresent(TRUE);
+            LoadRegistChart();
+            ASSERT_TRUE(emu.SetVendorItem("resist", kTemporary.data(), (DWORD)kTemporary.size()));
+            emu.ClearLog();
+            again = RunCommand(ui, h, IDC_MAIN_REGIST_ADJUSTMENT);
+            againPairs = TakenPairs();
         });
         ASSERT_EQ(2u, boxes.size());
-        EXPECT_TRUE(EndsWith(boxes[0], kTemporaryValuesKept)) << boxes[0];
-        EXPECT_GT(boxes[0].size(), sizeof kTemporaryValuesKept) << "the cause comes first";
+        EXPECT_TRUE(EndsWith(boxes[0], std::string(" - ") + kTemporaryValuesKept)) << boxes[0];
+        EXPECT_GT(boxes[0].size(), sizeof kTemporaryValuesKept + 3) << "the device's error comes first";
         EXPECT_EQ("Regist Adjustment : Error", boxes[1]);
         EXPECT_EQ(kTemporary, heldWhileAway);
-        if (backDuringTheBox) {
-            EXPECT_TRUE(restoredInBox);
-            EXPECT_EQ(kOldPair, heldAfterBox);
-            EXPECT_FALSE(scanner->OwesResistData());
-        } else {
-            EXPECT_EQ(kTemporary, heldAfterBox);
-            EXPECT_TRUE(again.empty()) << again.front();
-            ASSERT_EQ(3u, againPairs.size());
-            EXPECT_EQ(kOldPair, againPairs[0]) << "the owed pair first";
-            EXPECT_EQ(kTemporary, againPairs[1]);
-            EXPECT_EQ(kCorrections, againPairs[2]);
-            EXPECT_EQ(kCorrections, emu.VendorItem("resist"));
-            EXPECT_FALSE(scanner->OwesResistData());
-        }
+        EXPECT_EQ(kTemporary, heldAfterBox);
+        EXPECT_EQ(std::vector<std::vector<BYTE>>{kTemporary}, failedRunPairs);
+        EXPECT_TRUE(again.empty()) << again.front();
+        ASSERT_EQ(3u, againPairs.size());
+        EXPECT_EQ(kOldPair, againPairs[0]) << "the owed pair first";
+        EXPECT_EQ(kTemporary, againPairs[1]);
+        EXPECT_EQ(kCorrections, againPairs[2]);
+        EXPECT_EQ(kCorrections, emu.VendorItem("resist"));
+        EXPECT_FALSE(scanner->OwesResistData());
+    }
+}
+
+// After the failed restore the scanner came back and its pair changed: set
+// by hand through Manual Registration Adjustment (even to the very values
+// the run had sent) or Regist Data, or found set elsewhere. The next
+// adjustment step leaves that pair alone and shows nothing about it.
+TEST_F(InterruptedStepsTest, APairSetAfterTheFailedRestoreIsKept)
+{
+    const struct {
+        const char* name;
+        std::function<void(UiDriver&, HWND)> setPair;
+        std::vector<BYTE> expected;
+        bool byTheTool;  // a good write of the tool's own settles the debt at once
+    } cases[] = {
+        {"Manual Registration Adjustment, Set as shown",
+         [&](UiDriver& ui, HWND h) {
+             ui.Click(h, IDC_MAIN_MANUAL_REGIST);
+             HWND hManual = ui.WaitForDialog("Manual Registration Adjustment");
+             EXPECT_EQ("4.2", ui.Text(hManual, IDC_MREG_BOTTOM));
+             ui.Click(hManual, IDC_MREG_SET);
+             ui.Click(hManual, IDOK);
+             ui.WaitUntilClosed(hManual);
+         },
+         kTemporary, true},
+        {"Regist Data",
+         [&](UiDriver& ui, HWND h) {
+             ui.Click(h, IDC_MAIN_TEST);
+             HWND hTest = ui.WaitForDialog("Test");
+             ui.Click(hTest, IDC_TEST_REGIST_DATA);
+             HWND hData = ui.WaitForDialog("K480IITool");
+             ui.SetText(hData, IDC_RDATA_BOTTOM, "8");
+             ui.SetText(hData, IDC_RDATA_TOP, "0");
+             ui.Click(hData, IDC_RDATA_SET);
+             ui.Click(hData, IDCANCEL);
+             ui.WaitUntilClosed(hData);
+             ui.Click(hTest, IDC_TEST_CLOSE);
+             ui.WaitUntilClosed(hTest);
+         },
+         kCorrections, true},
+        {"set elsewhere while the scanner was away",
+         [&](UiDriver&, HWND) {
+             const std::vector<BYTE> other = {0, 33, 0xFF, 0xD4};  // (33, -44)
+             ASSERT_TRUE(emu.SetVendorItem("resist", other.data(), (DWORD)other.size()));
+         },
+         {0, 33, 0xFF, 0xD4}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadRegistChart();
+        std::vector<std::string> failed, next;
+        std::vector<std::vector<BYTE>> nextPairs;
+        bool owedBefore = false, owedAfterSet = false;
+        RunWithRole(RoleAdmin, [&](UiDriver& ui, HWND h) {
+            emu.LeaveAfter(EMU_VENDOR_COMMAND(0x48), 1);
+            failed = RunCommand(ui, h, IDC_MAIN_REGIST_ADJUSTMENT);
+            emu.SetPresent(TRUE);
+            owedBefore = scanner->OwesResistData();
+            c.setPair(ui, h);
+            owedAfterSet = scanner->OwesResistData();
+            emu.ClearLog();
+            next = RunCommand(ui, h, IDC_MAIN_REGIST_SENSOR);
+            nextPairs = TakenPairs();
+        });
+        ASSERT_EQ(2u, failed.size());
+        EXPECT_TRUE(EndsWith(failed[0], kTemporaryValuesKept)) << failed[0];
+        EXPECT_TRUE(owedBefore);
+        EXPECT_EQ(!c.byTheTool, owedAfterSet);
+        EXPECT_TRUE(next.empty()) << next.front();
+        EXPECT_TRUE(nextPairs.empty());
+        EXPECT_GE(LastIndexOf(0xFF, 0xAF), 0) << "the step ran";
+        EXPECT_EQ(c.expected, emu.VendorItem("resist"));
+        EXPECT_FALSE(scanner->OwesResistData());
     }
 }
 

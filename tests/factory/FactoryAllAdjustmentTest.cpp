@@ -4,6 +4,7 @@
 // step; and the serial sequence around it when the written serial number
 // does not read back.
 #include "FactoryDialogFixture.h"
+#include "OwnedMessageBox.h"
 #include "SenseCodes.h"
 
 #include <atomic>
@@ -168,4 +169,61 @@ TEST_F(FactoryAllAdjustmentTest, ASerialNumberThatDoesNotReadBackIsReportedAndIt
     const std::vector<BYTE> after = CounterPageBytes();
     EXPECT_TRUE(std::equal(before.begin() + CounterPage::SerialNumber, before.begin() + CounterPage::SerialNumber + 16,
                            after.begin() + CounterPage::SerialNumber));
+}
+
+// A registration adjustment left the scanner owing its stored pair (it was
+// unplugged right after the temporary values). The first step of All
+// Adjustment, the registration-sensor step, gives the pair back before its
+// own levelling, also when that levelling then fails and ends the run.
+TEST_F(FactoryAllAdjustmentTest, TheRegistrationSensorStepGivesTheOwedPairBackFirst)
+{
+    CFactoryVSToolDlg::SetAdjustmentWorkers(nullptr, LightWorker);
+    const std::vector<BYTE> oldPair = {0, 20, 0xFF, 0xF6};
+    const std::vector<BYTE> temporary = {0, 100, 0xFF, 0x9C};
+    emu.LeaveAfter(EMU_VENDOR_COMMAND(0x48), 1);
+    std::unique_ptr<CCmdError> error = CatchCmdError([&] { scanner->RegistAdjustment(); });
+    ASSERT_NE(nullptr, error.get());
+    ASSERT_TRUE(scanner->OwesResistData());
+    emu.SetPresent(TRUE);
+    ASSERT_EQ(temporary, emu.VendorItem("resist"));
+    // The three stored sensor targets (their errors dropped), then the
+    // levelling, which fails.
+    scanner->m_Settings.m_SensorAdjustInitialValue = 1;
+    emu.InjectSense(EMU_VENDOR_COMMAND(0xAF), SENSE_INTERNAL_FAILURE, 4);
+    emu.ClearLog();
+    Run(
+        [&](UiDriver& ui) {
+            HWND h = PassFirstShow(ui);
+            ui.Click(h, IDC_FACTORY_ALL_ADJUST);
+            // The wait box's worker shows the device error from its own
+            // thread.
+            HWND hBox = nullptr;
+            ASSERT_TRUE(ui.WaitFor([&] { return (hBox = FindProcessMessageBox()) != nullptr; }, 60000));
+            EXPECT_EQ("Scanner hardware problem.", ui.MessageBoxText(hBox));
+            ui.AnswerMessageBox(hBox, IDOK);
+            EXPECT_EQ("Regist Sensor Adjustment : Error", ui.AnswerNextMessageBox(IDOK));
+            EXPECT_TRUE(ui.WaitFor([&] { return dlg.m_nBusy == 0; }, 10000));
+            ui.SetCheck(h, IDC_FACTORY_COUNTER_CLEAR, false);
+            ui.Click(h, IDCANCEL);
+        },
+        120000);
+    emu.ClearFaults();
+    EXPECT_EQ(oldPair, emu.VendorItem("resist"));
+    EXPECT_FALSE(scanner->OwesResistData());
+    int pairWrite = -1, levelling = -1;
+    size_t scans = 0;
+    const std::vector<ScannerCommand> commands = Commands();
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const ScannerCommand& c = commands[i];
+        if (c.Opcode() == 0xFF && c.entry.cdb[2] == 0x48 && pairWrite < 0)
+            pairWrite = (int)i;
+        if (c.Opcode() == 0xFF && c.entry.cdb[2] == 0xAF && levelling < 0)
+            levelling = (int)i;
+        scans += c.Opcode() == 0x1B;
+    }
+    ASSERT_GE(pairWrite, 0);
+    EXPECT_EQ(oldPair, DataOut(commands[pairWrite]));
+    EXPECT_LT(pairWrite, levelling) << "before the step's own commands";
+    EXPECT_EQ(0u, scans) << "no registration adjustment ran";
+    EXPECT_EQ(std::vector<std::string>{}, g_texts) << "the light step never ran";
 }

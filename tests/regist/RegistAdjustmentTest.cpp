@@ -13,7 +13,9 @@
 #include "Localization.h"
 #include "Message.h"
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -130,6 +132,30 @@ protected:
             EXPECT_FALSE(boxSeen) << "no warning expected";
         }
         return error;
+    }
+
+    // The unit's serial number as its counter page holds it.
+    void SetSerial(const char* serial)
+    {
+        std::vector<BYTE> page = Page(CounterPage::DataType, CounterPage::Qualifier);
+        ASSERT_EQ((size_t)CounterPage::Size, page.size());
+        CounterPage::SetSerialNumber(page.data(), serial, strlen(serial));
+        SetPage(CounterPage::DataType, CounterPage::Qualifier, page);
+    }
+
+    // The scanner takes the temporary values and leaves the bus, as when it
+    // is unplugged there: the stored pair cannot go back and stays owed.
+    // With bBack it is plugged back, the log emptied.
+    void LeaveOwingThePair(bool bBack = true)
+    {
+        emu.LeaveAfter(EMU_VENDOR_COMMAND(kSetResist), 1);
+        std::unique_ptr<CCmdError> error = Run();
+        ASSERT_NE(nullptr, error.get());
+        ASSERT_TRUE(scanner->OwesResistData());
+        ASSERT_EQ(Pair(kR, -kR), emu.VendorItem("resist"));
+        if (bBack)
+            emu.SetPresent(TRUE);
+        emu.ClearLog();
     }
 
     // SCAN blocks of the sheet (not the reference windows).
@@ -317,8 +343,9 @@ TEST_F(RegistAdjustmentTest, DeviceErrorsAfterTheReadRestoreTheOldData)
     EXPECT_FALSE(scanner->IsReaderRunning()) << "the scan threads are stopped";
 
     // The restoring write fails as well: the user learns that the scanner
-    // may still hold the temporary values, and the pair stays owed until
-    // the scanner takes it.
+    // may still hold the temporary values, and the pair stays owed. Here
+    // the scanner never took them: the next adjustment finds the stored
+    // pair on it and writes nothing.
     ASSERT_TRUE(emu.SetSheets(&chart, 1));
     emu.ClearLog();
     emu.InjectSense(EMU_VENDOR_COMMAND(kSetResist), 0x05, 0x26, 0x00, 2);
@@ -330,11 +357,10 @@ TEST_F(RegistAdjustmentTest, DeviceErrorsAfterTheReadRestoreTheOldData)
     EXPECT_EQ(Pair(20, -10), emu.VendorItem("resist"));
     EXPECT_TRUE(scanner->OwesResistData());
     emu.ClearLog();
-    EXPECT_TRUE(scanner->RestoreOwedResistData());
-    EXPECT_EQ(std::vector<std::vector<BYTE>>{Pair(20, -10)}, ResistWrites());
+    scanner->RunAdjustment([] {});
+    EXPECT_EQ(0u, ResistWrites().size());
     EXPECT_FALSE(scanner->OwesResistData());
-    EXPECT_TRUE(scanner->RestoreOwedResistData()) << "nothing owed: nothing sent";
-    EXPECT_EQ(1u, ResistWrites().size());
+    EXPECT_EQ(Pair(20, -10), emu.VendorItem("resist"));
 
     // Before the stored pair was read nothing is written back.
     ASSERT_TRUE(emu.SetSheets(&chart, 1));
@@ -473,9 +499,10 @@ TEST_F(RegistAdjustmentTest, AScannerGoneAfterTheTemporaryValuesGetsTheOldPairAt
     GetLocText().Clear();
 
     ASSERT_NE(nullptr, error.get());
-    const std::string expected = "\n" + Cp932(L"\x4E00\x6642\x5024\n\x518D\x5B9F\x884C");
+    // The device's own error first, then what the scanner is left with.
+    const std::string expected = Cp932(L"\x4E00\x6642\x5024\n\x518D\x5B9F\x884C");
     const std::string shown = (const char*)error->GetErrorMessage();
-    ASSERT_GT(shown.size(), expected.size());
+    ASSERT_GT(shown.size(), expected.size() + 3);
     EXPECT_EQ(expected, shown.substr(shown.size() - expected.size())) << shown;
     EXPECT_EQ(Pair(kR, -kR), emu.VendorItem("resist")) << "the temporary values stay on the scanner";
     EXPECT_TRUE(scanner->OwesResistData());
@@ -495,15 +522,135 @@ TEST_F(RegistAdjustmentTest, AScannerGoneAfterTheTemporaryValuesGetsTheOldPairAt
     EXPECT_EQ(Pair(8, 0), writes[2]);
     EXPECT_EQ(Pair(8, 0), emu.VendorItem("resist"));
     EXPECT_FALSE(scanner->OwesResistData());
-    // The owed pair went back before the stored pair was read.
-    int firstWrite = -1, firstRead = -1;
+    // The pair on the scanner was read before the owed one went back over
+    // it, and the run read the stored pair only after that.
+    std::vector<int> reads;
+    int firstWrite = -1;
     const std::vector<ScannerCommand> commands = Commands();
     for (size_t i = 0; i < commands.size(); ++i) {
         const ScannerCommand& c = commands[i];
         if (c.Opcode() == 0xFF && c.entry.cdb[2] == kSetResist && firstWrite < 0)
             firstWrite = (int)i;
-        if (c.Opcode() == 0xFF && c.entry.cdb[2] == kGetResist && firstRead < 0)
-            firstRead = (int)i;
+        if (c.Opcode() == 0xFF && c.entry.cdb[2] == kGetResist)
+            reads.push_back((int)i);
     }
-    EXPECT_LT(firstWrite, firstRead);
+    ASSERT_EQ(2u, reads.size());
+    EXPECT_LT(reads[0], firstWrite);
+    EXPECT_LT(firstWrite, reads[1]);
+}
+
+// The scanner is back after it took the temporary values. The next
+// adjustment reads what it holds first and writes the owed pair back only
+// over the run's own temporary values on the unit that took them; any
+// other pair, a pair written since, or another unit drops the debt with a
+// line in the debug log, and nothing is written. Settled once, it is gone.
+TEST_F(RegistAdjustmentTest, TheOwedPairGoesBackOnlyOverTheRunsTemporaryValues)
+{
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;  // what happened while the debt was owed
+        std::vector<BYTE> held;           // the pair on the scanner afterwards
+        bool writesBack;
+        const char* logged;
+    } cases[] = {
+        {"still the temporary values", [] {}, Pair(20, -10), true, "the stored pair 20 -10 is back"},
+        {"another pair (set elsewhere, or another unit)", [&] { SetStoredResist(33, -44); }, Pair(33, -44), false,
+         "the stored pair 20 -10 is no longer owed: the scanner holds another pair, 33 -44"},
+        {"another serial number", [&] { SetSerial("TXK-OTHER"); }, Pair(kR, -kR), false,
+         "the stored pair 20 -10 is no longer owed: serial number TXK-OTHER answers, not TXK-0001"},
+        {"a pair written since", [&] { scanner->CmdSetResistData(8, 0); }, Pair(8, 0), false,
+         "the stored pair 20 -10 is no longer owed: a pair was written since"},
+        {"the stored pair again", [&] { SetStoredResist(20, -10); }, Pair(20, -10), false,
+         "the stored pair 20 -10 is no longer owed: the scanner holds it again"},
+    };
+    const std::string log = TempPath(("owed-" + std::to_string(GetCurrentProcessId()) + ".log").c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
+        ASSERT_TRUE(emu.SetSheets(&chart, 1));
+        SetStoredResist(20, -10);
+        SetSerial("TXK-0001");
+        LeaveOwingThePair();
+        c.meanwhile();
+        emu.ClearLog();
+        DeleteFileA(log.c_str());
+        SetDebugLogFile(log.c_str());
+        std::unique_ptr<CCmdError> error = CatchCmdError([&] { scanner->RunAdjustment([] {}); });
+        SetDebugLogFile("");
+        ASSERT_EQ(nullptr, error.get()) << (const char*)error->GetErrorMessage();
+        const std::string logged = ReadAll(log);
+        EXPECT_NE(std::string::npos, logged.find(std::string("Regist Adjustment: ") + c.logged)) << logged;
+        EXPECT_EQ(c.writesBack ? std::vector<std::vector<BYTE>>{Pair(20, -10)} : std::vector<std::vector<BYTE>>{},
+                  ResistWrites());
+        EXPECT_EQ(c.held, emu.VendorItem("resist"));
+        EXPECT_FALSE(scanner->OwesResistData());
+
+        emu.ClearLog();
+        scanner->RunAdjustment([] {});
+        EXPECT_TRUE(Commands().empty()) << "settled once: the next adjustment sends nothing for it";
+    }
+    DeleteFileA(log.c_str());
+}
+
+// A restore that fails keeps the device's own error, its sense with it, and
+// names the temporary values beside it; so does a failed write of the owed
+// pair. A scanner still away keeps the debt.
+TEST_F(RegistAdjustmentTest, AFailedRestoreKeepsTheDevicesErrorBesideTheTemporaryValues)
+{
+    const std::string kept = std::string(" - ") + kTemporaryValuesKept;
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        std::function<std::unique_ptr<CCmdError>()> run;
+        int key, asc;
+        std::string message;
+    } cases[] = {
+        {"the temporary values refused, then the restore",
+         [&] { emu.InjectSense(EMU_VENDOR_COMMAND(kSetResist), 0x05, 0x26, 0x00, 2); }, [&] { return Run(); }, 0x05,
+         0x26, "Invalid field in parameter list." + kept},
+        {"the corrections refused, then the restore with another sense",
+         [&] {
+             emu.InjectSenseAfter(EMU_VENDOR_COMMAND(kSetResist), 1, 0x03, 0x11, 0x00, 1);
+             emu.InjectSense(EMU_VENDOR_COMMAND(kSetResist), 0x04, 0x44, 0x00, 1);
+         },
+         [&] { return Run(); }, 0x03, 0x11, "Unknown error. 3-17-0" + kept},
+        {"the owed pair refused by the scanner that is back",
+         [&] {
+             LeaveOwingThePair();
+             emu.InjectSense(EMU_VENDOR_COMMAND(kSetResist), 0x05, 0x24, 0x00, 1);
+         },
+         [&] { return CatchCmdError([&] { scanner->RunAdjustment([] {}); }); }, 0x05, 0x24, "Invalid cdb" + kept},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmuSheet chart = {EMU_SHEET_REGIST_CHART, 0};
+        ASSERT_TRUE(emu.SetSheets(&chart, 1));
+        SetStoredResist(20, -10);
+        emu.ClearLog();
+        c.fault();
+        std::unique_ptr<CCmdError> error = c.run();
+        ASSERT_NE(nullptr, error.get());
+        EXPECT_TRUE(error->HasSense());
+        EXPECT_EQ(c.key, error->GetSenseKey());
+        EXPECT_EQ(c.asc, error->GetASC());
+        EXPECT_EQ(c.message, std::string(error->GetErrorMessage()));
+        EXPECT_TRUE(scanner->OwesResistData());
+        emu.ClearFaults();
+        // Whatever the scanner holds now, the next adjustment settles it.
+        scanner->RunAdjustment([] {});
+        EXPECT_FALSE(scanner->OwesResistData());
+        EXPECT_EQ(Pair(20, -10), emu.VendorItem("resist"));
+    }
+
+    // Still away: nothing can be read, the debt stays, the user is told.
+    LeaveOwingThePair(false);
+    std::unique_ptr<CCmdError> error = CatchCmdError([&] { scanner->RunAdjustment([] {}); });
+    ASSERT_NE(nullptr, error.get());
+    const std::string shown = (const char*)error->GetErrorMessage();
+    EXPECT_NE(std::string::npos, shown.find(kept)) << shown;
+    EXPECT_TRUE(scanner->OwesResistData());
+    emu.SetPresent(TRUE);
+    scanner->RunAdjustment([] {});
+    EXPECT_FALSE(scanner->OwesResistData());
+    EXPECT_EQ(Pair(20, -10), emu.VendorItem("resist"));
 }
