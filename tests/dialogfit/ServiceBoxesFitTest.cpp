@@ -82,7 +82,7 @@ void ConfirmFileDialog(UiDriver& ui)
     ui.WaitUntilClosed(hFile);
 }
 
-// A top-level window of the process with this caption, also while a
+// A top-level window of the dialogs' thread with this caption, also while a
 // message box disables it.
 HWND WindowCaptioned(UiDriver& ui, const std::string& caption)
 {
@@ -170,9 +170,10 @@ TEST_F(ServiceBoxFit, AdjustmentRunnerAndWaitBoxShowTheirTextsWhole)
 }
 
 // The box after a firmware load or a reset, with its attention text. The
-// scanner stays away after the reselect; announced as back while it is
-// not, it fails the probe and the box adds its connecting line. Cancel is
-// offered after a second.
+// scanner stays away after the reselect. Once the box offers Cancel (after
+// a second) the scanner is announced as back while it is not: the probe
+// fails and the box adds its connecting line (without the announcement it
+// probes after twelve seconds, with the same result).
 TEST_F(ServiceBoxFit, DeviceArrivalWaitShowsItsTextsWholeWhileTheScannerStaysAway)
 {
     ASSERT_NE(nullptr, emu.RegisterArrivalWindow) << "the stand-in announces no arrivals";
@@ -188,15 +189,13 @@ TEST_F(ServiceBoxFit, DeviceArrivalWaitShowsItsTextsWholeWhileTheScannerStaysAwa
                    [&](UiDriver& ui) {
                        HWND h = ui.WaitForAnyDialog();
                        HWND hCancel = ui.Control(h, IDCANCEL);
+                       if (!ui.WaitFor([&] { return ui.IsVisible(hCancel); }, 60000))
+                           throw UiStepFailed("no Cancel");
                        emu.SetPresent(TRUE);
                        emu.SetPresent(FALSE);
-                       if (!ui.WaitFor(
-                               [&] {
-                                   return ui.IsVisible(hCancel) &&
-                                          ui.Text(h, IDC_WAIT_TEXT).find(kConnecting) != std::string::npos;
-                               },
-                               60000))
-                           throw UiStepFailed("no failed probe, or no Cancel");
+                       if (!ui.WaitFor([&] { return ui.Text(h, IDC_WAIT_TEXT).find(kConnecting) != std::string::npos; },
+                                       60000))
+                           throw UiStepFailed("no failed probe");
                        ExpectReadable(h, "device-arrival wait");
                        ui.Click(hCancel);
                    },
