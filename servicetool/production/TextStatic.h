@@ -1,6 +1,8 @@
 #pragma once
 // A static control that draws its own text in large bold letters (the final
-// page's verdict), line breaks honoured.
+// page's verdict), line breaks honoured. Whoever reads the control (a screen
+// reader, the checks of the screens) gets what it draws: WM_GETTEXT answers
+// its text, WM_GETFONT its font.
 #include "CFont.h"
 #include "CString.h"
 #include "StdCtrls.h"
@@ -12,7 +14,13 @@ public:
 
     void OnPaint() override;
 
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
 private:
+    // The drawing font, created when first needed.
+    HFONT DrawingFont();
+
     CString m_strText;
-    CFont m_Font;  // created at the first paint
+    CFont m_Font;
 };

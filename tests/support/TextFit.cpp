@@ -211,11 +211,9 @@ struct Fit {
     }
 };
 
-BOOL CALLBACK Visit(HWND h, LPARAM lp)
+// One control, by its class; other classes show no text of theirs here.
+void Measure(const Fit& fit, HWND h)
 {
-    const Fit& fit = *(const Fit*)lp;
-    if (!::IsWindowVisible(h))
-        return TRUE;
     RECT rc{};
     ::GetClientRect(h, &rc);
     const std::string cls = ClassOf(h);
@@ -227,6 +225,12 @@ BOOL CALLBACK Visit(HWND h, LPARAM lp)
         fit.Combo(h, rc);
     else if (!lstrcmpiA(cls.c_str(), WC_COMBOBOXEXA))
         fit.ComboEx(h, rc);
+}
+
+BOOL CALLBACK Visit(HWND h, LPARAM lp)
+{
+    if (::IsWindowVisible(h))
+        Measure(*(const Fit*)lp, h);
     return TRUE;
 }
 
@@ -264,6 +268,97 @@ std::vector<std::string> ClippedTexts(HWND hWnd)
     const Fit fit{&cuts};
     ::EnumChildWindows(hWnd, Visit, (LPARAM)&fit);
     return cuts;
+}
+
+namespace {
+
+struct Over {
+    HWND hControl;
+    RECT rc;
+    std::vector<std::string>* pFound;
+};
+
+BOOL CALLBACK VisitOver(HWND h, LPARAM lp)
+{
+    const Over& over = *(const Over*)lp;
+    if (h == over.hControl || !::IsWindowVisible(h) || ::IsChild(h, over.hControl) || ::IsChild(over.hControl, h))
+        return TRUE;
+    RECT rc{}, common{};
+    ::GetWindowRect(h, &rc);
+    if (!::IntersectRect(&common, &rc, &over.rc))
+        return TRUE;
+    char place[96];
+    std::snprintf(place, sizeof place, " id %d at (%ld,%ld)-(%ld,%ld)", ::GetDlgCtrlID(h), (long)rc.left, (long)rc.top,
+                  (long)rc.right, (long)rc.bottom);
+    over.pFound->push_back(ClassOf(h) + " \"" + TextOf(h) + "\"" + place);
+    return TRUE;
+}
+
+ShownTextFit* g_shown = nullptr;
+
+} // namespace
+
+std::vector<std::string> ControlsOver(HWND hControl)
+{
+    std::vector<std::string> found;
+    Over over{hControl, RECT{}, &found};
+    ::GetWindowRect(hControl, &over.rc);
+    ::EnumChildWindows(::GetAncestor(hControl, GA_ROOT), VisitOver, (LPARAM)&over);
+    return found;
+}
+
+ShownTextFit::ShownTextFit()
+{
+    g_shown = this;
+    m_hHook = ::SetWindowsHookExA(WH_CALLWNDPROCRET, Hook, nullptr, ::GetCurrentThreadId());
+}
+
+ShownTextFit::~ShownTextFit()
+{
+    if (m_hHook)
+        ::UnhookWindowsHookEx(m_hHook);
+    g_shown = nullptr;
+}
+
+LRESULT CALLBACK ShownTextFit::Hook(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    // After the control took the text: it is what the control now shows.
+    if (nCode == HC_ACTION && g_shown) {
+        const CWPRETSTRUCT* p = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (p->message == WM_SETTEXT && p->lParam && *reinterpret_cast<const char*>(p->lParam))
+            g_shown->Note(p->hwnd);
+    }
+    return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+void ShownTextFit::Note(HWND hWnd)
+{
+    // Controls only, and those meant to be seen (their dialog may not be
+    // shown yet while it sets its texts up); of the program's own dialogs,
+    // not of the system's (a file dialog, a message box).
+    const LONG_PTR style = ::GetWindowLongPtrA(hWnd, GWL_STYLE);
+    if (!(style & WS_CHILD) || !(style & WS_VISIBLE))
+        return;
+    if ((HINSTANCE)::GetWindowLongPtrA(::GetParent(hWnd), GWLP_HINSTANCE) != ::GetModuleHandleA(nullptr))
+        return;
+    std::vector<std::string> cuts;
+    Measure(Fit{&cuts}, hWnd);
+    const std::string text = TextOf(hWnd);
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_texts.push_back(text);
+    m_cuts.insert(m_cuts.end(), cuts.begin(), cuts.end());
+}
+
+std::vector<std::string> ShownTextFit::Cuts() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_cuts;
+}
+
+std::vector<std::string> ShownTextFit::Texts() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_texts;
 }
 
 std::string CentringFault(HWND hWnd)

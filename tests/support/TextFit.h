@@ -12,6 +12,7 @@
 // Call from any thread of the dialog's process (the fonts are the
 // process's own); the window's thread must be taking messages.
 #include <windows.h>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,43 @@ std::string CentringFault(HWND hWnd);
 // A control's text as drawn: "&&" shows one '&', a lone '&' marks the next
 // character and is not drawn.
 std::string WithoutPrefixMarks(const std::string& text);
+
+// One line per visible control of hControl's window (at any depth, other
+// than hControl's parents and children) whose rectangle meets hControl's:
+// its class, id, text and place. Empty when nothing lies over it.
+std::vector<std::string> ControlsOver(HWND hControl);
+
+// Every text set into a control of the program's own dialogs on the thread
+// that constructs it (the system's file dialogs and message boxes are not
+// the program's), measured the moment it is set, as ClippedTexts measures a
+// control: a progress text
+// that is gone a second later is read too, and a blinking one whenever it is
+// shown. Construct it on the dialogs' thread, before they open; one at a
+// time.
+//
+//   ShownTextFit shown;
+//   RunModalScript(...);
+//   for (const std::string& cut : shown.Cuts())
+//       ADD_FAILURE() << cut;
+class ShownTextFit {
+public:
+    ShownTextFit();
+    ~ShownTextFit();
+    ShownTextFit(const ShownTextFit&) = delete;
+    ShownTextFit& operator=(const ShownTextFit&) = delete;
+
+    // What did not fit, one line per text, as ClippedTexts says it.
+    std::vector<std::string> Cuts() const;
+    // Every text set into a control meant to be seen, in order (blank ones
+    // left out).
+    std::vector<std::string> Texts() const;
+
+private:
+    static LRESULT CALLBACK Hook(int nCode, WPARAM wParam, LPARAM lParam);
+    void Note(HWND hWnd);
+
+    HHOOK m_hHook = nullptr;
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_cuts;
+    std::vector<std::string> m_texts;
+};
