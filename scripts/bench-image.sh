@@ -15,8 +15,9 @@
 #     line by line from the packed page (its BMP shown beside it, not a
 #     goal), the test scan's save of a full-length 600 dpi colour duplex
 #     page, SaveBitmapFile of 100 MB; each against a native write
-#     (CreateFile, WriteFile) of the very bytes of the file it wrote, and
-#     failing its goal when it fails;
+#     (CreateFile, WriteFile) of the very bytes of the file it wrote, over
+#     a file of the same size as the writer writes over its own (both
+#     truncate it), and failing its goal when it fails;
 #   - the light-guide output stage, its time alone.
 # Every goal line ends in "holds" or "does not hold"; exits non-zero when
 # one does not hold. TX_BENCH_GOAL_SCALE=0.1 makes every goal ten times

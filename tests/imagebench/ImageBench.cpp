@@ -40,10 +40,15 @@ namespace {
 volatile BYTE g_sink;
 
 // The same bytes as the tool's file, written by the platform's own calls;
-// false when it could not.
+// false when it could not. The file is opened as the writers open theirs
+// (write access, shared for reading, created or truncated), and in the
+// pairs it is the file of the pair before, of the same size, as the
+// writer's is: both truncate an existing file of that size, whose pages
+// the system must give back, before a byte is written.
 bool NativeWrite(const std::string& path, const std::vector<BYTE>& bytes)
 {
-    CHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                          nullptr));
     if (!h.IsValid())
         return false;
     size_t done = 0;
@@ -96,6 +101,12 @@ void WriterAgainstNative(const char* name, const char* goal, double limit, int p
     else if (bytes.size() != expectedBytes)
         snprintf(why, sizeof why, "the writer wrote %zu bytes, not %zu", bytes.size(), expectedBytes);
     bool ok = !*why;
+    // The native side's file is there before the pairs, as the writer's
+    // is: every write of either side is over one of its own size.
+    if (ok && !NativeWrite(other, bytes)) {
+        snprintf(why, sizeof why, "the native write failed (error %lu)", (unsigned long)GetLastError());
+        ok = false;
+    }
     if (ok) {
         bench::InPairs(
             tool, native, pairs,
