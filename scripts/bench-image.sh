@@ -7,8 +7,9 @@
 #     the system counts them (GetProcessMemoryInfo) against the packed page;
 #   - the threaded scan of an A4 600 dpi colour duplex page (the real
 #     reader, assembler and page collection over the emulated scanner)
-#     against the same device READs alone into one reused block, nothing
-#     else in their clock;
+#     against the same device READs while a second thread lands a page of
+#     that size in fresh memory, the least that delivers the page (the
+#     READs alone shown beside them);
 #   - unpacking and averaging 64 lines at 600 dpi colour duplex against a
 #     memcpy of the packed bytes;
 #   - the writers as the product calls them: the raw capture's TIFF made

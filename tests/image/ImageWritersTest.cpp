@@ -3,6 +3,7 @@
 #include "Image.h"
 #include "CmdError.h"
 #include "ImageWriters.h"
+#include "PageSetting.h"
 #include "ScanSaving.h"
 
 #include "FileHelpers.h"
@@ -183,14 +184,7 @@ TEST_F(ImageFilesTest, WritersReplaceALongerFile)
     CImage image;
     ASSERT_TRUE(image.Create(w, w, h, 8, 3, 1));
     memcpy(image.pBits, bytes.data(), (size_t)image.nDataSize);
-    tagSETTING scan = {};
-    scan.wXResolution = scan.wYResolution = 300;
-    scan.wBitsPerSample = 8;
-    scan.wImageType = 3;
-    scan.bDuplex = 1;
-    scan.nPixelsPerLine = w;
-    scan.nBytesPerLine = BytesPerLine(w, 8, 3, TRUE);
-    scan.nLines = h;
+    const tagSETTING scan = EightBitPageSetting(w, 3, TRUE, h, 300);
     struct Writer {
         const char* name;
         std::function<bool(const std::string&)> write;
