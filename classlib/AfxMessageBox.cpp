@@ -43,6 +43,15 @@ UINT WithDefaultIcon(UINT nType)
     }
 }
 
+// A box the system could not show answers 0, which no button gives.
+int ShowBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
+{
+    const int result = ::MessageBoxA(hWndOwner, lpszText ? lpszText : "", lpszCaption, nType);
+    if (result == 0)
+        AfxNoteWindowNotShown("a message box");
+    return result;
+}
+
 } // namespace
 
 void AfxSetMessageBoxCaption(LPCSTR lpszCaption)
@@ -71,7 +80,7 @@ int AfxShowMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT 
     if (!hWndOwner)
         hWndOwner = AfxGetModalOwner(nullptr);
     CString caption = lpszCaption ? CString(lpszCaption) : AfxGetMessageBoxCaption();
-    return ::MessageBoxA(hWndOwner, lpszText ? lpszText : "", caption, WithDefaultIcon(nType));
+    return ShowBox(hWndOwner, lpszText, caption, WithDefaultIcon(nType));
 }
 
 int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT)
@@ -95,7 +104,7 @@ int AfxWorkerMessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType)
         CTestHook::LeaveWorkerBox();
         return IDABORT;
     }
-    int result = ::MessageBoxA(nullptr, lpszText ? lpszText : "", lpszCaption, nType);
+    int result = ShowBox(nullptr, lpszText, lpszCaption, nType);
     CTestHook::LeaveWorkerBox();
     return result;
 }
@@ -110,7 +119,7 @@ int AfxOwnedWorkerMessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption
         return IDABORT;
     }
     CString caption = lpszCaption ? CString(lpszCaption) : AfxGetMessageBoxCaption();
-    int result = ::MessageBoxA(hWndOwner, lpszText ? lpszText : "", caption, WithDefaultIcon(nType));
+    int result = ShowBox(hWndOwner, lpszText, caption, WithDefaultIcon(nType));
     CTestHook::LeaveWorkerBox();
     return result;
 }

@@ -1,6 +1,7 @@
 #include "CDialog.h"
 #include "AfxCore.h"
 #include "ThreadLocal.h"
+#include "WinApp.h"
 #include <commctrl.h>
 #include <vector>
 
@@ -169,6 +170,7 @@ INT_PTR CDialog::DoModal()
             if (m_bContinueModal)
                 RunModalLoop();
         } else {
+            AfxNoteWindowNotShown("a dialog");
             m_nModalResult = -1;
         }
     }

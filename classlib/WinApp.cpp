@@ -3,12 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 extern "C" const int tx_winmain_anchor;
 
 namespace {
 CWinApp* g_pApp = nullptr;
+
+std::mutex g_notShownLock;
+bool g_bNotShown = false;
+CString g_strNotShown;
+DWORD g_dwNotShownError = 0;
 
 void ReplaceText(const char*& rpsz, const char* pszNew)
 {
@@ -43,6 +49,27 @@ CString ModuleBaseName(HINSTANCE hInst)
 CWinApp* AfxGetApp()
 {
     return g_pApp;
+}
+
+void AfxNoteWindowNotShown(const char* pszWhat)
+{
+    const DWORD dwError = ::GetLastError();
+    std::lock_guard<std::mutex> lock(g_notShownLock);
+    if (g_bNotShown)
+        return;
+    g_bNotShown = true;
+    g_strNotShown = pszWhat ? pszWhat : "a window";
+    g_dwNotShownError = dwError;
+}
+
+BOOL AfxGetWindowNotShown(CString& strWhat, DWORD& dwError)
+{
+    std::lock_guard<std::mutex> lock(g_notShownLock);
+    if (!g_bNotShown)
+        return FALSE;
+    strWhat = g_strNotShown;
+    dwError = g_dwNotShownError;
+    return TRUE;
 }
 
 const char* AfxGetAppName()

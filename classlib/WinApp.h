@@ -62,3 +62,13 @@ private:
 
 CWinApp* AfxGetApp();
 const char* AfxGetAppName();
+
+// A window the program could not show: a dialog that could not be created,
+// a message box that could not be shown (under wine, a display that cannot
+// be opened fails every one). The first of the process is kept with the
+// error the system gave, so that a program that could not show its windows
+// does not end as though its user had closed them: the class library's
+// WinMain reports it on the standard error and ends with exit code 1.
+void AfxNoteWindowNotShown(const char* pszWhat);
+// TRUE once a window could not be shown: what it was and the error.
+BOOL AfxGetWindowNotShown(CString& strWhat, DWORD& dwError);

@@ -8,6 +8,26 @@
 // this anchor a program without main() would not find it.
 extern "C" const int tx_winmain_anchor = 1;
 
+namespace {
+
+// Where a person who started the program from a terminal sees it; a
+// program started without one has no standard error, and the debugger's
+// output gets it as well.
+void ReportWindowNotShown(const CString& strWhat, DWORD dwError)
+{
+    char text[512];
+    wsprintfA(text, "%s: %s could not be shown (error %lu), so the program ends; no window can be opened "
+                    "(is the display there?)\r\n",
+              AfxGetAppName() ? AfxGetAppName() : "program", (const char*)strWhat, (unsigned long)dwError);
+    ::OutputDebugStringA(text);
+    HANDLE hErr = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (hErr && hErr != INVALID_HANDLE_VALUE)
+        ::WriteFile(hErr, text, (DWORD)lstrlenA(text), &written, nullptr);
+}
+
+} // namespace
+
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow)
 {
     CWinApp* pApp = AfxGetApp();
@@ -26,6 +46,13 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow
             code = pApp->Run();
     } catch (...) {
         code = -1;
+    }
+    CString strWhat;
+    DWORD dwError = 0;
+    if (AfxGetWindowNotShown(strWhat, dwError)) {
+        ReportWindowNotShown(strWhat, dwError);
+        if (code == 0)
+            code = 1;
     }
     return code;
 }

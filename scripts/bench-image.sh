@@ -7,16 +7,18 @@
 #     the system counts them (GetProcessMemoryInfo) against the packed page;
 #   - the threaded scan of an A4 600 dpi colour duplex page (the real
 #     reader, assembler and page collection over the emulated scanner)
-#     against the same device READs alone into one reused block, nothing
-#     else in their clock;
+#     against the same device READs while a second thread lands a page of
+#     that size in fresh memory, the least that delivers the page (the
+#     READs alone shown beside them);
 #   - unpacking and averaging 64 lines at 600 dpi colour duplex against a
 #     memcpy of the packed bytes;
 #   - the writers as the product calls them: the raw capture's TIFF made
 #     line by line from the packed page (its BMP shown beside it, not a
 #     goal), the test scan's save of a full-length 600 dpi colour duplex
 #     page, SaveBitmapFile of 100 MB; each against a native write
-#     (CreateFile, WriteFile) of the very bytes of the file it wrote, and
-#     failing its goal when it fails;
+#     (CreateFile, WriteFile) of the very bytes of the file it wrote, over
+#     a file of the same size as the writer writes over its own (both
+#     truncate it), and failing its goal when it fails;
 #   - the light-guide output stage, its time alone.
 # Every goal line ends in "holds" or "does not hold"; exits non-zero when
 # one does not hold. TX_BENCH_GOAL_SCALE=0.1 makes every goal ten times

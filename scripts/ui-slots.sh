@@ -8,8 +8,13 @@
 # ui_slots_start <count> <folder> <spec-file>: copies the prepared prefix
 # $WINEPREFIX into <folder>/<n>/prefix, starts a display and a wineserver for
 # each slot, writes <folder>/<n>/env (DISPLAY and WINEPREFIX, read by
-# wine-test.sh) and the ctest resource spec file. ui_slots_stop ends what
-# ui_slots_start started.
+# wine-test.sh) and the ctest resource spec file. It also keeps one more
+# copy, <folder>/prepared, that no test runs in (TX_PREPARED_PREFIX): the
+# prefix as it was before the run, for tests that need a prefix of their
+# own (prepared_prefix_copy). The shared prefix itself is never copied
+# during the run: tests create and remove files in it all the time, and a
+# copy taken then fails on a file that went between listing and copying.
+# ui_slots_stop ends what ui_slots_start started.
 #
 # desktop_anchor_start <ready-file>: holds the desktop of $WINEPREFIX open
 # until its wineserver ends (tests/support/DesktopAnchor.cpp). Wine closes a
@@ -68,7 +73,10 @@ ui_slots_start() {
     ui_slot_copy "$WINEPREFIX" "$dir/$n/prefix" &
     copies+=($!)
   done
+  ui_slot_copy "$WINEPREFIX" "$dir/prepared" &
+  copies+=($!)
   wait "${copies[@]}"
+  export TX_PREPARED_PREFIX="$dir/prepared"
   for ((n = 0; n < count; n++)); do
     local slot="$dir/$n"
     # The display picks a free number itself and writes it when it is ready.
@@ -109,6 +117,19 @@ ui_slots_start() {
   local list
   list=$(IFS=,; echo "${ids[*]}")
   printf '{"version":{"major":1,"minor":0},"local":[{"txui":[%s]}]}\n' "$list" >"$spec"
+}
+
+# prepared_prefix_copy <to>: a prefix of the caller's own, copied from the
+# one kept before the run (TX_PREPARED_PREFIX); outside a run of
+# ctest-in-wine.sh, a new one made by prepare-prefix.sh (run from the x86_64
+# build folder, whose ./emulator holds the stand-ins).
+prepared_prefix_copy() {
+  local to=$1
+  if [ -n "${TX_PREPARED_PREFIX:-}" ]; then
+    ui_slot_copy "$TX_PREPARED_PREFIX" "$to"
+  else
+    bash "$(dirname "${BASH_SOURCE[0]}")/prepare-prefix.sh" "$to" "$PWD" >/dev/null
+  fi
 }
 
 ui_slots_stop() {

@@ -242,7 +242,10 @@ void CImageFile::SetDefaults()
 
 BOOL CImageFile::Open(const char* pszPath)
 {
-    Close();
+    // The handle of an earlier open goes, the settings stay: they are what
+    // this open is asked to do (a writer's create-always truncates the file
+    // it writes over). Only Close restores the defaults.
+    m_hFile.Close();
     if (!pszPath)
         return FALSE;
     char* copy = _strdup(pszPath);

@@ -118,8 +118,9 @@ public:
     CImageFile& operator=(const CImageFile&) = delete;
     ~CImageFile();
 
-    // Opens with the current settings; a writing open first makes the
-    // file's folder (one level). FALSE leaves no handle.
+    // Opens with the current settings, which stay until Close; a writing
+    // open first makes the file's folder (one level). FALSE leaves no
+    // handle.
     BOOL Open(const char* pszPath);
     // Bytes written; 0 on failure.
     DWORD Write(const void* pData, DWORD nCount);

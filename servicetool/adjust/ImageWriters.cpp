@@ -175,6 +175,22 @@ int SaveBitmapFile(const char* pszPath, const BYTE* pLines, int nWidth, int nHei
 int SaveBitmapLines(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
                     const std::function<const BYTE*(int)>& line)
 {
+    const SIZE_T dataBytes = nType == 1 ? ((SIZE_T)nWidth + 7) / 8 : (SIZE_T)nWidth * (SIZE_T)(nType / 8);
+    const BOOL invert = nType == 1;
+    return SaveBitmapRows(pszPath, nWidth, nHeight, nDpi, nType, [&](int y, BYTE* row) {
+        const BYTE* src = line(y);
+        if (invert) {
+            for (SIZE_T i = 0; i < dataBytes; ++i)
+                row[i] = (BYTE)~src[i];
+        } else {
+            memcpy(row, src, dataBytes);
+        }
+    });
+}
+
+int SaveBitmapRows(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
+                   const std::function<void(int, BYTE*)>& fill)
+{
     CImageFile file;
     if (!CreateForWriting(file, pszPath, false))
         return -1;
@@ -184,18 +200,7 @@ int SaveBitmapLines(const char* pszPath, int nWidth, int nHeight, int nDpi, int 
     std::vector<BYTE> headers = BmpHeaders(nWidth, nHeight, nType, 0, BmpPixelsPerMetre(nDpi), FALSE, FALSE);
     if (headers.empty() || !file.WriteAll(headers.data(), headers.size()))
         return -1;
-    const SIZE_T dataBytes = nType == 1 ? ((SIZE_T)nWidth + 7) / 8 : (SIZE_T)nWidth * (SIZE_T)(nType / 8);
-    const BOOL invert = nType == 1;
-    BOOL ok = WriteRowsBottomUp(file, nHeight, rowBytes, [&](int y, BYTE* row) {
-        const BYTE* src = line(y);
-        if (invert) {
-            for (SIZE_T i = 0; i < dataBytes; ++i)
-                row[i] = (BYTE)~src[i];
-        } else {
-            memcpy(row, src, dataBytes);
-        }
-    });
-    return ok ? 0 : -1;
+    return WriteRowsBottomUp(file, nHeight, rowBytes, fill) ? 0 : -1;
 }
 
 DWORD TiffLineBytes(int nWidth, int nType)

@@ -17,6 +17,11 @@ int SaveBitmapFile(const char* pszPath, const BYTE* pLines, int nWidth, int nHei
 // of holding the whole image. The pointer must hold until the next call.
 int SaveBitmapLines(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
                     const std::function<const BYTE*(int)>& line);
+// SaveBitmapLines for a caller that makes a row's data bytes (the pixels,
+// no padding; for type 1 as written, set bits white) straight into the
+// piece being written: fill(line, out), the last line first.
+int SaveBitmapRows(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
+                   const std::function<void(int, BYTE*)>& fill);
 
 // Little-endian TIFF of 16-bit samples holding 12-bit values: type 8 and
 // 24 keep the top 8 bits (grey, RGB), 16 and 48 the words as they stand.

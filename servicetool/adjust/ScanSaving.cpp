@@ -5,8 +5,6 @@
 #include "ImageWriters.h"
 #include "PixelConvert.h"
 
-#include <memory>
-#include <new>
 #include <string.h>
 
 namespace {
@@ -65,17 +63,14 @@ void SavePage(Mode mode, const char* pszPath, const BYTE* pData, INT_PTR nBytes,
     // 0 bytes would have.
     if (outStride * height <= 0)
         throw new CCmdError("no memory");
-    // The rows are made one by one as the writer asks for them (the last
-    // line first), into one reused line: no second page is built.
-    std::unique_ptr<BYTE[]> out(new (std::nothrow) BYTE[(size_t)outStride]);
-    if (!out)
-        throw new CCmdError("no memory");
-    auto row = [&](int y) -> const BYTE* {
+    // Each row is made straight into the piece the writer writes next (the
+    // last line first): no second page, and no line copied twice.
+    auto fill = [&](int y, BYTE* o) {
         const BYTE* line = pData + (INT_PTR)y * B;
-        BYTE* o = out.get();
         switch (mode) {
         case SimplexGray:
-            return line;
+            memcpy(o, line, (size_t)P);
+            break;
         case SimplexColor:
             InterleavePlanes(o, line, P, (int)(B / 3));
             break;
@@ -86,13 +81,12 @@ void SavePage(Mode mode, const char* pszPath, const BYTE* pData, INT_PTR nBytes,
             SplitSidesColor(o, line, P);
             break;
         }
-        return o;
     };
 
     const int width = info.bDuplex ? 2 * P : P;
     DebugLog("save_bmp width=%d height=%d resolution=%d imagetype=%d sync=%d\r\n", width, (int)height,
              (int)s.wXResolution, info.nImageType, (int)outStride);
-    if (SaveBitmapLines(pszPath, width, (int)height, s.wXResolution, info.nImageType, row) != 0)
+    if (SaveBitmapRows(pszPath, width, (int)height, s.wXResolution, info.nImageType, fill) != 0)
         ThrowFileError(GetLastError());
 }
 

@@ -354,14 +354,20 @@ int main(int argc, char** argv)
         const DWORD Slice = 10;
 
         // ---- the scanner object against the stand-in's escape ----
+        // Pairs of single commands, interleaved, which of the two first in
+        // turn, and many of them. The scanner object hands each command to
+        // its still-image worker and sleeps until the answer: two wake-ups
+        // a command, where a loaded machine may run something else first.
+        // Slices of several commands put many such wake-ups in one sample
+        // and a burst of load in a whole slice of one side; a pair of two
+        // commands of about 100 us each is over before most bursts begin,
+        // and thousands of them leave the median of their ratios to the
+        // pairs that no burst touched on either side.
         Figure turScanner = Us("TEST UNIT READY through the scanner object");
         Figure turEscape = Us("TEST UNIT READY as the stand-in's escape, called directly");
         b.emu.Reset();
-        InTurns(turScanner, turEscape, rounds, Slices / 2, Slice, [&] { b.TestUnitReadys(Slice); },
-                [&] {
-                    for (DWORD k = 0; k < Slice; ++k)
-                        b.DirectTestUnitReady();
-                });
+        bench::InPairs(turScanner, turEscape, rounds * 1500, [&] { return Seconds([&] { b.TestUnitReadys(1); }); },
+                       [&] { return Seconds([&] { b.DirectTestUnitReady(); }); });
 
         // ---- 1 MiB image READ: scanner object against the command table ----
         Figure readScanner = Ms("1 MiB image READ through the scanner object");

@@ -1,13 +1,18 @@
 // BMP and TIFF files, byte for byte and as outside tools read them.
 #include "HostTool.h"
 #include "Image.h"
+#include "CmdError.h"
 #include "ImageWriters.h"
+#include "PageSetting.h"
+#include "ScanSaving.h"
 
 #include "FileHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -163,6 +168,53 @@ TEST_F(ImageFilesTest, WritersFailWhenTheFileCannotBeMade)
     EXPECT_EQ(-1, WriteTiffFile(dir.Win("new1\\x.tif").c_str(), samples, 2, 1, 4, 300, 16));
     EXPECT_TRUE(image.SaveBitmap(dir.Win("new2\\x.bmp").c_str()));
     EXPECT_EQ(54u + 1024u + 4u, ReadWholeFile(dir.Win("new2\\x.bmp")).size());
+}
+
+// A file written over a longer one of the same name is the writer's file
+// alone: the old file's tail would otherwise stay behind it.
+TEST_F(ImageFilesTest, WritersReplaceALongerFile)
+{
+    const int w = 6, h = 4;
+    std::vector<BYTE> bytes(64 * h);
+    std::vector<WORD> samples(32 * h);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = (BYTE)(i * 13 + 1);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (WORD)((i * 41 + 7) & 0xFFF);
+    CImage image;
+    ASSERT_TRUE(image.Create(w, w, h, 8, 3, 1));
+    memcpy(image.pBits, bytes.data(), (size_t)image.nDataSize);
+    const tagSETTING scan = EightBitPageSetting(w, 3, TRUE, h, 300);
+    struct Writer {
+        const char* name;
+        std::function<bool(const std::string&)> write;
+    };
+    const Writer writers[] = {
+        {"SaveBitmapFile", [&](const std::string& p) { return SaveBitmapFile(p.c_str(), bytes.data(), w, h, 300, 24, 64) == 0; }},
+        {"WriteTiffFile", [&](const std::string& p) { return WriteTiffFile(p.c_str(), samples.data(), w, h, 64, 300, 48) == 0; }},
+        {"CImage::SaveBitmap", [&](const std::string& p) { return image.SaveBitmap(p.c_str()) != FALSE; }},
+        {"the test scan's save", [&](const std::string& p) {
+             try {
+                 SaveDuplexColor(p.c_str(), bytes.data(), (INT_PTR)scan.nBytesPerLine * h, scan);
+                 return true;
+             } catch (CCmdError* e) {
+                 ADD_FAILURE() << e->GetErrorMessage();
+                 delete e;
+                 return false;
+             }
+         }},
+    };
+    const std::string longer(1 << 16, '\xEE');
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        ASSERT_TRUE(writer.write(dir.Win("fresh.out")));
+        const std::string fresh = ReadWholeFile(dir.Win("fresh.out"));
+        ASSERT_LT(fresh.size(), longer.size());
+        WriteRaw("over.out", longer.data(), longer.size());
+        ASSERT_TRUE(writer.write(dir.Win("over.out")));
+        EXPECT_EQ(fresh.size(), ReadWholeFile(dir.Win("over.out")).size());
+        EXPECT_TRUE(fresh == ReadWholeFile(dir.Win("over.out"))) << "not the fresh file's bytes";
+    }
 }
 
 struct TiffCase {

@@ -2,6 +2,7 @@
 #include "CmdError.h"
 #include "FileHelpers.h"
 #include "HostTool.h"
+#include "PageSetting.h"
 #include "ScanSaving.h"
 #include "TestScan.h"
 
@@ -26,14 +27,7 @@ std::unique_ptr<CCmdError> Thrown(const std::function<void()>& call)
 
 tagSETTING Setting(int pixels, int samples, BOOL duplex, int lines, BOOL shortPage = FALSE)
 {
-    tagSETTING s = {};
-    s.wXResolution = s.wYResolution = 100;
-    s.wBitsPerSample = 8;
-    s.wImageType = (WORD)samples;
-    s.bDuplex = duplex;
-    s.nPixelsPerLine = pixels;
-    s.nBytesPerLine = BytesPerLine(pixels, 8, samples, duplex);
-    s.nLines = lines;
+    tagSETTING s = EightBitPageSetting(pixels, samples, duplex, lines, 100);
     s.bShortPage = shortPage;
     return s;
 }

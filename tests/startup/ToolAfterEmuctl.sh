@@ -5,8 +5,9 @@
 # a display at once, joins it. That session must not set up a desktop (one
 # without a display has no driver), and the tool must show its first window
 # (the password dialog: no access code is set) instead of ending at once.
-# Works on a copy of the test prefix ($WINEPREFIX) with a wine server and a
-# display of its own; run from the x86_64 build folder (ui-slots.sh takes
+# Works on a prefix of its own, copied from the one kept before the run
+# (other tests write the shared one while this runs), with a wine server and
+# a display of its own; run from the x86_64 build folder (ui-slots.sh takes
 # the stand-ins from ./emulator).
 set -euo pipefail
 emuctl=$1
@@ -24,7 +25,7 @@ read -ra norandom <<<"${TX_NORANDOM:-}"
 export WINEDEBUG=-all
 
 . "$root/scripts/ui-slots.sh"
-ui_slot_copy "$WINEPREFIX" "$work/prefix"
+prepared_prefix_copy "$work/prefix"
 export WINEPREFIX=$work/prefix
 mkdir "$work/bin"
 cp "$tool" "$work/bin/TulmoToolII.exe"
