@@ -3,6 +3,7 @@
 
 #include "Image.h"
 #include "MemoryBlock.h"
+#include "PieceWriter.h"
 
 #include <string.h>
 
@@ -14,10 +15,11 @@ namespace {
 const DWORD FileHeaderSize = 14;
 const DWORD InfoHeaderSize = 40;
 // Rows are gathered into pieces of about this size before each write:
-// large enough that the writes are few, small enough that the piece is
-// memory the process keeps warm (a block of several MiB would be fresh
-// pages for every file, each page first touched at a cost).
-const SIZE_T WritePiece = 256 * 1024;
+// large enough that the writes and the hand-overs to the writing thread
+// are few, small enough that the two pieces in turn stay memory the
+// process keeps warm (larger blocks are fresh pages for every file, each
+// first touched at a cost).
+const SIZE_T WritePiece = 1024 * 1024;
 
 void Put16(std::vector<BYTE>& v, size_t at, DWORD value)
 {
@@ -32,7 +34,8 @@ void Put32(std::vector<BYTE>& v, size_t at, DWORD value)
 }
 
 // File rows 0 .. count - 1 of rowBytes each, made by fill(row, out) and
-// gathered into large writes; FALSE at the first failed write.
+// gathered into large writes; FALSE at the first failed write. A file of
+// more than one piece makes its next piece while the last is written.
 template <class Fill>
 BOOL WriteRows(CImageFile& file, int nCount, DWORD dwRowBytes, Fill fill)
 {
@@ -43,6 +46,21 @@ BOOL WriteRows(CImageFile& file, int nCount, DWORD dwRowBytes, Fill fill)
         rowsPerPiece = 1;
     if (rowsPerPiece > (SIZE_T)nCount)
         rowsPerPiece = (SIZE_T)nCount;
+    if (rowsPerPiece < (SIZE_T)nCount) {
+        CPieceWriter pieces(file, rowsPerPiece * dwRowBytes);
+        if (pieces.IsReady()) {
+            int row = 0;
+            while (row < nCount) {
+                BYTE* out = pieces.Next();
+                SIZE_T n = 0;
+                for (; n < rowsPerPiece && row < nCount; ++n, ++row)
+                    fill(row, out + n * dwRowBytes);
+                if (!pieces.Put(n * dwRowBytes))
+                    return FALSE;
+            }
+            return pieces.Finish();
+        }
+    }
     // Cleared once: the fills leave a row's padding alone, so it stays 0.
     CMemoryBlock piece;
     if (!piece.SetSize(rowsPerPiece * dwRowBytes))
@@ -301,6 +319,21 @@ int WriteTiffLines(const char* pszPath, int nWidth, int nHeight, int nDpi, int n
     if (nHeight <= 0 || lineBytes == 0)
         return 0;
     return WriteTiffRows(file, nHeight, lineBytes, nType == 8 || nType == 24, line);
+}
+
+int WriteTiffSamples(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
+                     const std::function<void(int, WORD*)>& fill)
+{
+    if (nType != 16 && nType != 48)
+        return -1;
+    CImageFile file;
+    DWORD lineBytes = 0;
+    if (!StartTiff(file, pszPath, nWidth, nHeight, nDpi, nType, &lineBytes))
+        return -1;
+    if (nHeight <= 0 || lineBytes == 0)
+        return 0;
+    // Lines of whole words start on a word in the piece.
+    return WriteRows(file, nHeight, lineBytes, [&](int y, BYTE* out) { fill(y, (WORD*)out); }) ? 0 : -1;
 }
 
 namespace {

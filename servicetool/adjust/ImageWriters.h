@@ -32,6 +32,10 @@ int WriteTiffFile(const char* pszPath, const WORD* pSamples, int nWidth, int nHe
 // WriteTiffFile with each line's samples asked for in turn, top line first.
 int WriteTiffLines(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
                    const std::function<const WORD*(int)>& line);
+// The TIFF of type 16 or 48 for a caller that makes a line's samples
+// straight into the piece being written: fill(line, out), top line first.
+int WriteTiffSamples(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
+                     const std::function<void(int, WORD*)>& fill);
 
 // ---- the file layouts, for the writers and their tests
 // Bytes of a BMP row: lines padded to 32 bits.

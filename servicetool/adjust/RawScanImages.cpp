@@ -132,8 +132,15 @@ int CRawPageFiles::SaveBitmap(const char* pszPath)
 
 int CRawPageFiles::SaveTiff(const char* pszPath)
 {
-    return WriteTiffLines(pszPath, m_nWidth, (int)m_nLines, m_nDpi, 16 * m_nPlanes,
-                          [this](int y) { return Pixels(y); });
+    // Each line's pixels are made straight into the piece written next.
+    return WriteTiffSamples(pszPath, m_nWidth, (int)m_nLines, m_nDpi, 16 * m_nPlanes, [this](int y, WORD* out) {
+        UnpackRawLine(m_pPacked + y * m_nBytesPerLine, (int)(m_nBytesPerLine / m_nPlanes), m_nPlanes, m_nSides,
+                      m_nPixels, m_nPlanes == 3 ? m_planeLine.data() : out);
+        if (m_nPlanes == 3) {
+            const WORD* u = m_planeLine.data();
+            InterleaveThree(out, u, u + m_nWidth, u + 2 * (INT_PTR)m_nWidth, m_nWidth);
+        }
+    });
 }
 
 void CScannerEngine::SaveRawScanImages(const char* pszShadingTiff)

@@ -357,6 +357,38 @@ TEST_F(ImageFilesTest, LineByLineWritersMakeTheSameFiles)
     }
 }
 
+// Files of several megabytes go out in pieces while the next is made:
+// every line lands once, in its place, padding and all, as the outside
+// tools read the files.
+TEST_F(ImageFilesTest, FilesOfManyPiecesAreWholeAndInOrder)
+{
+    const int w = 1001, h = 1500;  // a BMP row of 3003 bytes padded to 3004
+    std::vector<BYTE> rgb((size_t)w * 3 * h);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = (BYTE)(i * 7 + i / 3001);
+    ASSERT_EQ(0, SaveBitmapLines(dir.Win("big.bmp").c_str(), w, h, 200, 24,
+                                 [&](int y) { return rgb.data() + (INT_PTR)y * w * 3; }));
+    EXPECT_EQ(54u + 3004u * h, ReadWholeFile(dir.Win("big.bmp")).size());
+    // The writer's lines are blue, green, red, as BMP keeps them.
+    WriteRaw("big.bgr", rgb.data(), rgb.size());
+    Tool("convert -size 1001x1500 -depth 8 bgr:" + dir.Unix("big.bgr") + " " + dir.Unix("big-ref.png"));
+    EXPECT_EQ("0", DifferingPixels("big.bmp", "big-ref.png"));
+
+    const int tw = 700, th = 1000;  // 4.2 MB of 16-bit colour
+    std::vector<WORD> samples((size_t)tw * 3 * th);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (WORD)((i * 13 + i / 2099) & 0xFFF);
+    ASSERT_EQ(0, WriteTiffSamples(dir.Win("big.tif").c_str(), tw, th, 300, 48, [&](int y, WORD* out) {
+                  memcpy(out, samples.data() + (size_t)y * tw * 3, (size_t)tw * 6);
+              }));
+    const std::string f = ReadWholeFile(dir.Win("big.tif"));
+    ASSERT_EQ(256u + samples.size() * 2, f.size());
+    EXPECT_EQ(0, memcmp(f.data() + 256, samples.data(), samples.size() * 2));
+    const std::string info = Tool("tiffinfo " + dir.Unix("big.tif"));
+    EXPECT_NE(std::string::npos, info.find("Image Width: 700 Image Length: 1000")) << info;
+    EXPECT_NE(std::string::npos, info.find("Bits/Sample: 16")) << info;
+}
+
 TEST_F(ImageFilesTest, ImageBitmapOfEightBitGrey)
 {
     CImage image;

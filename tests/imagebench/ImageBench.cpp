@@ -84,6 +84,17 @@ std::vector<BYTE> ReadWhole(const std::string& path)
     return bytes;
 }
 
+// Sends a file just written to the disk, outside every clock: a write of
+// hundreds of MiB leaves that much for the system to write back, and the
+// next sample, of either side, would be held up by it at random.
+void WrittenBack(const std::string& path)
+{
+    CHandle h(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                          nullptr));
+    if (h.IsValid())
+        FlushFileBuffers(h);
+}
+
 // A writer of the tool against a native write of the file it wrote, in
 // pairs. The writer answers whether it succeeded; a failed write of either
 // side, or a file of another size than the layout gives, fails the goal.
@@ -108,12 +119,15 @@ void WriterAgainstNative(const char* name, const char* goal, double limit, int p
         snprintf(why, sizeof why, "the native write failed (error %lu)", (unsigned long)GetLastError());
         ok = false;
     }
+    WrittenBack(path);
+    WrittenBack(other);
     if (ok) {
         bench::InPairs(
             tool, native, pairs,
             [&] {
                 bool wrote = false;
                 const double t = Seconds([&] { wrote = write(); });
+                WrittenBack(path);
                 if (!wrote && ok) {
                     snprintf(why, sizeof why, "the writer failed (error %lu)", (unsigned long)GetLastError());
                     ok = false;
@@ -123,6 +137,7 @@ void WriterAgainstNative(const char* name, const char* goal, double limit, int p
             [&] {
                 bool wrote = false;
                 const double t = Seconds([&] { wrote = NativeWrite(other, bytes); });
+                WrittenBack(other);
                 if (!wrote && ok) {
                     snprintf(why, sizeof why, "the native write failed (error %lu)", (unsigned long)GetLastError());
                     ok = false;
