@@ -42,8 +42,23 @@ ui_slot_copy() {
   done
 }
 
+# wait_until_written <file> <pid> <tenths> <what>: waits for <file> to
+# have something in it while <pid> runs, at most <tenths> of a second;
+# otherwise says that <what> did not start.
+wait_until_written() {
+  local file=$1 pid=$2 limit=$3 what=$4 tries=0
+  until [ -s "$file" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt "$limit" ] || ! kill -0 "$pid" 2>/dev/null; then
+      echo "ui-slots: $what did not start" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
 desktop_anchor_start() {
-  local ready=$1 anchor="$PWD/tests/support/desktopanchor.exe" pid tries=0
+  local ready=$1 anchor="$PWD/tests/support/desktopanchor.exe"
   if [ ! -f "$anchor" ]; then
     echo "ui-slots: $anchor is not built" >&2
     return 1
@@ -52,15 +67,7 @@ desktop_anchor_start() {
   # No pipes of ours, like wine's own background processes; the run's
   # wineserver -k ends it.
   $norandom wine "$anchor" "Z:$ready" </dev/null >/dev/null 2>&1 &
-  pid=$!
-  until [ -e "$ready" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 1200 ] || ! kill -0 "$pid" 2>/dev/null; then
-      echo "ui-slots: the desktop of $WINEPREFIX did not start" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
+  wait_until_written "$ready" $! 1200 "the desktop of $WINEPREFIX"
 }
 
 ui_slots_start() {
@@ -86,15 +93,8 @@ ui_slots_start() {
     ids+=("{\"id\":\"$n\",\"slots\":1}")
   done
   for ((n = 0; n < count; n++)); do
-    local slot="$dir/$n" tries=0
-    until [ -s "$slot/display" ]; do
-      tries=$((tries + 1))
-      if [ "$tries" -gt 600 ] || ! kill -0 "${ui_slot_pids[$n]}" 2>/dev/null; then
-        echo "ui-slots: the display of slot $n did not start" >&2
-        return 1
-      fi
-      sleep 0.1
-    done
+    local slot="$dir/$n"
+    wait_until_written "$slot/display" "${ui_slot_pids[$n]}" 600 "the display of slot $n" || return 1
     printf 'DISPLAY=:%s\nWINEPREFIX=%s\n' "$(tr -d '\n' <"$slot/display")" "$slot/prefix" >"$slot/env"
   done
   # Each slot's wineserver and wine's background processes started now,

@@ -111,10 +111,22 @@ BOOL CreateForWriting(CImageFile& file, const char* pszPath, bool bMakeFolder)
     return file.Open(pszPath);
 }
 
-int WriteTiffRows(CImageFile& file, int nHeight, DWORD lineBytes, bool shrink,
-                  const std::function<const WORD*(int)>& line);
 BOOL StartTiff(CImageFile& file, const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
                DWORD* pLineBytes);
+
+// The TIFF's header, then its lines top-down, each made by
+// fill(line, out, lineBytes); 0 on success.
+template <class Fill>
+int WriteTiffWith(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType, Fill fill)
+{
+    CImageFile file;
+    DWORD lineBytes = 0;
+    if (!StartTiff(file, pszPath, nWidth, nHeight, nDpi, nType, &lineBytes))
+        return -1;
+    if (nHeight <= 0 || lineBytes == 0)
+        return 0;
+    return WriteRows(file, nHeight, lineBytes, [&](int y, BYTE* out) { fill(y, out, lineBytes); }) ? 0 : -1;
+}
 
 } // namespace
 
@@ -312,13 +324,17 @@ int WriteTiffFile(const char* pszPath, const WORD* pSamples, int nWidth, int nHe
 int WriteTiffLines(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
                    const std::function<const WORD*(int)>& line)
 {
-    CImageFile file;
-    DWORD lineBytes = 0;
-    if (!StartTiff(file, pszPath, nWidth, nHeight, nDpi, nType, &lineBytes))
-        return -1;
-    if (nHeight <= 0 || lineBytes == 0)
-        return 0;
-    return WriteTiffRows(file, nHeight, lineBytes, nType == 8 || nType == 24, line);
+    const bool shrink = nType == 8 || nType == 24;
+    return WriteTiffWith(pszPath, nWidth, nHeight, nDpi, nType, [&](int y, BYTE* out, DWORD lineBytes) {
+        const BYTE* src = (const BYTE*)line(y);
+        if (shrink) {
+            const WORD* samples = (const WORD*)src;
+            for (DWORD i = 0; i < lineBytes; ++i)
+                out[i] = (BYTE)(samples[i] >> 4);
+        } else {
+            memcpy(out, src, lineBytes);
+        }
+    });
 }
 
 int WriteTiffSamples(const char* pszPath, int nWidth, int nHeight, int nDpi, int nType,
@@ -326,14 +342,9 @@ int WriteTiffSamples(const char* pszPath, int nWidth, int nHeight, int nDpi, int
 {
     if (nType != 16 && nType != 48)
         return -1;
-    CImageFile file;
-    DWORD lineBytes = 0;
-    if (!StartTiff(file, pszPath, nWidth, nHeight, nDpi, nType, &lineBytes))
-        return -1;
-    if (nHeight <= 0 || lineBytes == 0)
-        return 0;
     // Lines of whole words start on a word in the piece.
-    return WriteRows(file, nHeight, lineBytes, [&](int y, BYTE* out) { fill(y, (WORD*)out); }) ? 0 : -1;
+    return WriteTiffWith(pszPath, nWidth, nHeight, nDpi, nType,
+                         [&](int y, BYTE* out, DWORD) { fill(y, (WORD*)out); });
 }
 
 namespace {
@@ -348,22 +359,6 @@ BOOL StartTiff(CImageFile& file, const char* pszPath, int nWidth, int nHeight, i
         return FALSE;
     *pLineBytes = TiffLineBytes(nWidth, nType);
     return TRUE;
-}
-
-int WriteTiffRows(CImageFile& file, int nHeight, DWORD lineBytes, bool shrink,
-                  const std::function<const WORD*(int)>& line)
-{
-    BOOL ok = WriteRows(file, nHeight, lineBytes, [&](int y, BYTE* out) {
-        const BYTE* src = (const BYTE*)line(y);
-        if (shrink) {
-            const WORD* samples = (const WORD*)src;
-            for (DWORD i = 0; i < lineBytes; ++i)
-                out[i] = (BYTE)(samples[i] >> 4);
-        } else {
-            memcpy(out, src, lineBytes);
-        }
-    });
-    return ok ? 0 : -1;
 }
 
 } // namespace

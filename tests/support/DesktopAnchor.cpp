@@ -35,7 +35,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (ready == INVALID_HANDLE_VALUE)
         return 3;
+    DWORD written = 0;
+    const BOOL wrote = WriteFile(ready, "ready\n", 6, &written, nullptr);
     CloseHandle(ready);
+    if (!wrote || written != 6)
+        return 3;
     LocalFree(argv);
 
     // No window of its own: nothing a test broadcasts waits on this program.
