@@ -70,6 +70,16 @@ void Unpack12TwoSided(WORD* out, const BYTE* in, int count)
     EachTwoSided(PackedBytes{in}, count, [out](int at, UINT v) { out[at] = (WORD)v; });
 }
 
+void Unpack12Reverse(WORD* out, int nStep, const BYTE* in, int count)
+{
+    EachReverse(PackedBytes{in}, count, [out, nStep](int at, UINT v) { out[(INT_PTR)nStep * at] = (WORD)v; });
+}
+
+void Unpack12TwoSided(WORD* out, int nStep, const BYTE* in, int count)
+{
+    EachTwoSided(PackedBytes{in}, count, [out, nStep](int at, UINT v) { out[(INT_PTR)nStep * at] = (WORD)v; });
+}
+
 namespace {
 
 struct NibbleStore {

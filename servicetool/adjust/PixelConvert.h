@@ -12,6 +12,10 @@ void Unpack12Reverse(WORD* out, const BYTE* in, int count);
 // the first half from its end, the odd ones (the other side) the second
 // half from its start.
 void Unpack12TwoSided(WORD* out, const BYTE* in, int count);
+// The same into every nStep-th word: out[nStep × i] for each place i above
+// (a step of 3 fills one plane of pixels of three samples).
+void Unpack12Reverse(WORD* out, int nStep, const BYTE* in, int count);
+void Unpack12TwoSided(WORD* out, int nStep, const BYTE* in, int count);
 // Sums over lines of packed 12-bit samples: each line's bytes are added as
 // they come (as sums of their nibbles, a loop over plain bytes), and the
 // sums of the samples are made from them once at the end, for runs that

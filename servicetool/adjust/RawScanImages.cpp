@@ -39,17 +39,33 @@ BOOL RawLinesFit(INT_PTR nPackedBytes, INT_PTR nLines, int nPlaneBytes, int nPla
            nPackedBytes >= nLines * nPlanes * nPlaneBytes;
 }
 
-void UnpackRawLine(const BYTE* pLine, int nPlaneBytes, int nPlanes, int nSides, int nPixels, WORD* out)
+namespace {
+
+// Plane p of a line into out + p × planeOffset, every nStep-th word.
+void UnpackPlanes(const BYTE* pLine, int nPlaneBytes, int nPlanes, int nSides, int nPixels, WORD* out,
+                  INT_PTR planeOffset, int nStep)
 {
-    const INT_PTR planeSamples = (INT_PTR)nSides * nPixels;
+    const int planeSamples = nSides * nPixels;
     for (int p = 0; p < nPlanes; ++p) {
         const BYTE* in = pLine + p * (INT_PTR)nPlaneBytes;
-        WORD* o = out + p * planeSamples;
+        WORD* o = out + p * planeOffset;
         if (nSides == 2)
-            Unpack12TwoSided(o, in, (int)planeSamples);
+            Unpack12TwoSided(o, nStep, in, planeSamples);
         else
-            Unpack12Reverse(o, in, (int)planeSamples);
+            Unpack12Reverse(o, nStep, in, planeSamples);
     }
+}
+
+} // namespace
+
+void UnpackRawLine(const BYTE* pLine, int nPlaneBytes, int nPlanes, int nSides, int nPixels, WORD* out)
+{
+    UnpackPlanes(pLine, nPlaneBytes, nPlanes, nSides, nPixels, out, (INT_PTR)nSides * nPixels, 1);
+}
+
+void UnpackRawLinePixels(const BYTE* pLine, int nPlaneBytes, int nPlanes, int nSides, int nPixels, WORD* out)
+{
+    UnpackPlanes(pLine, nPlaneBytes, nPlanes, nSides, nPixels, out, 1, nPlanes);
 }
 
 BOOL UnpackRawLines(const BYTE* pPacked, INT_PTR nPackedBytes, INT_PTR nLines, int nPlaneBytes, int nPlanes, int nSides,
@@ -102,19 +118,14 @@ CRawPageFiles::CRawPageFiles(const BYTE* pPacked, INT_PTR nBytesPerLine, INT_PTR
       m_nPixels(nPixels), m_nDpi(nDpi), m_nWidth(nSides * nPixels)
 {
     const size_t lineSamples = (size_t)nPlanes * (size_t)m_nWidth;
-    m_planeLine.resize(lineSamples);
     m_pixelLine.resize(lineSamples);
     m_byteLine.resize(lineSamples);
 }
 
 const WORD* CRawPageFiles::Pixels(int y)
 {
-    UnpackRawLine(m_pPacked + y * m_nBytesPerLine, (int)(m_nBytesPerLine / m_nPlanes), m_nPlanes, m_nSides,
-                  m_nPixels, m_planeLine.data());
-    if (m_nPlanes != 3)
-        return m_planeLine.data();
-    const WORD* u = m_planeLine.data();
-    InterleaveThree(m_pixelLine.data(), u, u + m_nWidth, u + 2 * (INT_PTR)m_nWidth, m_nWidth);
+    UnpackRawLinePixels(m_pPacked + y * m_nBytesPerLine, (int)(m_nBytesPerLine / m_nPlanes), m_nPlanes, m_nSides,
+                        m_nPixels, m_pixelLine.data());
     return m_pixelLine.data();
 }
 
@@ -134,12 +145,8 @@ int CRawPageFiles::SaveTiff(const char* pszPath)
 {
     // Each line's pixels are made straight into the piece written next.
     return WriteTiffSamples(pszPath, m_nWidth, (int)m_nLines, m_nDpi, 16 * m_nPlanes, [this](int y, WORD* out) {
-        UnpackRawLine(m_pPacked + y * m_nBytesPerLine, (int)(m_nBytesPerLine / m_nPlanes), m_nPlanes, m_nSides,
-                      m_nPixels, m_nPlanes == 3 ? m_planeLine.data() : out);
-        if (m_nPlanes == 3) {
-            const WORD* u = m_planeLine.data();
-            InterleaveThree(out, u, u + m_nWidth, u + 2 * (INT_PTR)m_nWidth, m_nWidth);
-        }
+        UnpackRawLinePixels(m_pPacked + y * m_nBytesPerLine, (int)(m_nBytesPerLine / m_nPlanes), m_nPlanes,
+                            m_nSides, m_nPixels, out);
     });
 }
 

@@ -15,6 +15,9 @@
 BOOL RawLinesFit(INT_PTR nPackedBytes, INT_PTR nLines, int nPlaneBytes, int nPlanes, int nSides, int nPixels);
 // One line of UnpackRawLines into out (nPlanes × nSides × nPixels samples).
 void UnpackRawLine(const BYTE* pLine, int nPlaneBytes, int nPlanes, int nSides, int nPixels, WORD* out);
+// The same line as pixels: each pixel's nPlanes samples side by side, in
+// the order of the planes.
+void UnpackRawLinePixels(const BYTE* pLine, int nPlaneBytes, int nPlanes, int nSides, int nPixels, WORD* out);
 BOOL UnpackRawLines(const BYTE* pPacked, INT_PTR nPackedBytes, INT_PTR nLines, int nPlaneBytes, int nPlanes, int nSides,
                     int nPixels, std::vector<WORD>& out);
 // Lines of three planes of nWidth samples into pixels of three samples,
@@ -48,6 +51,6 @@ private:
     INT_PTR m_nLines;
     int m_nPlanes, m_nSides, m_nPixels, m_nDpi;
     int m_nWidth;
-    std::vector<WORD> m_planeLine, m_pixelLine;
+    std::vector<WORD> m_pixelLine;
     std::vector<BYTE> m_byteLine;
 };
