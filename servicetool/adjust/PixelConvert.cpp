@@ -62,12 +62,12 @@ __attribute__((optimize("tree-vectorize"))) void AddNibbles(WORD* __restrict lo,
 
 void Unpack12Reverse(WORD* out, const BYTE* in, int count)
 {
-    EachReverse(PackedBytes{in}, count, [out](int at, UINT v) { out[at] = (WORD)v; });
+    Unpack12Reverse(out, 1, in, count);
 }
 
 void Unpack12TwoSided(WORD* out, const BYTE* in, int count)
 {
-    EachTwoSided(PackedBytes{in}, count, [out](int at, UINT v) { out[at] = (WORD)v; });
+    Unpack12TwoSided(out, 1, in, count);
 }
 
 void Unpack12Reverse(WORD* out, int nStep, const BYTE* in, int count)
